@@ -1,0 +1,28 @@
+# zw_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+# Builds a GoogleTest binary into build/tests and registers its cases with CTest.
+# Label "lib" marks library tests, which CI also runs under the sanitizers.
+function(zw_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZW_TEST_BIN_DIR})
+  target_compile_definitions(${T_NAME} PRIVATE
+    ZW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZW_STAGE_DIR="${ZW_STAGE_DIR}"
+    ZW_TEST_BIN_DIR="${ZW_TEST_BIN_DIR}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600)
+endfunction()
+
+# zw_add_fuzzer(NAME name SOURCES ... LIBS ...): libFuzzer target, clang with ZW_FUZZ only.
+function(zw_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT ZW_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(zw_fuzzers ${F_NAME})
+endfunction()
