@@ -104,6 +104,8 @@ inline std::string randomStep(CPartitur& g, std::mt19937& rng, const Board& name
 }
 
 inline void fuzzRecord(const BoardFactory& make, const Board& names, unsigned seeds, int steps) {
+    int deepest = 0;
+    std::size_t longest = 0;
     for (unsigned seed = 1; seed <= seeds; ++seed) {
         std::mt19937 rng(seed);
         CPartitur g(make());
@@ -112,8 +114,15 @@ inline void fuzzRecord(const BoardFactory& make, const Board& names, unsigned se
             history += randomStep(g, rng, names) + "; ";
             std::string broken = brokenInvariant(g, make);
             ASSERT_EQ(broken, "") << "seed " << seed << " after: " << history;
+            MoveElements el = g.elementsSnapshot();
+            longest = std::max(longest, el.size());
+            int depth = 0;
+            for (const auto& e : el) deepest = std::max(deepest, depth += e.isOpen() ? 1 : e.isClose() ? -1 : 0);
         }
     }
+    // The walk must reach nested variations, or it proves little.
+    EXPECT_GE(deepest, 3);
+    EXPECT_GE(longest, 30u);
 }
 
 }  // namespace zw::test
