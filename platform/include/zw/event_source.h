@@ -36,15 +36,18 @@ class EventSource {
     EventSource(const EventSource&) = delete;
     EventSource& operator=(const EventSource&) = delete;
 
-    // The new connection's cookie, or 0 for a null sink.
-    Cookie connect(ComPtr<Sink> sink) {
-        if (!sink) return 0;
+    // The new connection's cookie, or 0 for a null sink. Takes a reference of its own.
+    template <class U>
+    requires std::is_base_of_v<Sink, U> Cookie connect(const ComPtr<U>& s) {
+        if (!s) return 0;
+        ComPtr<Sink> sink(static_cast<Sink*>(s.get()));
         std::lock_guard lock(mutex_);
         const Cookie c = next_++;
         if (next_ == 0) next_ = 1;
         sinks_.emplace_back(c, std::move(sink));
         return c;
     }
+    Cookie connect(std::nullptr_t) { return 0; }
 
     // CONNECT_E_NOCONNECTION for an unknown cookie.
     Status disconnect(Cookie cookie) {
