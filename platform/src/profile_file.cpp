@@ -337,10 +337,10 @@ std::vector<std::pair<std::string, std::string>> ProfileFile::section(
 
 Status ProfileFile::setString(std::string_view section, std::string_view key,
                               std::string_view value) {
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return E_INVALIDARG;
     section = trimmed(section);
     key = trimmed(key);
-    if (section.empty() || key.empty() || hasLineBreak(section) || hasLineBreak(key) ||
-        hasLineBreak(value) || section.find(']') != std::string_view::npos ||
+    if (section.empty() || key.empty() || section.find(']') != std::string_view::npos ||
         key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '[')
         return E_INVALIDARG;
 
