@@ -2,44 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <map>
-#include <optional>
-
 #include "scratch_dir.h"
 #include "zw/app_identity.h"
 
 namespace zw {
 namespace {
 
+using zw::testing::EnvOverride;
 using zw::testing::ScratchDir;
 using zw::testing::writeWholeFile;
-
-// Sets environment variables for one test and restores them afterwards.
-class EnvOverride {
-  public:
-    void set(const char* name, const std::optional<std::string>& value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name);
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvOverride() {
-        for (auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-  private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 class KnownFolders : public ::testing::Test {
   protected:

@@ -1,8 +1,11 @@
 #pragma once
-// A fresh directory under $TMPDIR for one test, removed afterwards.
+// Test helpers: a fresh directory removed afterwards, whole-file I/O, and
+// environment variables set for one test.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -39,5 +42,31 @@ inline void writeWholeFile(const std::filesystem::path& p, const std::string& te
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
+
+// Sets environment variables for one test and restores them afterwards.
+class EnvOverride {
+  public:
+    void set(const char* name, const std::optional<std::string>& value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvOverride() {
+        for (auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+  private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
 
 }  // namespace zw::testing
