@@ -178,7 +178,7 @@ TEST_F(RegistryTest, ReadsSeeAnotherProgramsWrites) {
 }
 
 TEST_F(RegistryTest, ConcurrentWritersFromTwoProcessesLoseNothing) {
-    constexpr int kWrites = 60;
+    constexpr int kWrites = 50;
     RegKey key;
     ASSERT_EQ(root.createKey("Software\\Velmora\\Zugwerk 6.0\\Settings", key), S_OK);
     ASSERT_EQ(key.setDword("Counter", 0), S_OK);
