@@ -47,12 +47,16 @@ Status CPartitur::put_RawStartPosition(std::string_view) {
 Status CPartitur::InitNew() {
     return Clear();
 }
-Status CPartitur::Save(std::string* bytes) {
-    if (!bytes) return E_POINTER;
+Status CPartitur::Save(IStream* stream, bool) {
+    if (!stream) return E_POINTER;
     return E_NOTIMPL;
 }
-Status CPartitur::Load(std::string_view) {
+Status CPartitur::Load(IStream* stream) {
+    if (!stream) return E_POINTER;
     return E_NOTIMPL;
+}
+Status CPartitur::IsDirty() {
+    return guarded("IsDirty", [&] { return modified_ ? S_OK : S_FALSE; });
 }
 
 }  // namespace zw

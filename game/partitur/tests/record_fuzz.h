@@ -117,7 +117,8 @@ inline void fuzzRecord(const BoardFactory& make, const Board& names, unsigned se
             MoveElements el = g.elementsSnapshot();
             longest = std::max(longest, el.size());
             int depth = 0;
-            for (const auto& e : el) deepest = std::max(deepest, depth += e.isOpen() ? 1 : e.isClose() ? -1 : 0);
+            for (const auto& e : el)
+                deepest = std::max(deepest, depth += e.isOpen() ? 1 : e.isClose() ? -1 : 0);
         }
     }
     // The walk must reach nested variations, or it proves little.

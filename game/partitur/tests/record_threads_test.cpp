@@ -14,7 +14,6 @@ namespace {
 
 TEST(RecordThreads, ConcurrentEditorsAndReadersSeeWholeRecords) {
     auto* g = new CPartitur(std::make_unique<TokenBoard>());
-    g->addRef();
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
     TokenBoard names;
