@@ -211,6 +211,16 @@ Status CPartitur::Clear() {
     });
 }
 
+CPartitur::View CPartitur::view() const {
+    Lock lock(mutex_);
+    return View{el_,
+                path_,
+                cursor_,
+                board_->sideToMove(),
+                board_->fen(board_->current()),
+                board_->fen(board_->start())};
+}
+
 MoveElements CPartitur::elementsSnapshot() const {
     Lock lock(mutex_);
     return el_;

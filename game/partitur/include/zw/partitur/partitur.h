@@ -119,6 +119,15 @@ class CPartitur : public ComObject<IPartitur4> {
     Status IsDirty();
 
     // For tests and tools: consistent copies taken under the lock.
+    struct View {
+        MoveElements elements;
+        std::vector<int> path;  // the elements played to reach the cursor
+        int cursor = -1;
+        int sideToMove = 0;
+        std::string position;  // FEN of the current position
+        std::string start;     // FEN of the start position
+    };
+    View view() const;
     MoveElements elementsSnapshot() const;
     std::vector<int> pathSnapshot() const;
     bool modified() const;
