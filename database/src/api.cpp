@@ -69,8 +69,7 @@ TAVXHANDLE failHandle(int function, int code) {
 
 bool initialised(int function) {
     if (gUsers > 0) return true;
-    std::fprintf(stderr, "tavxbase: %s called before InitDataBase\n",
-                 TavxFunctionText(function));
+    std::fprintf(stderr, "tavxbase: function %d called before InitDataBase\n", function);
     result(function, TAVX_E_UNKNOWN);
     return false;
 }
