@@ -60,7 +60,9 @@ int result(int function, int code) {
     return code;
 }
 
-int lastCode() { return TavxErrorOf(tLastError); }
+int lastCode() {
+    return TavxErrorOf(tLastError);
+}
 
 TAVXHANDLE failHandle(int function, int code) {
     result(function, code);
@@ -107,7 +109,9 @@ TAVXHANDLE insertHandle(std::unique_ptr<Database> db) {
     return h;
 }
 
-bool hasHandleRoom() { return gHandles.size() < 0xFFFF; }
+bool hasHandleRoom() {
+    return gHandles.size() < 0xFFFF;
+}
 
 std::size_t characterCount(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -168,11 +172,22 @@ int find(Database& db, const void* keyList, bool first, int function) {
         db.current = id;
         return TAVX_OK;
     }
+    // FindNextGame with the same key list walks the result of FindFirstGame, redone only
+    // after this handle changed the games; other processes' commits are seen from the
+    // next FindFirstGame on (a pointer they deleted meanwhile reads as -14).
+    if (!first && db.searchValid && db.searchVersion == db.store->localVersion() &&
+        std::memcmp(keyList, db.searchKey.data(), db.searchKey.size()) == 0) {
+        const auto& ids = db.searchIds;
+        const auto it = std::upper_bound(ids.begin(), ids.end(), db.current);
+        if (it == ids.end()) return result(function, TAVX_END_OF_INDEX);
+        db.current = *it;
+        return TAVX_OK;
+    }
     KeyQuery query;
     std::vector<std::uint8_t> key;
     if (const int rc = parseKeyList(keyList, query, key); rc != TAVX_OK)
         return result(function, rc);
-    const std::uint64_t version = db.store->version();
+    const std::uint64_t version = db.store->localVersion();
     if (first || !db.searchValid || key != db.searchKey || version != db.searchVersion) {
         db.searchValid = false;
         if (const int rc = db.store->search(buildSearchSql(query), db.searchIds); rc != TAVX_OK)
@@ -204,7 +219,8 @@ extern "C" {
 
 int InitDataBase(int, int) {
     std::lock_guard lock(gMutex);
-    if (gUsers == 0 && sqlite3_initialize() != SQLITE_OK) return result(TAVX_FN_INIT, TAVX_E_UNKNOWN);
+    if (gUsers == 0 && sqlite3_initialize() != SQLITE_OK)
+        return result(TAVX_FN_INIT, TAVX_E_UNKNOWN);
     ++gUsers;
     return TAVX_OK;
 }
@@ -318,7 +334,9 @@ int CloseDataBase(TAVXHANDLE handle) {
     return TAVX_OK;
 }
 
-std::int64_t GetErrorCode(void) { return tLastError; }
+std::int64_t GetErrorCode(void) {
+    return tLastError;
+}
 
 int QueryCap(TAVXHANDLE handle, int capability) {
     std::lock_guard lock(gMutex);
@@ -452,7 +470,8 @@ int UpdateGame(TAVXHANDLE handle, int, int, const void* record, std::uint32_t le
     if (!record || length == 0 || length > TAVX_MAX_RECORD) return result(fn, TAVX_E_PARAMETER);
     if (db->current == 0) return result(fn, TAVX_E_POINTER);
     // Replaced in place: the game keeps its pointer.
-    const int rc = db->store->update(db->current, {static_cast<const std::uint8_t*>(record), length});
+    const int rc =
+        db->store->update(db->current, {static_cast<const std::uint8_t*>(record), length});
     return rc == TAVX_OK ? TAVX_OK : result(fn, rc);
 }
 

@@ -17,7 +17,7 @@ struct Chunk {
 // Walks chunks; stops at the end or an id-0 chunk. `malformed` is set when a chunk
 // is shorter than its header or overruns the data.
 class ChunkReader {
-public:
+  public:
     explicit ChunkReader(std::span<const std::uint8_t> data) : data_(data) {}
     bool next(Chunk& chunk) {
         if (done_) return false;
@@ -38,7 +38,7 @@ public:
     bool malformed() const { return malformed_; }
     bool sawEndChunk() const { return end_ != 0; }
 
-private:
+  private:
     bool finish(bool malformed) {
         done_ = true;
         malformed_ = malformed;

@@ -14,7 +14,7 @@ static_assert(2 * (4 + 1 + kMaxPlayerText + 1) + (4 + kMaxOpeningText + 1) +
               "the largest filter must fit the key list");
 
 class DateScanner {
-public:
+  public:
     explicit DateScanner(std::string_view text) : s_(text) {}
 
     void skipBlanks() {
@@ -75,13 +75,13 @@ public:
         return d;
     }
 
-private:
+  private:
     std::string_view s_;
     std::size_t pos_ = 0;
 };
 
 class KeyListWriter {
-public:
+  public:
     explicit KeyListWriter(KeyList& out) : out_(out) { out_.fill(0); }
     void chunk(std::uint16_t id, std::initializer_list<std::string_view> parts, bool nul) {
         std::size_t length = 4 + (nul ? 1 : 0);
@@ -103,7 +103,7 @@ public:
         put16(d.time);
     }
 
-private:
+  private:
     void put16(std::uint16_t v) {
         out_[pos_++] = static_cast<std::uint8_t>(v & 0xFF);
         out_[pos_++] = static_cast<std::uint8_t>(v >> 8);
@@ -139,15 +139,15 @@ KeyList buildKeyList(const GamesFilter& filter) {
     // Texts are cut at their limits, so a NUL inside one ends it early and harmlessly.
     if (!filter.player1.empty()) {
         const char colour = static_cast<char>(filter.colour1);
-        w.chunk(kChunkPlayer, {std::string_view(&colour, 1), limitText(filter.player1, kMaxPlayerText)},
-                true);
+        w.chunk(kChunkPlayer,
+                {std::string_view(&colour, 1), limitText(filter.player1, kMaxPlayerText)}, true);
     }
     if (!filter.player2.empty()) {
         const char colour = static_cast<char>(filter.colour1 == kWhite   ? kBlack
                                               : filter.colour1 == kBlack ? kWhite
                                                                          : kEitherColour);
-        w.chunk(kChunkPlayer, {std::string_view(&colour, 1), limitText(filter.player2, kMaxPlayerText)},
-                true);
+        w.chunk(kChunkPlayer,
+                {std::string_view(&colour, 1), limitText(filter.player2, kMaxPlayerText)}, true);
     }
     if (!filter.opening.empty())
         w.chunk(kChunkOpening, {limitText(filter.opening, kMaxOpeningText)}, true);

@@ -70,7 +70,8 @@ int parseKeyList(const void* keyList, KeyQuery& query, std::vector<std::uint8_t>
                 break;
             case kChunkDate:
                 if (pl.size() != 6 || query.dates.size() == 2) return TAVX_E_KEY_LIST;
-                query.dates.push_back({pl[0], pl[1], readU16(pl.data() + 2), readU16(pl.data() + 4)});
+                query.dates.push_back(
+                    {pl[0], pl[1], readU16(pl.data() + 2), readU16(pl.data() + 4)});
                 break;
             default:
                 return TAVX_E_KEY_LIST;
@@ -126,7 +127,8 @@ SqlQuery buildSearchSql(const KeyQuery& query) {
         q.binds.emplace_back(std::int64_t{b.day == 0 ? 31 : b.day});
     }
     q.sql = "SELECT id FROM games";
-    for (std::size_t i = 0; i < conds.size(); ++i) q.sql += (i == 0 ? " WHERE " : " AND ") + conds[i];
+    for (std::size_t i = 0; i < conds.size(); ++i)
+        q.sql += (i == 0 ? " WHERE " : " AND ") + conds[i];
     return q;
 }
 

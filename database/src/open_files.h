@@ -22,7 +22,7 @@ struct OpenFile {
 };
 
 class OpenFiles {
-public:
+  public:
     // Finds or opens the file. 0, TAVX_E_NOT_FOUND, TAVX_E_ACCESS, TAVX_E_READ,
     // TAVX_E_INVALID_DATA (not one of our databases; `foreign` set when it is a readable file).
     int acquire(const std::string& path, OpenFile*& file, bool& foreign);
@@ -32,7 +32,7 @@ public:
     // Adopts a descriptor of a file this process has just created.
     OpenFile* adopt(int fd);
 
-private:
+  private:
     std::list<OpenFile> files_;
 };
 

@@ -66,7 +66,7 @@ void bindKeys(sqlite3_stmt* s, int first, const Keys& k) {
 }
 
 class Reset {
-public:
+  public:
     explicit Reset(sqlite3_stmt* s) : s_(s) {}
     ~Reset() {
         if (s_) {
@@ -75,13 +75,13 @@ public:
         }
     }
 
-private:
+  private:
     sqlite3_stmt* s_;
 };
 
 // A transaction that rolls back unless committed.
 class Transaction {
-public:
+  public:
     explicit Transaction(sqlite3* db) : db_(db) {
         rc_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     }
@@ -96,7 +96,7 @@ public:
         return rc;
     }
 
-private:
+  private:
     sqlite3* db_;
     int rc_;
     bool done_ = false;
@@ -104,19 +104,28 @@ private:
 
 int codeFor(int rc, bool writing) {
     switch (rc & 0xFF) {
-        case SQLITE_NOMEM: return TAVX_E_MEMORY;
+        case SQLITE_NOMEM:
+            return TAVX_E_MEMORY;
         case SQLITE_READONLY:
         case SQLITE_PERM:
-        case SQLITE_AUTH: return TAVX_E_ACCESS;
+        case SQLITE_AUTH:
+            return TAVX_E_ACCESS;
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return TAVX_E_IN_USE;
+        case SQLITE_LOCKED:
+            return TAVX_E_IN_USE;
         case SQLITE_CORRUPT:
-        case SQLITE_NOTADB: return TAVX_E_INVALID_DATA;
-        case SQLITE_INTERRUPT: return TAVX_E_INTERRUPTED;
-        case SQLITE_FULL: return TAVX_E_WRITE;
-        case SQLITE_IOERR: return writing ? TAVX_E_WRITE : TAVX_E_READ;
-        case SQLITE_CANTOPEN: return TAVX_E_NOT_FOUND;
-        default: return TAVX_E_UNKNOWN;
+        case SQLITE_NOTADB:
+            return TAVX_E_INVALID_DATA;
+        case SQLITE_INTERRUPT:
+            return TAVX_E_INTERRUPTED;
+        case SQLITE_FULL:
+            return TAVX_E_WRITE;
+        case SQLITE_IOERR:
+            return writing ? TAVX_E_WRITE : TAVX_E_READ;
+        case SQLITE_CANTOPEN:
+            return TAVX_E_NOT_FOUND;
+        default:
+            return TAVX_E_UNKNOWN;
     }
 }
 
@@ -180,7 +189,7 @@ int Store::setUp(bool readWrite) {
     // WAL: readers never block the one writer. NORMAL: a commit is durable once it is in
     // the log, which a killed process cannot undo; only a power loss may cost the last
     // commits, never consistency.
-    if (readWrite) return exec("PRAGMA synchronous=NORMAL");
+    if (readWrite) return exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=4000");
     return TAVX_OK;
 }
 
@@ -245,9 +254,9 @@ int Store::createSchema(const std::string& description) {
             sqlite3_reset(s);
             return ok;
         };
-        const bool ok = put("format", std::string(kFormatName)) && put("description", description) &&
-                        put("created", now) && put("changed", now) &&
-                        put("deleted", sqlite3_int64{0});
+        const bool ok = put("format", std::string(kFormatName)) &&
+                        put("description", description) && put("created", now) &&
+                        put("changed", now) && put("deleted", sqlite3_int64{0});
         sqlite3_finalize(s);
         if (!ok) return error("meta");
         if (t.commit() != SQLITE_OK) return error("commit");
@@ -258,13 +267,14 @@ int Store::createSchema(const std::string& description) {
 int Store::create(const std::string& path, const std::string& description,
                   std::unique_ptr<Store>& out) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
-                                       SQLITE_OPEN_PRIVATECACHE,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
+        nullptr);
     std::unique_ptr<Store> store(new Store(db));
     if (rc != SQLITE_OK) return TAVX_E_CREATE;
-    if (store->setUp(true) != TAVX_OK || store->createSchema(description) != TAVX_OK ||
+    // Small pages: a commit writes whole pages to the log, one per B-tree it touches.
+    if (store->setUp(true) != TAVX_OK || store->exec("PRAGMA page_size=1024") != TAVX_OK ||
+        store->createSchema(description) != TAVX_OK ||
         store->exec("PRAGMA journal_mode=WAL") != TAVX_OK)
         return TAVX_E_CREATE;
     out = std::move(store);
@@ -273,8 +283,8 @@ int Store::create(const std::string& path, const std::string& description,
 
 int Store::createInMemory(const std::string& description, std::unique_ptr<Store>& out) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<Store> store(new Store(db));
     if (rc != SQLITE_OK || store->createSchema(description) != TAVX_OK) return TAVX_E_MEMORY;
     out = std::move(store);
@@ -434,16 +444,6 @@ int Store::search(const SqlQuery& query, std::vector<std::uint32_t>& ids) {
     return TAVX_OK;
 }
 
-std::uint64_t Store::version() {
-    std::uint64_t dataVersion = 0;
-    if (sqlite3_stmt* s = statement("PRAGMA data_version")) {
-        Reset r(s);
-        if (sqlite3_step(s) == SQLITE_ROW)
-            dataVersion = static_cast<std::uint64_t>(sqlite3_column_int64(s, 0));
-    }
-    return dataVersion << 32 ^ localChanges_;
-}
-
 int Store::info(TAVXDBINFO& info) {
     std::memset(&info, 0, sizeof info);
     sqlite3_stmt* s = nullptr;
@@ -495,7 +495,8 @@ int Store::compress(TavxProgressFn progress) {
     sqlite3_int64 pages = 1;
     if (sqlite3_stmt* s = statement("PRAGMA page_count")) {
         Reset r(s);
-        if (sqlite3_step(s) == SQLITE_ROW) pages = std::max<sqlite3_int64>(1, sqlite3_column_int64(s, 0));
+        if (sqlite3_step(s) == SQLITE_ROW)
+            pages = std::max<sqlite3_int64>(1, sqlite3_column_int64(s, 0));
     }
     // Roughly the handler calls VACUUM makes per page; the bar need not be exact.
     state.estimate = pages * 3 + 10;
@@ -505,7 +506,8 @@ int Store::compress(TavxProgressFn progress) {
         [](void* p) -> int {
             auto* st = static_cast<ProgressState*>(p);
             ++st->ticks;
-            return st->report(static_cast<int>(std::min<std::int64_t>(99, st->ticks * 100 / st->estimate)))
+            return st->report(
+                       static_cast<int>(std::min<std::int64_t>(99, st->ticks * 100 / st->estimate)))
                        ? 0
                        : 1;
         },

@@ -21,7 +21,7 @@ inline constexpr int kSchemaVersion = 1;
 bool isOurHeader(std::span<const std::uint8_t> header);
 
 class Store {
-public:
+  public:
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -38,21 +38,21 @@ public:
     int update(std::uint32_t id, std::span<const std::uint8_t> record);
     int remove(std::uint32_t id);
     int read(std::uint32_t id, std::vector<std::uint8_t>& record);
-    int exists(std::uint32_t id);  // 0 when it does, TAVX_E_POINTER when not
+    int exists(std::uint32_t id);                      // 0 when it does, TAVX_E_POINTER when not
     int next(std::uint32_t after, std::uint32_t& id);  // 0, or TAVX_END_OF_INDEX
     int search(const SqlQuery& query, std::vector<std::uint32_t>& ids);
     int info(TAVXDBINFO& info);
     int compress(TavxProgressFn progress);
     int reindex(TavxProgressFn progress);
-    // Changes whenever this or another connection has changed the games.
-    std::uint64_t version();
+    // Changes whenever this connection has changed the games.
+    std::uint64_t localVersion() const { return localChanges_; }
 
     // Groups adds into one transaction (converter imports only).
     int begin();
     int commit();
     void rollback();
 
-private:
+  private:
     explicit Store(sqlite3* db) : db_(db) {}
     int setUp(bool readWrite);
     int createSchema(const std::string& description);

@@ -1,12 +1,12 @@
+#include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 
 #include "test_util.h"
-#include <sqlite3.h>
 
 namespace zw::tavx::test {
 namespace {
@@ -180,8 +180,9 @@ TEST_F(ApiTest, UpdateKeepsThePointerAndReplacesRecordAndSearchKeys) {
 
     ASSERT_EQ(SetCurrentDBPTR(h, first), TAVX_OK);
     const Bytes replacement = makeRecord(game("Carlsen", "Topalov"));
-    ASSERT_EQ(UpdateGame(h, 0, 0, replacement.data(), static_cast<std::uint32_t>(replacement.size())),
-              TAVX_OK);
+    ASSERT_EQ(
+        UpdateGame(h, 0, 0, replacement.data(), static_cast<std::uint32_t>(replacement.size())),
+        TAVX_OK);
     TAVXDBPTR now = 0;
     ASSERT_EQ(GetCurrentDBPTR(h, &now), TAVX_OK);
     EXPECT_EQ(readCurrent(h), replacement);
@@ -258,7 +259,8 @@ TEST_F(ApiTest, FunctionsAnswerWithTheirCodes) {
         {"get", [&](TAVXHANDLE x) { return GetCurrentDBPTR(x, &ptr); }, TAVX_FN_GET_POINTER},
         {"set", [](TAVXHANDLE x) { return SetCurrentDBPTR(x, 1); }, TAVX_FN_SET_POINTER},
         {"size", [&](TAVXHANDLE x) { return GetGameSize(x, &size); }, TAVX_FN_GAME_SIZE},
-        {"info", [&](TAVXHANDLE x) { return GetDataBaseInfo(x, &info, sizeof info); }, TAVX_FN_INFO},
+        {"info", [&](TAVXHANDLE x) { return GetDataBaseInfo(x, &info, sizeof info); },
+         TAVX_FN_INFO},
         {"cap", [](TAVXHANDLE x) { return QueryCap(x, 1); }, TAVX_FN_QUERY_CAP},
         {"close", [](TAVXHANDLE x) { return CloseDataBase(x); }, TAVX_FN_CLOSE},
     };
@@ -275,7 +277,8 @@ TEST_F(ApiTest, FunctionsAnswerWithTheirCodes) {
     }
     for (int cap : {1, 3, 6, 22, 27}) EXPECT_EQ(QueryCap(ro, cap), TAVX_OK) << cap;
     EXPECT_NE(QueryCap(ro, TAVX_CAP_POSITIONS), TAVX_OK);
-    for (int cap : {4, 10, 12, 20, 29, 35, -1}) EXPECT_EQ(QueryCap(ro, cap), TAVX_E_FUNCTION) << cap;
+    for (int cap : {4, 10, 12, 20, 29, 35, -1})
+        EXPECT_EQ(QueryCap(ro, cap), TAVX_E_FUNCTION) << cap;
     EXPECT_EQ(GetErrorCode(),
               static_cast<std::int64_t>(std::uint64_t{TAVX_FN_QUERY_CAP} << 32 | 0xFFFFFFE7u));
     CloseDataBase(ro);
@@ -300,7 +303,8 @@ TEST_F(ApiTest, FilesThatAreNotOurDatabasesAreRefusedAndLeftUntouched) {
     const std::string other = dir.file("other.tdb");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "CREATE TABLE games(id INTEGER PRIMARY KEY, x); INSERT INTO games VALUES(1, 2);",
+    sqlite3_exec(db,
+                 "CREATE TABLE games(id INTEGER PRIMARY KEY, x); INSERT INTO games VALUES(1, 2);",
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
     for (const auto& path : {text, empty, other}) {
@@ -407,7 +411,8 @@ TEST_F(ApiTest, ProgressIsReportedAndAStopLeavesTheDatabaseAsItWas) {
     GamesFilter f;
     f.player1 = "player39";
     f.colour1 = kWhite;
-    EXPECT_EQ(findAll(h, buildKeyList(f).data()), (std::vector<TAVXDBPTR>{p[39], p[391], p[393], p[395], p[397], p[399]}));
+    EXPECT_EQ(findAll(h, buildKeyList(f).data()),
+              (std::vector<TAVXDBPTR>{p[39], p[391], p[393], p[395], p[397], p[399]}));
     CloseDataBase(h);
 }
 

@@ -57,12 +57,8 @@ TEST(KeyListBuilder, WritesChunksInOrderWithThePlayerColours) {
     f.date = "1985-1986";
     using namespace std::string_literals;
     const std::vector<std::pair<int, std::string>> expected = {
-        {1001, "\0Kasparov\0"s},
-        {1001, "\1Karpov\0"s},
-        {1004, "B\0"s},
-        {1005, "World\0"s},
-        {1003, "\0\0\xC1\x07\0\0"s},
-        {1003, "\0\0\xC2\x07\0\0"s},
+        {1001, "\0Kasparov\0"s}, {1001, "\1Karpov\0"s},       {1004, "B\0"s},
+        {1005, "World\0"s},      {1003, "\0\0\xC1\x07\0\0"s}, {1003, "\0\0\xC2\x07\0\0"s},
     };
     EXPECT_EQ(chunksOf(buildKeyList(f)), expected);
 
@@ -70,7 +66,8 @@ TEST(KeyListBuilder, WritesChunksInOrderWithThePlayerColours) {
         PlayerColour first;
         char second;
     };
-    for (const auto c : {ColourCase{kWhite, 1}, ColourCase{kBlack, 0}, ColourCase{kEitherColour, 2}}) {
+    for (const auto c :
+         {ColourCase{kWhite, 1}, ColourCase{kBlack, 0}, ColourCase{kEitherColour, 2}}) {
         GamesFilter g;
         g.player1 = "a";
         g.colour1 = c.first;

@@ -112,7 +112,8 @@ TEST_F(OracleTest, PlayerPrefixSearchesMatchPgnExtract) {
             EXPECT_EQ(SetCurrentDBPTR(h, p), TAVX_OK);
             RecordFields r;
             EXPECT_TRUE(readRecordFields(readCurrent(h), r));
-            actual.push_back(gameKey(r.white, r.black, r.event, r.site, r.round, r.year, r.month, r.day));
+            actual.push_back(
+                gameKey(r.white, r.black, r.event, r.site, r.round, r.year, r.month, r.day));
         }
         std::sort(expected.begin(), expected.end());
         std::sort(actual.begin(), actual.end());

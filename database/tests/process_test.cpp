@@ -88,7 +88,8 @@ TEST_F(ProcessTest, KillingAWriterLeavesAPrefixOfItsGames) {
         }
         ::close(up[1]);
         int committed = -1;
-        while (committed < target && ::read(up[0], &committed, sizeof committed) == sizeof committed) {
+        while (committed < target &&
+               ::read(up[0], &committed, sizeof committed) == sizeof committed) {
         }
         ::kill(child, SIGKILL);
         int status = 0;

@@ -28,7 +28,7 @@ const Game kGames[] = {
 };
 
 class SearchTest : public LibraryTest {
-protected:
+  protected:
     void SetUp() override {
         LibraryTest::SetUp();
         h = createDb("search.tdb");
@@ -90,20 +90,25 @@ TEST_F(SearchTest, KeyListsFindTheGamesTheFilterDescribes) {
         {"event", filter("", kEitherColour, "", "pca"), {2, 3, 7, 8}},
         {"opening", filter("", kEitherColour, "", "", "c8"), {2, 3, 7, 8}},
         {"year alone", filter("", kEitherColour, "", "", "", "1993"), {2, 3, 4}},
-        {"years joined by -", filter("", kEitherColour, "", "", "", "1984-1993"), {0, 1, 2, 3, 4, 6}},
-        {"single slash sets no date", filter("", kEitherColour, "", "", "", "9/1993"),
+        {"years joined by -",
+         filter("", kEitherColour, "", "", "", "1984-1993"),
+         {0, 1, 2, 3, 4, 6}},
+        {"single slash sets no date",
+         filter("", kEitherColour, "", "", "", "9/1993"),
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"exact day", filter("", kEitherColour, "", "", "", "9/11/1985"), {1}},
         {"day 0 matches any day", filter("", kEitherColour, "", "", "", "0/9/1993"), {2, 3}},
         {"range with open second day",
-         filter("", kEitherColour, "", "", "", "7/9/1993-0/9/1995"), {2, 7}},
+         filter("", kEitherColour, "", "", "", "7/9/1993-0/9/1995"),
+         {2, 7}},
         {"range parts compared separately",
-         filter("", kEitherColour, "", "", "", "10/9/1985 - 15/11/2013"), {0, 7, 8}},
-        {"everything at once",
-         filter("kasparov", kWhite, "an", "pca", "C8", "1995"), {8}},
+         filter("", kEitherColour, "", "", "", "10/9/1985 - 15/11/2013"),
+         {0, 7, 8}},
+        {"everything at once", filter("kasparov", kWhite, "an", "pca", "C8", "1995"), {8}},
     };
     for (const auto& c : cases) EXPECT_EQ(found(c.f), c.expected) << c.what;
-    EXPECT_EQ(FindFirstGame(h, buildKeyList(filter("Nobody", kWhite)).data()), TAVX_RECORD_NOT_FOUND);
+    EXPECT_EQ(FindFirstGame(h, buildKeyList(filter("Nobody", kWhite)).data()),
+              TAVX_RECORD_NOT_FOUND);
     EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_FIND_FIRST}, int{TAVX_RECORD_NOT_FOUND}));
 }
 
@@ -136,10 +141,10 @@ TEST_F(SearchTest, MalformedKeyListsAreRefused) {
     }
     const KeyList cases[] = {
         noEnd,
-        list({0xE9, 0x03, 0x07, 0x00, 0x03, 'a', 0}),             // colour 3
-        list({0xEB, 0x03, 0x08, 0x00, 1, 1, 0xC6, 0x07}),         // date chunk too short
-        list({0x39, 0x30, 0x05, 0x00, 'x'}),                      // unknown chunk
-        list({0xED, 0x03, 0x02, 0x00}),                           // shorter than its header
+        list({0xE9, 0x03, 0x07, 0x00, 0x03, 'a', 0}),      // colour 3
+        list({0xEB, 0x03, 0x08, 0x00, 1, 1, 0xC6, 0x07}),  // date chunk too short
+        list({0x39, 0x30, 0x05, 0x00, 'x'}),               // unknown chunk
+        list({0xED, 0x03, 0x02, 0x00}),                    // shorter than its header
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FindFirstGame(h, c.data()), TAVX_E_KEY_LIST);

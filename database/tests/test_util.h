@@ -20,7 +20,7 @@ using testsupport::makeRecord;
 using testsupport::RecordSpec;
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "tavxbase-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
@@ -28,7 +28,7 @@ public:
     ~TempDir() { std::filesystem::remove_all(path_); }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -39,12 +39,13 @@ inline Bytes readFile(const std::string& path) {
 
 inline void writeFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // Initialises the library for each test and checks that every handle was closed.
 class LibraryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(InitDataBase(0, 0), TAVX_OK); }
     void TearDown() override { ExitDataBase(); }
 

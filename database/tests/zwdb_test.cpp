@@ -60,11 +60,13 @@ TEST(Zwdb, CreatesFindsAndMaintainsDatabases) {
         std::string out;
     };
     const Case cases[] = {
-        {"", "1\tKasparov, Garry\tKarpov, Anatoly\t1985.10.15\t1-0\n"
-             "2\tKarpov, Anatoly\tKasparov, Garry\t1985.??.??\t1/2-1/2\n"
-             "found 2\n"},
-        {"--player1 kasp --colour black", "2\tKarpov, Anatoly\tKasparov, Garry\t1985.??.??\t1/2-1/2\n"
-                                          "found 1\n"},
+        {"",
+         "1\tKasparov, Garry\tKarpov, Anatoly\t1985.10.15\t1-0\n"
+         "2\tKarpov, Anatoly\tKasparov, Garry\t1985.??.??\t1/2-1/2\n"
+         "found 2\n"},
+        {"--player1 kasp --colour black",
+         "2\tKarpov, Anatoly\tKasparov, Garry\t1985.??.??\t1/2-1/2\n"
+         "found 1\n"},
         {"--player1 KARPOV --colour white --player2 kasparov",
          "2\tKarpov, Anatoly\tKasparov, Garry\t1985.??.??\t1/2-1/2\nfound 1\n"},
         {"--date 1986", "found 0\n"},

@@ -44,8 +44,7 @@ std::string dateText(const RecordFields& f) {
     char text[32];
     auto part = [](unsigned v, int width) {
         return v == 0 ? std::string(static_cast<std::size_t>(width), '?')
-                      : (width == 4 ? std::to_string(v)
-                                    : (v < 10 ? "0" : "") + std::to_string(v));
+                      : (width == 4 ? std::to_string(v) : (v < 10 ? "0" : "") + std::to_string(v));
     };
     std::snprintf(text, sizeof text, "%s.%s.%s", part(f.year, 4).c_str(), part(f.month, 2).c_str(),
                   part(f.day, 2).c_str());
@@ -77,10 +76,14 @@ int find(const char* path, int argc, char** argv) {
             filter.date = value;
         } else if (opt == "--colour" || opt == "--color") {
             const std::string_view v = value;
-            if (v == "white") filter.colour1 = kWhite;
-            else if (v == "black") filter.colour1 = kBlack;
-            else if (v == "any") filter.colour1 = kEitherColour;
-            else return usage();
+            if (v == "white")
+                filter.colour1 = kWhite;
+            else if (v == "black")
+                filter.colour1 = kBlack;
+            else if (v == "any")
+                filter.colour1 = kEitherColour;
+            else
+                return usage();
         } else {
             return usage();
         }

@@ -152,8 +152,12 @@ TAVX_API int ReIndexDataBase(TAVXHANDLE handle);
 TAVX_API const char* TavxErrorText(int errorCode);
 TAVX_API const char* TavxFunctionText(int functionCode);
 
-static inline int TavxErrorOf(int64_t code) { return (int32_t)(uint32_t)((uint64_t)code & 0xFFFFFFFFu); }
-static inline int TavxFunctionOf(int64_t code) { return (int32_t)(uint32_t)((uint64_t)code >> 32); }
+static inline int TavxErrorOf(int64_t code) {
+    return (int32_t)(uint32_t)((uint64_t)code & 0xFFFFFFFFu);
+}
+static inline int TavxFunctionOf(int64_t code) {
+    return (int32_t)(uint32_t)((uint64_t)code >> 32);
+}
 
 #ifdef __cplusplus
 }
