@@ -41,13 +41,13 @@ TEST_F(ApiTest, CreateGivesAnEmptyDatabaseWithItsInformationRecord) {
     std::memcpy(&info, raw, sizeof info);
     std::tm tm{};
     localtime_r(&before, &tm);
-    EXPECT_EQ(info.createdDay, tm.tm_mday);
-    EXPECT_EQ(info.createdMonth, tm.tm_mon + 1);
-    EXPECT_EQ(info.createdYear, tm.tm_year + 1900);
-    EXPECT_EQ(info.createdTime >> 11, tm.tm_hour);
-    EXPECT_EQ(info.changedYear, tm.tm_year + 1900);
-    EXPECT_EQ(info.games, 0u);
-    EXPECT_EQ(info.deletedGames, 0u);
+    EXPECT_EQ(+info.createdDay, tm.tm_mday);
+    EXPECT_EQ(+info.createdMonth, tm.tm_mon + 1);
+    EXPECT_EQ(+info.createdYear, tm.tm_year + 1900);
+    EXPECT_EQ(+info.createdTime >> 11, tm.tm_hour);
+    EXPECT_EQ(+info.changedYear, tm.tm_year + 1900);
+    EXPECT_EQ(+info.games, 0u);
+    EXPECT_EQ(+info.deletedGames, 0u);
     EXPECT_STREQ(info.description, "Club games 1990");
     EXPECT_EQ(FindFirstGame(h, nullptr), TAVX_END_OF_INDEX);
 
@@ -218,12 +218,12 @@ TEST_F(ApiTest, DeletedGamesAreGoneCountedAndSkipped) {
 
     TAVXDBINFO info;
     ASSERT_EQ(GetDataBaseInfo(h, &info, sizeof info), TAVX_OK);
-    EXPECT_EQ(info.games, 2u);
-    EXPECT_EQ(info.deletedGames, 2u);
+    EXPECT_EQ(+info.games, 2u);
+    EXPECT_EQ(+info.deletedGames, 2u);
 
     ASSERT_EQ(CompressDataBase(h), TAVX_OK);
     ASSERT_EQ(GetDataBaseInfo(h, &info, sizeof info), TAVX_OK);
-    EXPECT_EQ(info.deletedGames, 0u);
+    EXPECT_EQ(+info.deletedGames, 0u);
     EXPECT_EQ(findAll(h, nullptr), (std::vector<TAVXDBPTR>{p[0], p[2]}));  // pointers survive
     // Pointers are never reused, so a stale one cannot name a newer game.
     EXPECT_GT(add(h, makeRecord(game("E", "X"))), p[3]);
@@ -396,8 +396,8 @@ TEST_F(ApiTest, ProgressIsReportedAndAStopLeavesTheDatabaseAsItWas) {
         EXPECT_EQ(ProgressLog::calls.size(), 2u) << op.name;
         TAVXDBINFO info;
         ASSERT_EQ(GetDataBaseInfo(h, &info, sizeof info), TAVX_OK);
-        EXPECT_EQ(info.games, 200u);
-        EXPECT_EQ(info.deletedGames, 200u) << op.name;  // the stopped compression did nothing
+        EXPECT_EQ(+info.games, 200u);
+        EXPECT_EQ(+info.deletedGames, 200u) << op.name;  // the stopped compression did nothing
 
         ProgressLog::calls.clear();
         ProgressLog::stopAfter = -1;
