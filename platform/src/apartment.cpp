@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace zw {
 
@@ -17,6 +18,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 thread_local std::weak_ptr<IApartment> t_current;
+
+// Longest timer interval (as on Windows); keeps due times far from overflow.
+constexpr auto kMaxTimerInterval = std::chrono::milliseconds(0x7FFFFFFF);
 
 // A pump waiting on a caller's condition wakes at least this often to re-check it.
 constexpr auto kConditionPoll = std::chrono::milliseconds(10);
@@ -134,7 +138,7 @@ class Apartment::Core final : public IApartment, public std::enable_shared_from_
 
     Status setTimer(TimerId id, std::chrono::milliseconds interval, Task fn) override {
         if (!fn) return E_INVALIDARG;
-        interval = std::max(interval, std::chrono::milliseconds(1));
+        interval = std::clamp(interval, std::chrono::milliseconds(1), kMaxTimerInterval);
         {
             std::lock_guard lock(mutex_);
             if (!open_) return E_UNEXPECTED;
@@ -282,6 +286,21 @@ class Apartment::Core final : public IApartment, public std::enable_shared_from_
     bool quit_ = false;
 };
 
+namespace {
+
+// Closes the plain apartments of a thread when the thread ends, so that a caller
+// waiting in send() is released even if the Apartment object outlives its owner.
+struct OwnedApartments {
+    std::vector<std::weak_ptr<Apartment::Core>> cores;
+    ~OwnedApartments() {
+        for (auto& weak : cores)
+            if (auto core = weak.lock()) core->close();
+    }
+};
+thread_local OwnedApartments t_owned;
+
+}  // namespace
+
 std::shared_ptr<IApartment> currentApartment() {
     return t_current.lock();
 }
@@ -292,6 +311,8 @@ std::weak_ptr<IApartment> setCurrentApartment(std::weak_ptr<IApartment> apartmen
 
 Apartment::Apartment() : core_(std::make_shared<Core>()) {
     previous_ = setCurrentApartment(core_);
+    std::erase_if(t_owned.cores, [](const auto& weak) { return weak.expired(); });
+    t_owned.cores.push_back(core_);
 }
 
 Apartment::~Apartment() {

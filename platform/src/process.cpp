@@ -293,7 +293,9 @@ Status Process::readLine(std::string& line, std::chrono::milliseconds timeout, C
         }
         if (p.ended) continue;
         if (pollMillis(deadline) == 0) return S_FALSE;
-        const Status w = waitReadable(std::chrono::milliseconds(pollMillis(deadline)), channel);
+        const int left = pollMillis(deadline);
+        const Status w =
+            waitReadable(left < 0 ? kInfinite : std::chrono::milliseconds(left), channel);
         if (failed(w)) return w;
     }
 }

@@ -175,6 +175,12 @@ TEST(Apartment, SendToAnApartmentWhoseOwnerHasGoneFails) {
     owner.join();
     sender.join();
     EXPECT_EQ(sent, E_UNEXPECTED);
+
+    // The owner thread ended but its Apartment object lives on elsewhere.
+    std::unique_ptr<Apartment> orphan;
+    std::thread([&] { orphan = std::make_unique<Apartment>(); }).join();
+    EXPECT_EQ(orphan->handle()->send([] {}), E_UNEXPECTED);
+    orphan.reset();
 }
 
 }  // namespace zw
