@@ -195,10 +195,11 @@ Status Process::write(std::string_view data, std::chrono::milliseconds timeout) 
 
     // A child that has gone makes write() raise SIGPIPE, which would end the host.
     // Block it for this thread and discard the one this write raised.
-    sigset_t pipeSet, previous;
+    sigset_t pipeSet, previous, pendingBefore;
     sigemptyset(&pipeSet);
     sigaddset(&pipeSet, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSet, &previous);
+    sigpending(&pendingBefore);
 
     const auto deadline = deadlineAfter(timeout);
     Status status = S_OK;
@@ -223,7 +224,7 @@ Status Process::write(std::string_view data, std::chrono::milliseconds timeout) 
         break;
     }
 
-    if (status == statusFromErrno(EPIPE) && !sigismember(&previous, SIGPIPE)) {
+    if (status == statusFromErrno(EPIPE) && !sigismember(&pendingBefore, SIGPIPE)) {
         const timespec zero{};
         while (sigtimedwait(&pipeSet, nullptr, &zero) > 0) {
         }
