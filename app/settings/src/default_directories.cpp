@@ -40,7 +40,9 @@ constexpr EntryDef ENTRIES[CDefaultDirectories::Count] = {
     {"CustomLayoutPath", Base::Documents, "layouts", false},
 };
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

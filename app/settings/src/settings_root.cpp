@@ -25,8 +25,7 @@ std::string SettingsRoot::keyPath(std::string_view section) const {
     return section.empty() ? path_ : path_ + "\\" + std::string(section);
 }
 
-Status SettingsRoot::readBinary(std::string_view section, std::string_view name,
-                                Bytes& out) const {
+Status SettingsRoot::readBinary(std::string_view section, std::string_view name, Bytes& out) const {
     RegKey key;
     Status s = hive_.openKey(keyPath(section), key);
     if (succeeded(s)) s = key.getBinary(name, out);

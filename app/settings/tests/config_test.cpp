@@ -17,14 +17,16 @@ using B = Bytes;
 
 B generalDefaults() {
     B b(32, 0);
-    const B head = {1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 100, ' ', 'N', 'B', 'R', 'Q', 'K', 0, 1, 0, 1, 1, 1};
+    const B head = {1,   0,   1,   0,   1,   1, 1, 1, 1, 0, 100, ' ',
+                    'N', 'B', 'R', 'Q', 'K', 0, 1, 0, 1, 1, 1};
     std::copy(head.begin(), head.end(), b.begin());
     return b;
 }
 
 TEST_F(SettingsTest, RecordsLoadStoredValuesOrDefaults) {
     B oldGeneral(18);
-    for (std::size_t i = 0; i < oldGeneral.size(); ++i) oldGeneral[i] = static_cast<std::uint8_t>(i + 7);
+    for (std::size_t i = 0; i < oldGeneral.size(); ++i)
+        oldGeneral[i] = static_cast<std::uint8_t>(i + 7);
     B upgraded = generalDefaults();
     std::copy(oldGeneral.begin(), oldGeneral.end(), upgraded.begin());
     B general32 = generalDefaults();
@@ -46,7 +48,12 @@ TEST_F(SettingsTest, RecordsLoadStoredValuesOrDefaults) {
         {"Views of 6 bytes", views, B{1, 0, 1, 1, 0, 1}, false, {0, 1, 2, 0, 1}, false},
         {"Views kept", views, B{1, 0, 1, 1, 0}, true, {1, 0, 1, 1, 0}, false},
         {"Brain missing", brain, std::nullopt, false, {0, 0, 0, 1, 1, 1, 1, 1}, false},
-        {"Brain analysis cleared", brain, B{1, 1, 1, 0, 0, 0, 0, 0}, true, {0, 1, 1, 0, 0, 0, 0, 0}, false},
+        {"Brain analysis cleared",
+         brain,
+         B{1, 1, 1, 0, 0, 0, 0, 0},
+         true,
+         {0, 1, 1, 0, 0, 0, 0, 0},
+         false},
         {"General missing", general, std::nullopt, false, generalDefaults(), false},
         {"General of 18 bytes", general, oldGeneral, true, upgraded, true},
         {"General of 32 bytes", general, general32, true, general32, false},

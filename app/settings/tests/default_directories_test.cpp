@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using testing::SettingsTest;
 
 class DirectoriesTest : public SettingsTest {
-protected:
+  protected:
     BaseFolders bases() const {
         BaseFolders b;
         b.program = root_ / "prog";
@@ -38,13 +38,20 @@ TEST_F(DirectoriesTest, TableOfDefaults) {
         bool fixed;
     };
     const Case cases[CDefaultDirectories::Count] = {
-        {"BitmapPath", p / "bitmaps", true},     {"SoundPath", p / "sounds", true},
-        {"LevelRoot", p / "levels", true},       {"LayoutPath", p / "layouts", true},
-        {"DbasePath", d / "dbases", false},      {"BookPath", d / "books", false},
-        {"FicPath", d, false},                   {"TbsPath", d, false},
-        {"LogPath", d / "logs", false},          {"DevicesPath", p / "devices", true},
-        {"EnginesPath", p / "engines", false},   {"LearningPath", u / "learning", false},
-        {"TimesealDir", p / "timeseal", true},   {"CustomLevelRoot", d / "levels", false},
+        {"BitmapPath", p / "bitmaps", true},
+        {"SoundPath", p / "sounds", true},
+        {"LevelRoot", p / "levels", true},
+        {"LayoutPath", p / "layouts", true},
+        {"DbasePath", d / "dbases", false},
+        {"BookPath", d / "books", false},
+        {"FicPath", d, false},
+        {"TbsPath", d, false},
+        {"LogPath", d / "logs", false},
+        {"DevicesPath", p / "devices", true},
+        {"EnginesPath", p / "engines", false},
+        {"LearningPath", u / "learning", false},
+        {"TimesealDir", p / "timeseal", true},
+        {"CustomLevelRoot", d / "levels", false},
         {"CustomLayoutPath", d / "layouts", false},
     };
     for (int i = 0; i < CDefaultDirectories::Count; ++i) {

@@ -12,7 +12,7 @@
 namespace zw::testing {
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = std::filesystem::path(ZW_TEST_BIN_DIR) / "settings" /
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();

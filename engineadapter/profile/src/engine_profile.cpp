@@ -54,9 +54,9 @@ const TextKey TEXT_KEYS[] = {
 
 // Only WinBoard engines without feature negotiation keep these in the file.
 const char* const WINBOARD1_KEYS[] = {
-    "EditMode",       "ExitString",   "EditEndString", "SwapColorString", "EditString",
-    "ForceString",    "UndoMoveString", "ColorStringw", "ColorStringb",   "ComputeString",
-    "MoveNowString",  "PonderOn",     "PonderOff",     "SetAnalyseMode",  "ExitAnalyseMode",
+    "EditMode",      "ExitString",     "EditEndString", "SwapColorString", "EditString",
+    "ForceString",   "UndoMoveString", "ColorStringw",  "ColorStringb",    "ComputeString",
+    "MoveNowString", "PonderOn",       "PonderOff",     "SetAnalyseMode",  "ExitAnalyseMode",
 };
 
 const TextKey& textKey(std::string_view name) {
@@ -65,7 +65,9 @@ const TextKey& textKey(std::string_view name) {
     std::abort();  // the tables above are out of step
 }
 
-std::string levelKey(std::size_t i) { return "Level" + std::to_string(i); }
+std::string levelKey(std::size_t i) {
+    return "Level" + std::to_string(i);
+}
 
 fs::path runningProgramDir() {
     std::error_code ec;

@@ -13,7 +13,7 @@ namespace zw::detail {
 namespace {
 
 class FileLock {
-public:
+  public:
     explicit FileLock(const std::filesystem::path& lockFile) {
         fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ < 0) {
@@ -34,7 +34,7 @@ public:
     FileLock& operator=(const FileLock&) = delete;
     Status status() const { return status_; }
 
-private:
+  private:
     int fd_ = -1;
     Status status_ = S_OK;
 };

@@ -13,7 +13,9 @@ int hexValue(char c) {
     return -1;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -30,17 +32,22 @@ std::string escapeProfileText(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             case '\\': {
                 // Doubled when the next character, or its own escape, would read
                 // as an escape sequence together with this backslash.
                 const auto next =
                     i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0x20;
-                const bool ambiguous = next == 'n' || next == 'r' || next == 't' ||
-                                       next == 'x' || next == '\\' || next < 0x20 ||
-                                       next == 0x7F;
+                const bool ambiguous = next == 'n' || next == 'r' || next == 't' || next == 'x' ||
+                                       next == '\\' || next < 0x20 || next == 0x7F;
                 out += ambiguous ? "\\\\" : "\\";
                 break;
             }
@@ -149,9 +156,9 @@ std::vector<std::string> levelInserts(const LEVEL& l) {
         return std::string(buf);
     };
     return {
-        std::to_string(l.depth1),     std::to_string(l.depth2),      std::to_string(l.time1),
-        std::to_string(l.moves1),     std::to_string(l.time2),       std::to_string(l.moves2),
-        std::to_string(l.time1 / 60), twoDigits(l.time1 % 60u),      std::to_string(l.time2 / 60),
+        std::to_string(l.depth1),     std::to_string(l.depth2),     std::to_string(l.time1),
+        std::to_string(l.moves1),     std::to_string(l.time2),      std::to_string(l.moves2),
+        std::to_string(l.time1 / 60), twoDigits(l.time1 % 60u),     std::to_string(l.time2 / 60),
         twoDigits(l.time2 % 60u),     std::to_string(l.moves1 * 2), std::to_string(l.moves2 * 2),
     };
 }

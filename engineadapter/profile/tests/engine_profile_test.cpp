@@ -28,7 +28,7 @@ void writeAll(const fs::path& p, std::string_view text) {
 }
 
 class EngineProfileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::path(ZW_TEST_BIN_DIR) / "engineprofile" /
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -95,11 +95,11 @@ TEST_F(EngineProfileTest, ExecutablePathRules) {
         const char* exe;
         const char* profile;
     };
-    for (auto [exe, prof] : {Name{"/e/crafty.exe", "/e/crafty.zweini"},
-                             Name{"/e/Crafty.EXE", "/e/Crafty.zweini"},
-                             Name{"/e/crafty", "/e/crafty.zweini"},
-                             Name{"/e/stockfish-16.1", "/e/stockfish-16.1.zweini"},
-                             Name{"/e.exe/crafty", "/e.exe/crafty.zweini"}}) {
+    for (auto [exe, prof] :
+         {Name{"/e/crafty.exe", "/e/crafty.zweini"}, Name{"/e/Crafty.EXE", "/e/Crafty.zweini"},
+          Name{"/e/crafty", "/e/crafty.zweini"},
+          Name{"/e/stockfish-16.1", "/e/stockfish-16.1.zweini"},
+          Name{"/e.exe/crafty", "/e.exe/crafty.zweini"}}) {
         EXPECT_EQ(profileFileFor(exe), fs::path(prof)) << exe;
     }
 }
@@ -204,11 +204,12 @@ TEST_F(EngineProfileTest, SaveWritesTheFixedOrderAndLeavesOutDefaults) {
 }
 
 TEST_F(EngineProfileTest, SaveAndLoadRoundTripByteForByte) {
-    writeAll(ini(),
-             "; engines\n[Crafty]\nEnginePath=\"/opt/e/crafty\" xboard -n %Threads%\n"
-             "Protocol=1\nInitString=new\\nhard\\tpost\\x01\\\\n\nLevel3=level 1 9999 0\\nsd %1\\n\n"
-             "Level6=st 5\\n\nIcon=crafty.png\nOptions=19\nNameRev=Crafty 23\n"
-             "[Other]\nEnginePath=/usr/games/other\n");
+    writeAll(
+        ini(),
+        "; engines\n[Crafty]\nEnginePath=\"/opt/e/crafty\" xboard -n %Threads%\n"
+        "Protocol=1\nInitString=new\\nhard\\tpost\\x01\\\\n\nLevel3=level 1 9999 0\\nsd %1\\n\n"
+        "Level6=st 5\\n\nIcon=crafty.png\nOptions=19\nNameRev=Crafty 23\n"
+        "[Other]\nEnginePath=/usr/games/other\n");
     auto p = profile();
     ASSERT_EQ(p.load("Crafty"), S_OK);
     EXPECT_EQ(p.initString, "new\nhard\tpost\x01\\n");

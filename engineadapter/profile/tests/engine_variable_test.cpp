@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "zw/engineadapter/engine_variable.h"
+
+#include <gtest/gtest.h>
 
 namespace zw {
 namespace {
@@ -18,13 +18,21 @@ TEST(VariableDefinition, Kinds) {
         {"Integer(1-1024)", VariableKind::Integer, std::pair{1, 1024}, {}, "", "1"},
         {"Integer(-50-50)", VariableKind::Integer, std::pair{-50, 50}, {}, "", "-50"},
         {"Integer(false|true)", VariableKind::Integer, {}, {"false", "true"}, "", "false"},
-        {"String(solid|normal|risky)", VariableKind::String, {}, {"solid", "normal", "risky"}, "",
+        {"String(solid|normal|risky)",
+         VariableKind::String,
+         {},
+         {"solid", "normal", "risky"},
+         "",
          "solid"},
         {"String", VariableKind::String, {}, {}, "", ""},
         {"Integer", VariableKind::Integer, {}, {}, "", ""},
         {"Filename", VariableKind::Filename, {}, {}, "", ""},
-        {"Directory(Nalimov Tablebase Path)", VariableKind::Directory, {}, {},
-         "Nalimov Tablebase Path", ""},
+        {"Directory(Nalimov Tablebase Path)",
+         VariableKind::Directory,
+         {},
+         {},
+         "Nalimov Tablebase Path",
+         ""},
         {"Action", VariableKind::Action, {}, {}, "", ""},
         {"Colour(x)", VariableKind::Unknown, {}, {}, "x", ""},
     };

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "zw/engineadapter/profile_text.h"
+
+#include <gtest/gtest.h>
 
 namespace zw {
 namespace {
@@ -14,12 +14,12 @@ TEST(ProfileText, EscapesRoundTrip) {
         {"new\nhard\npost\n", "new\\nhard\\npost\\n"},
         {"a\tb\rc", "a\\tb\\rc"},
         {std::string("\x01|\x7F|\x1b", 5), "\\x01|\\x7F|\\x1B"},
-        {"path\\dir", "path\\dir"},        // a lone backslash stays single
-        {"a\\nb", "a\\\\nb"},              // backslash + n is not a newline
+        {"path\\dir", "path\\dir"},  // a lone backslash stays single
+        {"a\\nb", "a\\\\nb"},        // backslash + n is not a newline
         {"\\x41", "\\\\x41"},
-        {"a\\\\b", "a\\\\\\b"},            // two backslashes: the first doubled
+        {"a\\\\b", "a\\\\\\b"},  // two backslashes: the first doubled
         {"end\\", "end\\"},
-        {"\\\n", "\\\\\\n"},               // backslash before an escaped newline
+        {"\\\n", "\\\\\\n"},  // backslash before an escaped newline
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -41,12 +41,10 @@ TEST(ProfileText, ExpandVariables) {
         const char* in;
         const char* out;
     };
-    for (auto [in, out] : {Case{"-h %Hash% -t %Path%", "-h 64 -t /tb"},
-                           Case{"%Hash%%Path%", "64/tb"},
-                           Case{"100% %Hash%", "100% 64"},
-                           Case{"%Nope% %Hash", "%Nope% %Hash"},
-                           Case{"%%", "%%"},
-                           Case{"none", "none"}}) {
+    for (auto [in, out] :
+         {Case{"-h %Hash% -t %Path%", "-h 64 -t /tb"}, Case{"%Hash%%Path%", "64/tb"},
+          Case{"100% %Hash%", "100% 64"}, Case{"%Nope% %Hash", "%Nope% %Hash"}, Case{"%%", "%%"},
+          Case{"none", "none"}}) {
         EXPECT_EQ(expandVariables(in, lookup), out) << in;
     }
 }
@@ -70,8 +68,9 @@ TEST(ProfileText, LevelInsertsAndTemplates) {
         std::uint16_t mode, moves2, time2;
         int index;
     };
-    for (auto [mode, moves2, time2, index] : {Case{1, 0, 0, 7}, Case{1, 20, 0, 1}, Case{1, 0, 60, 1},
-                                              Case{0, 0, 0, 0}, Case{5, 0, 0, 5}, Case{6, 0, 0, 6}}) {
+    for (auto [mode, moves2, time2, index] :
+         {Case{1, 0, 0, 7}, Case{1, 20, 0, 1}, Case{1, 0, 60, 1}, Case{0, 0, 0, 0},
+          Case{5, 0, 0, 5}, Case{6, 0, 0, 6}}) {
         LEVEL x{};
         x.mode = mode;
         x.moves2 = moves2;

@@ -13,7 +13,7 @@ namespace zw {
 
 // One record: a byte array stored as one binary registry value.
 class CConfigItem {
-public:
+  public:
     virtual ~CConfigItem() = default;
 
     virtual std::string sectionName() const { return SETTINGS_SECTION; }
@@ -41,18 +41,18 @@ public:
     std::uint8_t byte(std::size_t index) const { return index < data_.size() ? data_[index] : 0; }
     void setByte(std::size_t index, std::uint8_t value);
 
-protected:
+  protected:
     std::vector<std::uint8_t> data_;
     bool modified_ = false;
 };
 
 class CConfigViews : public CConfigItem {
-public:
+  public:
     static constexpr std::size_t LENGTH = 5;
     enum Byte : std::size_t {
-        HistogramStyle = 0,    // 0 "&Line", 1 "Ba&rs"
-        HistogramView = 1,     // 0 "&White", 1 "&Black"
-        EngineOutputLines = 2, // 0 "None", 1 "Best only", 2 "All"
+        HistogramStyle = 0,     // 0 "&Line", 1 "Ba&rs"
+        HistogramView = 1,      // 0 "&White", 1 "&Black"
+        EngineOutputLines = 2,  // 0 "None", 1 "Best only", 2 "All"
         ShowThinkingOnPlayersTurn = 3,
         CurrentMove = 4,
     };
@@ -62,7 +62,7 @@ public:
 };
 
 class CConfigBrain : public CConfigItem {
-public:
+  public:
     static constexpr std::size_t LENGTH = 8;
     enum Byte : std::size_t {
         AnalysisMode = 0,  // cleared by every load: a program never starts analysing
@@ -81,7 +81,7 @@ public:
 };
 
 class CConfigGeneral : public CConfigItem {
-public:
+  public:
     static constexpr std::size_t LENGTH = 32;
     static constexpr std::size_t OLD_LENGTH = 18;
     enum Byte : std::size_t {
@@ -107,9 +107,7 @@ public:
     std::string valueName() const override { return "General"; }
     // An 18-byte value of an older version keeps its bytes over the defaults.
     bool load(const SettingsRoot& root) override;
-    bool isValid() const override {
-        return data_.size() == LENGTH || data_.size() == OLD_LENGTH;
-    }
+    bool isValid() const override { return data_.size() == LENGTH || data_.size() == OLD_LENGTH; }
     void setDefaults() override;
 
     std::string pieceLetters() const;
@@ -117,7 +115,7 @@ public:
 
 // The records in order; owns them.
 class CConfig {
-public:
+  public:
     CConfigItem& add(std::unique_ptr<CConfigItem> item);
     // The first record that is a T or derives from it; nullptr when there is none.
     template <class T>
@@ -135,7 +133,7 @@ public:
     // The three records of the main program.
     static CConfig standard();
 
-private:
+  private:
     std::vector<std::unique_ptr<CConfigItem>> items_;
 };
 

@@ -36,7 +36,7 @@ struct BaseFolders {
 };
 
 class CDefaultDirectories {
-public:
+  public:
     enum Entry : int {
         BitmapPath = 0,
         SoundPath,
@@ -90,7 +90,7 @@ public:
     // (last game, relayon.ini).
     std::string dataDirectory() const;
 
-private:
+  private:
     struct Item {
         std::string path;
         bool modified = false;

@@ -16,7 +16,7 @@ namespace zw {
 inline constexpr const char* SETTINGS_SECTION = "Settings";
 
 class SettingsRoot {
-public:
+  public:
     // Software\<company>\<application> in the hive.
     SettingsRoot(RegKey hive, std::string_view company, std::string_view application);
     // The current-user hive of the process's identity.
@@ -32,7 +32,7 @@ public:
     Status writeString(std::string_view section, std::string_view name,
                        std::string_view value) const;
 
-private:
+  private:
     std::string keyPath(std::string_view section) const;
 
     RegKey hive_;

@@ -65,7 +65,7 @@ std::optional<std::string> personalityDisplayName(std::string_view engineName,
                                                   std::string_view value);
 
 class CEngineProfile {
-public:
+  public:
     CEngineProfile();
 
     // ---- the profile keys (defaults as set by the constructor / resetKeys) ----
@@ -79,9 +79,9 @@ public:
                       // 4 getvar bookmoves, 5 MultiPV while computing, 6 no ucinewgame
     std::string nameRev;
     int editMode = 0;
-    int uciTimeout = 60;       // seconds
-    int inputMoveDelay = 30;   // milliseconds
-    int outputMoveDelay = 0;   // milliseconds
+    int uciTimeout = 60;      // seconds
+    int inputMoveDelay = 30;  // milliseconds
+    int outputMoveDelay = 0;  // milliseconds
     std::string initString;
     std::string newGameString;
     std::string exitString;
@@ -179,7 +179,7 @@ public:
     // engines without a profile file store nothing.
     Status saveChangedVariables();
 
-private:
+  private:
     void readKeys(const ProfileFile& file, std::string_view section);
     void readVariables(const ProfileFile& profile);
     std::string relayonPathText() const;

@@ -20,10 +20,10 @@ enum class VariableKind { Integer, String, Filename, Directory, Action, Unknown 
 
 struct VariableDefinition {
     VariableKind kind = VariableKind::Unknown;
-    std::string typeName;                   // as written
+    std::string typeName;                      // as written
     std::optional<std::pair<int, int>> range;  // Integer(min-max)
-    std::vector<ChoiceItem> choices;        // Integer(a|b) / String(a|b)
-    std::string caption;                    // Filename(...) / Directory(...)
+    std::vector<ChoiceItem> choices;           // Integer(a|b) / String(a|b)
+    std::string caption;                       // Filename(...) / Directory(...)
 
     static VariableDefinition parse(std::string_view definition);
 

@@ -20,8 +20,9 @@ std::string unescapeProfileText(std::string_view text);
 
 // Replaces every %name% whose name `lookup` knows; other text, an unknown name and
 // a lone % stay as they are.
-std::string expandVariables(std::string_view text,
-                            const std::function<std::optional<std::string>(std::string_view)>& lookup);
+std::string expandVariables(
+    std::string_view text,
+    const std::function<std::optional<std::string>(std::string_view)>& lookup);
 
 // Message-format inserts: %1 ... %99 (one or two digits) take inserts[n-1] when
 // present, %% is a percent sign, anything else stays as written.
