@@ -64,7 +64,9 @@ TEST_F(SettingsTest, RecordsLoadStoredValuesOrDefaults) {
         auto item = c.make();
         RegKey key = settingsKey();
         key.deleteValue(item->valueName());
-        if (c.stored) ASSERT_EQ(key.setBinary(item->valueName(), *c.stored), S_OK);
+        if (c.stored) {
+            ASSERT_EQ(key.setBinary(item->valueName(), *c.stored), S_OK);
+        }
         EXPECT_EQ(item->load(settings()), c.taken) << c.what;
         EXPECT_EQ(B(item->bytes().begin(), item->bytes().end()), c.bytes) << c.what;
         EXPECT_EQ(item->modified(), c.modified) << c.what;

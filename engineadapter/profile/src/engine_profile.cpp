@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "locked_profile.h"
+#include "zw/known_folders.h"
 #include "zw/profile_file.h"
 
 namespace zw {
@@ -70,20 +71,14 @@ std::string levelKey(std::size_t i) {
 }
 
 fs::path runningProgramDir() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path(".") : exe.parent_path();
+    fs::path dir = programFolder();
+    return dir.empty() ? fs::path(".") : dir;
 }
 
-fs::path userDataDir() {
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = fs::path(home) / ".local/share";
-    else
-        return runningProgramDir();
-    return base / "Velmora" / "Zugwerk 6.0";
+// The main program's data folder, where relayon.ini lives unless a host says otherwise.
+fs::path defaultProfileDir() {
+    fs::path dir;
+    return succeeded(userDataFolder(dir)) ? dir : runningProgramDir();
 }
 
 bool endsWithNoCase(std::string_view s, std::string_view suffix) {
@@ -123,7 +118,8 @@ std::optional<std::string> personalityDisplayName(std::string_view engineName,
     return std::string(engineName) + " - " + fs::path(std::string(value)).stem().string();
 }
 
-CEngineProfile::CEngineProfile() : profileDir_(userDataDir()), programDir_(runningProgramDir()) {
+CEngineProfile::CEngineProfile()
+    : profileDir_(defaultProfileDir()), programDir_(runningProgramDir()) {
     resetKeys();
 }
 
