@@ -37,14 +37,17 @@ Status CPartitur::putText(std::string& field, std::string_view v) {
 
 Status CPartitur::get_Value(std::int16_t tag, std::string* name) {
     if (!name) return E_POINTER;
-    auto n = tagName(tag);
-    if (!n) return E_FAIL;
-    *name = std::string(*n);
-    return S_OK;
+    return guarded("get_Value", [&] {
+        auto n = tagName(tag);
+        if (!n) return E_FAIL;
+        *name = std::string(*n);
+        return S_OK;
+    });
 }
 
+// Only checks the tag: the tag values have their own members.
 Status CPartitur::put_Value(std::int16_t tag, std::string_view) {
-    return tagName(tag) ? S_OK : E_FAIL;
+    return guarded("put_Value", [&] { return tagName(tag) ? S_OK : E_FAIL; });
 }
 
 Status CPartitur::get_Event(std::string* out) {
