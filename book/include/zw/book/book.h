@@ -142,6 +142,15 @@ class CBook {
     Status checkWritable() const;
 
     // Editing helpers.
+    Status addMoveNoHeader(PositionKey key, std::uint16_t move, int score, std::uint32_t lineFlags,
+                           int result, std::uint8_t newFlags, bool grayByPlay, int* best);
+    Status putStandardNoHeader(PositionKey key, std::uint16_t move, int score,
+                               std::uint8_t entryFlags);
+    Status putExtendedNoHeader(PositionKey key, std::uint16_t move, int score,
+                               std::uint8_t entryFlags, int result, int flagValue);
+    Status deleteMoveNoHeader(PositionKey key, std::uint16_t move, DeleteResult* result,
+                              int* newBest);
+    Status withHeader(Status s);
     Status insertBlock(std::uint32_t slot, const std::vector<std::uint8_t>& block);
     Status upsertEntry(PositionKey key, std::uint16_t move, const BookEntry& fresh,
                        const std::function<void(BookEntry&)>& update);
