@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zw/book/book_format.h"
+#include "zw/engine/chess_records.h"
 #include "zw/status.h"
 
 namespace zw::book {
@@ -52,6 +53,22 @@ struct LinePly {
     bool badMove = false;  // "{??}" or learned: stored low
 };
 
+// A book move as the service reports it.
+struct BookMove {
+    EVAR move{};
+    int priority = 0;
+    bool gray = false;
+    bool hasScore = false;
+    int score = 0;
+    std::uint32_t whiteWins = 0;
+    std::uint32_t blackWins = 0;
+    std::uint32_t played = 0;
+    bool hasFlagValue = false;
+    int flagValue = 0;
+    int sscore = 0;        // extended books, moves played at least once
+    int permilPlayed = 0;  // extended books
+};
+
 enum class DeleteResult {
     NotFound,         // position or move absent
     PositionRemoved,  // the move was the position's only one
@@ -86,6 +103,12 @@ class CBook {
     std::optional<BlockRef> findPosition(std::uint32_t key32, std::uint16_t key16);
     std::vector<BookEntry> readMoves(std::uint32_t key32, std::uint16_t key16);
     std::vector<std::uint8_t> readRawEntries(std::uint32_t key32, std::uint16_t key16);
+
+    // The moves of a position that match one of its legal moves (stored moves that
+    // match none are left out), at most maxMoves, with the derived statistics.
+    std::vector<BookMove> readPositionMoves(PositionKey key, bool whiteToMove,
+                                            std::span<const EVAR> legalMoves,
+                                            int maxMoves = kMaxMovesPerPosition);
 
     // Adds or updates a move as "add line" does for one ply. `newFlags` are the entry
     // flags for a new entry; `grayByPlay` protects an existing entry's priority. The
