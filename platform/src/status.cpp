@@ -27,6 +27,10 @@ std::string statusText(Status s) {
         case DISP_E_TYPEMISMATCH: return "DISP_E_TYPEMISMATCH: type mismatch";
         case DISP_E_UNKNOWNNAME: return "DISP_E_UNKNOWNNAME: unknown name";
         case DISP_E_BADPARAMCOUNT: return "DISP_E_BADPARAMCOUNT: wrong number of arguments";
+        case DISP_E_EXCEPTION: return "DISP_E_EXCEPTION: exception in member";
+        case DISP_E_OVERFLOW: return "DISP_E_OVERFLOW: value out of range";
+        case STG_E_INVALIDFUNCTION: return "STG_E_INVALIDFUNCTION: invalid stream operation";
+        case CONNECT_E_NOCONNECTION: return "CONNECT_E_NOCONNECTION: no such connection";
         default: break;
     }
     char buf[96];

@@ -28,6 +28,10 @@ inline constexpr Status DISP_E_MEMBERNOTFOUND = static_cast<Status>(0x80020003u)
 inline constexpr Status DISP_E_TYPEMISMATCH = static_cast<Status>(0x80020005u);
 inline constexpr Status DISP_E_UNKNOWNNAME = static_cast<Status>(0x80020006u);
 inline constexpr Status DISP_E_BADPARAMCOUNT = static_cast<Status>(0x8002000Eu);
+inline constexpr Status DISP_E_EXCEPTION = static_cast<Status>(0x80020009u);
+inline constexpr Status DISP_E_OVERFLOW = static_cast<Status>(0x8002000Au);
+inline constexpr Status STG_E_INVALIDFUNCTION = static_cast<Status>(0x80030001u);
+inline constexpr Status CONNECT_E_NOCONNECTION = static_cast<Status>(0x80040200u);
 
 constexpr bool succeeded(Status s) { return s >= 0; }
 constexpr bool failed(Status s) { return s < 0; }

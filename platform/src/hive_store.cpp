@@ -1,0 +1,230 @@
+#include "hive_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <system_error>
+
+namespace zw {
+
+namespace {
+
+void logWarning(const std::string& text) {
+    std::fprintf(stderr, "zugwerk registry: %s\n", text.c_str());
+}
+
+// Closes a descriptor on scope exit (releasing a flock with it).
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+Status errnoStatus(const std::string& what, const std::filesystem::path& p) {
+    const int err = errno;
+    logWarning(what + " " + p.string() + ": " + std::strerror(err));
+    return statusFromErrno(err ? err : EIO);
+}
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<HiveStore> HiveStore::forFile(const std::filesystem::path& file) {
+    static std::mutex m;
+    static std::map<std::string, std::weak_ptr<HiveStore>> stores;
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(file, ec).lexically_normal();
+    if (ec) abs = file;
+    std::lock_guard lock(m);
+    auto& slot = stores[abs.string()];
+    auto store = slot.lock();
+    if (!store) {
+        store = std::make_shared<HiveStore>(abs);
+        slot = store;
+    }
+    return store;
+}
+
+Status HiveStore::lockFile(int& fd) {
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    if (ec) {
+        logWarning("cannot create " + file_.parent_path().string() + ": " + ec.message());
+        return statusFromErrno(ec.value());
+    }
+    const auto lockPath = file_.string() + ".lock";
+    fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return errnoStatus("cannot open lock file", lockPath);
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        return errnoStatus("cannot lock", lockPath);
+    }
+    return S_OK;
+}
+
+Status HiveStore::refresh(int lockFd, bool force) {
+    struct stat st {};
+    Identity now;
+    if (::stat(file_.c_str(), &st) == 0) {
+        now = {true, st.st_dev, st.st_ino, st.st_size,
+               static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    } else if (errno != ENOENT) {
+        if (errno != EACCES) return errnoStatus("cannot examine", file_);
+        now.exists = true;  // unreadable: handled like a corrupt file below
+    }
+    if (loaded_ && !force && now == identity_ && now.exists) return S_OK;
+    if (!now.exists) {
+        tree_ = RegNode();
+        text_ = serializeRegistry(tree_);
+        identity_ = now;
+        loaded_ = true;
+        return S_OK;
+    }
+
+    std::string problem;
+    std::string text;
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return refresh(lockFd, true);  // replaced between stat and open
+        if (errno != EACCES && errno != EISDIR) return errnoStatus("cannot open", file_);
+        problem = std::string("cannot be read: ") + std::strerror(errno);
+    } else {
+        FdCloser closer{fd};
+        if (::fstat(fd, &st) == 0)
+            now = {true, st.st_dev, st.st_ino, st.st_size,
+                   static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                problem = std::string("cannot be read: ") + std::strerror(errno);
+                break;
+            }
+            if (n == 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    RegNode tree;
+    std::string error;
+    if (problem.empty() && !parseRegistry(text, tree, error))
+        problem = "is corrupt (" + error + ")";
+    if (!problem.empty()) {
+        if (lockFd < 0) {
+            // Decide under the lock: a writer may be replacing the file right now.
+            int fdLock = -1;
+            Status s = lockFile(fdLock);
+            FdCloser closer{fdLock};
+            if (failed(s)) return s;
+            return refresh(fdLock, true);
+        }
+        return moveAside(problem);
+    }
+    tree_ = std::move(tree);
+    text_ = serializeRegistry(tree_);
+    identity_ = now;
+    loaded_ = true;
+    return S_OK;
+}
+
+Status HiveStore::moveAside(const std::string& reason) {
+    char stamp[32];
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string target = file_.string() + ".corrupt-" + stamp;
+    for (int n = 2; ::access(target.c_str(), F_OK) == 0; ++n)
+        target = file_.string() + ".corrupt-" + stamp + "-" + std::to_string(n);
+    if (::rename(file_.c_str(), target.c_str()) != 0)
+        return errnoStatus("registry file " + reason + "; cannot move it aside:", file_);
+    logWarning("warning: registry file " + file_.string() + " " + reason + "; kept as " + target +
+               ", starting empty");
+    tree_ = RegNode();
+    text_ = serializeRegistry(tree_);
+    identity_ = Identity{};
+    loaded_ = true;
+    return S_OK;
+}
+
+Status HiveStore::writeFile(const std::string& text) {
+    static std::atomic<unsigned> counter{0};
+    const std::string tmp = file_.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(counter.fetch_add(1));
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errnoStatus("cannot create", tmp);
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok || ::rename(tmp.c_str(), file_.c_str()) != 0) {
+        errno = ok ? errno : err;
+        Status s = errnoStatus("cannot write", file_);
+        ::unlink(tmp.c_str());
+        return s;
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return S_OK;
+}
+
+Status HiveStore::read(const std::function<Status(const RegNode& root)>& reader) {
+    std::lock_guard lock(mutex_);
+    Status s = refresh(-1, false);
+    if (failed(s)) return s;
+    return reader(tree_);
+}
+
+Status HiveStore::modify(const std::function<Status(RegNode& root)>& change) {
+    std::lock_guard lock(mutex_);
+    int fd = -1;
+    Status s = lockFile(fd);
+    FdCloser closer{fd};
+    if (failed(s)) return s;
+    s = refresh(fd, true);
+    if (failed(s)) return s;
+    RegNode tree = tree_;
+    s = change(tree);
+    if (failed(s)) return s;
+    std::string text = serializeRegistry(tree);
+    if (text == text_) return s;
+    if (Status w = writeFile(text); failed(w)) {
+        loaded_ = false;
+        return w;
+    }
+    tree_ = std::move(tree);
+    text_ = std::move(text);
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) == 0)
+        identity_ = {true, st.st_dev, st.st_ino, st.st_size,
+                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    else
+        loaded_ = false;
+    return s;
+}
+
+}  // namespace zw
