@@ -131,8 +131,8 @@ TEST(BookOptimizer, OptimizeKeepsEveryMoveAndStoresChainsConsecutively) {
     const auto bytes = test::readFile(path);
     BOOKHEADER h;
     std::memcpy(&h, bytes.data(), sizeof h);
-    EXPECT_EQ(h.positionCount, 2500u);
-    EXPECT_EQ(h.positionCount, before.size());
+    EXPECT_EQ(+h.positionCount, 2500u);
+    EXPECT_EQ(+h.positionCount, before.size());
     EXPECT_EQ(bytes.size(), static_cast<std::size_t>(h.recordCount) * 1024);
     int expected = 4;  // records 0, 1 and two index records come first
     for (std::uint32_t slot = 0; slot < h.indexEntries; ++slot) {
@@ -241,7 +241,7 @@ TEST(BookOptimizer, CorruptBookIsAnalysedAndRebuiltClean) {
     const auto after = test::allPositions(path);
     BOOKHEADER nh;
     std::memcpy(&nh, test::readFile(path).data(), sizeof nh);
-    EXPECT_EQ(nh.positionCount, after.size());
+    EXPECT_EQ(+nh.positionCount, after.size());
 }
 
 // A failing read or write never costs the original book.

@@ -80,9 +80,9 @@ TEST(Folprune, CommandLineAnalysesAndOptimizes) {
     const auto bytes = zw::optimizer::test::readFile(path);
     zw::book::BOOKHEADER h;
     std::memcpy(&h, bytes.data(), sizeof h);
-    EXPECT_EQ(h.indexEntries, 2048);
-    EXPECT_EQ(h.recordSize, 1024);
-    EXPECT_EQ(h.positionCount, 2000u);
+    EXPECT_EQ(+h.indexEntries, 2048);
+    EXPECT_EQ(+h.recordSize, 1024);
+    EXPECT_EQ(+h.positionCount, 2000u);
     EXPECT_EQ(folprune("--optimize " + path + " --record 1000", &out), 2);
 }
 
