@@ -144,7 +144,7 @@ TEST(BookOptimizer, OptimizeKeepsEveryMoveAndStoresChainsConsecutively) {
             EXPECT_EQ(getU16(bytes.data() + r * 1024 + 2), prev);
         }
     }
-    EXPECT_EQ(expected, h.recordCount);
+    EXPECT_EQ(expected, +h.recordCount);
     // The book library reads the new file.
     run.opt.closeBook();
     book::CBook b;
