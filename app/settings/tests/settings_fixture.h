@@ -15,7 +15,9 @@ class SettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         root_ = std::filesystem::path(ZW_TEST_BIN_DIR) / "settings" /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+                (std::string(
+                     ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+                 "." + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "config");
         setRegistryDir(root_ / "config");

@@ -31,7 +31,9 @@ class EngineProfileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         root_ = fs::path(ZW_TEST_BIN_DIR) / "engineprofile" /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+                (std::string(
+                     ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+                 "." + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "profiles");
         fs::create_directories(root_ / "program");
