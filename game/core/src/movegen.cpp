@@ -1,0 +1,368 @@
+// Move generation. One pseudo-legal generator visits the moves in the order the
+// handed-out list depends on (castling, en passant, then the piece list); a
+// legality test from pins and checks replaces make/test/unmake for every move
+// except en passant, whose rank pins are rare enough to test on the board.
+#include <cstring>
+
+#include "board_tables.h"
+#include "zw/chess/position.h"
+
+namespace zw::chess {
+
+using detail::kBishopDirs;
+using detail::kKingDirs;
+using detail::kKnightDirs;
+using detail::kRookDirs;
+using detail::lineDir;
+
+namespace {
+
+struct Checks {
+    int king;
+    int count;   // number of pieces giving check
+    int square;  // the (last found) checker
+    int dir;     // step from the king towards a sliding checker, else 0
+    bool pins;
+    std::int8_t pin[128];  // step from the king towards a pinned piece; valid when pins
+};
+
+struct Gen {
+    EVAR m;
+    bool legal;
+};
+
+}  // namespace
+
+struct ChessPosition::Impl {
+    template <int Us>
+    static void findChecks(const ChessPosition& p, Checks& c) {
+        constexpr int them = Us ^ 1;
+        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
+        const int k = p.list_sq_[Us][0];
+        c.king = k;
+        c.count = 0;
+        c.square = -1;
+        c.dir = 0;
+        c.pins = false;
+        const std::uint8_t* l = p.list_sq_[them];
+        for (int i = 1, n = p.nlist_[them]; i < n; ++i) {
+            const int sq = l[i];
+            const std::uint8_t code = p.at(sq);
+            const int d = sq - k;
+            switch (code & 7) {
+                case kPawn:
+                    if (Us == 0 ? (d == 15 || d == 17) : (d == -15 || d == -17)) {
+                        ++c.count;
+                        c.square = sq;
+                        c.dir = 0;
+                    }
+                    break;
+                case kKnight:
+                    if (detail::kKnightDelta[d + 119]) {
+                        ++c.count;
+                        c.square = sq;
+                        c.dir = 0;
+                    }
+                    break;
+                default: {
+                    const int dir = detail::kLineDir[d + 119];
+                    if (!dir) break;
+                    const bool diagonal = dir == 15 || dir == -15 || dir == 17 || dir == -17;
+                    if (!(code & (diagonal ? kDiagBit : kOrthoBit))) break;
+                    int blocker = -1;
+                    bool blocked = false;
+                    for (int t = k + dir; t != sq; t += dir) {
+                        const std::uint8_t q = p.at(t);
+                        if (!q) continue;
+                        if (blocker >= 0 || !(q & ownBit)) {
+                            blocked = true;
+                            break;
+                        }
+                        blocker = t;
+                    }
+                    if (blocked) break;
+                    if (blocker < 0) {
+                        ++c.count;
+                        c.square = sq;
+                        c.dir = dir;
+                    } else {
+                        if (!c.pins) {
+                            std::memset(c.pin, 0, sizeof c.pin);
+                            c.pins = true;
+                        }
+                        c.pin[blocker] = static_cast<std::int8_t>(dir);
+                    }
+                }
+            }
+        }
+    }
+
+    // Legality of a move that is neither a king move nor en passant.
+    static bool ordinaryLegal(const Checks& c, int from, int to) {
+        if (c.count) {
+            if (c.count > 1) return false;
+            if (to != c.square) {
+                if (!c.dir || lineDir(c.king, to) != c.dir) return false;
+                if (c.dir > 0 ? to > c.square : to < c.square) return false;
+            }
+        }
+        if (c.pins && c.pin[from] && lineDir(c.king, to) != c.pin[from]) return false;
+        return true;
+    }
+
+    template <int Us>
+    static bool enPassantLegal(ChessPosition& p, int from, int to, int captured) {
+        const std::uint8_t pawn = p.at(from), victim = p.at(captured);
+        p.at(from) = 0;
+        p.at(captured) = 0;
+        p.at(to) = pawn;
+        const bool ok = !detail::attackedOn(p.board(), p.list_sq_[Us][0], Us ^ 1);
+        p.at(to) = 0;
+        p.at(captured) = victim;
+        p.at(from) = pawn;
+        return ok;
+    }
+
+    // Visits the pseudo-legal moves in generation order. With All, every move is
+    // handed to the sink with its legality; without, only the legal ones.
+    template <int Us, bool All, class Sink>
+    static void generate(ChessPosition& p, const Checks& c, Sink& sink) {
+        constexpr int them = Us ^ 1;
+        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
+        constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
+        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
+        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
+        constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
+        constexpr int up = Us == 0 ? 16 : -16;
+        constexpr int home = Us == 0 ? 0x04 : 0x74;
+        constexpr int secondRank = Us == 0 ? 1 : 6;
+        constexpr int seventhRank = Us == 0 ? 6 : 1;
+        std::uint8_t* b = p.board();
+        auto emit = [&](bool capture, int from, int to, int flags, int cap, bool legal) {
+            if (!All && !legal) return;
+            sink.add(capture,
+                     EVAR{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to),
+                          static_cast<std::uint8_t>(flags), static_cast<std::uint8_t>(cap)},
+                     legal);
+        };
+        const int king = c.king;
+
+        // Castling: the king unmoved, at home and not in check.
+        const std::uint8_t castle = p.castle_;
+        if (!(castle & (Us == 0 ? 0x02 : 0x20)) && king == home && c.count == 0) {
+            if (!(castle & (Us == 0 ? 0x03 : 0x30)) && b[home + 3] == rookCode && !b[home + 1] &&
+                !b[home + 2] && !detail::attackedOn(b, home + 1, them) &&
+                !detail::attackedOn(b, home + 2, them))
+                emit(false, home, home + 2, 0x86, 0, true);
+            if (!(castle & (Us == 0 ? 0x06 : 0x60)) && b[home - 4] == rookCode && !b[home - 1] &&
+                !b[home - 2] && !b[home - 3] && !detail::attackedOn(b, home - 1, them) &&
+                !detail::attackedOn(b, home - 2, them))
+                emit(false, home, home - 2, 0x86, 0, true);
+        }
+
+        // En passant right after the enemy's double step (file to the right first).
+        {
+            const EVAR& last = p.undo_[p.undoTop_].move;
+            const int lf = last.from, lt = last.to;
+            if (last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up]) {
+                for (int side : {1, -1}) {
+                    const int from = lt + side;
+                    if (b[from] == pawnCode)
+                        emit(true, from, lt + up, 0x09, enemyPawn,
+                             enPassantLegal<Us>(p, from, lt + up, lt));
+                }
+            }
+        }
+
+        const std::uint8_t* list = p.list_sq_[Us];
+        // The king, tested for attack with itself lifted off the board so that a
+        // slider's line through its square counts.
+        {
+            const std::uint8_t kc = b[king];
+            b[king] = 0;
+            for (int d : kKingDirs) {
+                const int to = king + d;
+                if (to & 0x88) continue;
+                const std::uint8_t q = b[to];
+                if (q & ownBit) continue;
+                emit(q != 0, king, to, kKing, q, !detail::attackedOn(b, to, them));
+            }
+            b[king] = kc;
+        }
+        if (!All && c.count > 1) return;
+
+        for (int i = 1, n = p.nlist_[Us]; i < n; ++i) {
+            const int from = list[i];
+            const std::uint8_t code = b[from];
+            const int type = code & 7;
+            if (!All && c.pins && c.pin[from] && type == kKnight) continue;
+            switch (type) {
+                case kPawn: {
+                    const int rank = from >> 4;
+                    const int one = from + up;
+                    const bool promo = rank == seventhRank;
+                    if (!(one & 0x88) && !b[one]) {
+                        const bool legal = ordinaryLegal(c, from, one);
+                        if (promo) {
+                            for (int t = kKnight; t <= kQueen; ++t)
+                                emit(false, from, one, kPawn | (t << 4), 0, legal);
+                        } else {
+                            emit(false, from, one, kPawn, 0, legal);
+                            if (rank == secondRank && !b[one + up])
+                                emit(false, from, one + up, kPawn, 0,
+                                     ordinaryLegal(c, from, one + up));
+                        }
+                    }
+                    for (int to : {one - 1, one + 1}) {
+                        if (to & 0x88) continue;
+                        const std::uint8_t q = b[to];
+                        if (!(q & enemyBit)) continue;
+                        const bool legal = ordinaryLegal(c, from, to);
+                        if (promo) {
+                            for (int t = kKnight; t <= kQueen; ++t)
+                                emit(true, from, to, kPawn | (t << 4), q, legal);
+                        } else {
+                            emit(true, from, to, kPawn, q, legal);
+                        }
+                    }
+                    break;
+                }
+                case kKnight:
+                    for (int d : kKnightDirs) {
+                        const int to = from + d;
+                        if (to & 0x88) continue;
+                        const std::uint8_t q = b[to];
+                        if (q & ownBit) continue;
+                        emit(q != 0, from, to, kKnight, q, ordinaryLegal(c, from, to));
+                    }
+                    break;
+                case kBishop:
+                    slide<All>(b, c, from, kBishop, kBishopDirs, ownBit, emit);
+                    break;
+                case kRook:
+                    slide<All>(b, c, from, kRook, kRookDirs, ownBit, emit);
+                    break;
+                case kQueen:
+                    slide<All>(b, c, from, kQueen, kKingDirs, ownBit, emit);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    template <bool All, std::size_t N, class Emit>
+    static void slide(const std::uint8_t* b, const Checks& c, int from, int type,
+                      const int (&dirs)[N], std::uint8_t ownBit, Emit& emit) {
+        const bool pinned = c.pins && c.pin[from];
+        for (int d : dirs) {
+            // A pinned slider can only move along its pin line.
+            const bool lineOk = !pinned || d == c.pin[from] || d == -c.pin[from];
+            if (!All && !lineOk) continue;
+            for (int to = from + d; !(to & 0x88); to += d) {
+                const std::uint8_t q = b[to];
+                if (q & ownBit) break;
+                emit(q != 0, from, to, type, q, lineOk && ordinaryLegal(c, from, to));
+                if (q) break;
+            }
+        }
+    }
+
+    struct Collect {
+        Gen* items;
+        int quiet = 0;     // filled upwards from 0
+        int captures = 0;  // filled downwards from the end
+        int capacity;
+        void add(bool capture, const EVAR& m, bool legal) {
+            if (capture)
+                items[capacity - 1 - captures++] = Gen{m, legal};
+            else
+                items[quiet++] = Gen{m, legal};
+        }
+    };
+
+    struct Count {
+        std::uint64_t n = 0;
+        void add(bool, const EVAR&, bool) { ++n; }
+    };
+
+    struct Moves {
+        EVAR* m;
+        int n = 0;
+        void add(bool, const EVAR& mv, bool) { m[n++] = mv; }
+    };
+
+    // Builds the handed-out list: non-captures newest first, then captures newest
+    // first. Every pseudo-legal move is made and taken back in that order as the
+    // plain filter does, or for illegal moves only the filter's lasting effect is
+    // reproduced: a captured piece re-enters its list at the end.
+    template <int Us>
+    static void buildList(ChessPosition& p, bool reference) {
+        static thread_local Gen items[kPoolNodes];
+        Checks c;
+        findChecks<Us>(p, c);
+        Collect col{items, 0, 0, kPoolNodes};
+        generate<Us, true>(p, c, col);
+        MoveList& list = p.list_;
+        list.count = 0;
+        list.first = nullptr;
+        MoveNode** link = &list.first;
+        auto visit = [&](Gen& g, bool capture) {
+            bool legal = g.legal;
+            bool check = false;
+            if (legal || reference) {
+                p.doMove(g.m);
+                if (reference) legal = !p.inCheck(Us);
+                check = legal && p.inCheck(Us ^ 1);
+                p.undoInternal();
+            } else if (capture) {
+                const int sq = (g.m.flags & kEnPassant) ? g.m.to - (Us == 0 ? 16 : -16) : g.m.to;
+                p.moveToEnd(Us ^ 1, sq);
+            }
+            if (!legal) return;
+            MoveNode* node = &p.pool_[list.count++];
+            node->move = g.m;
+            if (check) node->move.to |= kCheckBit;
+            node->next = nullptr;
+            *link = node;
+            link = &node->next;
+        };
+        for (int i = col.quiet - 1; i >= 0; --i) visit(items[i], false);
+        for (int i = kPoolNodes - col.captures; i < kPoolNodes; ++i) visit(items[i], true);
+    }
+
+    template <int Us>
+    static std::uint64_t perft(ChessPosition& p, int depth) {
+        Checks c;
+        findChecks<Us>(p, c);
+        if (depth <= 1) {
+            Count count;
+            generate<Us, false>(p, c, count);
+            return count.n;
+        }
+        EVAR buf[kPoolNodes];
+        Moves moves{buf};
+        generate<Us, false>(p, c, moves);
+        std::uint64_t total = 0;
+        for (int i = 0; i < moves.n; ++i) {
+            p.doMove(buf[i]);
+            total += perft<Us ^ 1>(p, depth - 1);
+            p.undoInternal();
+        }
+        return total;
+    }
+};
+
+void ChessPosition::generate() {
+    if (side_ == 0)
+        Impl::buildList<0>(*this, reference_);
+    else
+        Impl::buildList<1>(*this, reference_);
+}
+
+std::uint64_t ChessPosition::perft(int depth) {
+    if (depth <= 0) return 1;
+    return side_ == 0 ? Impl::perft<0>(*this, depth) : Impl::perft<1>(*this, depth);
+}
+
+}  // namespace zw::chess

@@ -1,0 +1,137 @@
+// The fast legality filter against the plain make/test/unmake filter, and the
+// incremental state (keys, material, pawn counts) against a full recompute, over
+// random games that favour castling, en passant and promotions.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "test_support.h"
+
+namespace zw::chess {
+namespace {
+
+using test::load;
+
+const char* const kStarts[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "8/8/8/K2pP2q/8/8/8/7k w - d6 0 1",      // en passant along a pinned rank
+    "4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1",     // promotions both ways
+    "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",  // castling both sides
+    "8/8/8/3pP3/4K3/8/8/7k w - d6 0 1",      // en passant that resolves a check
+};
+
+::testing::AssertionResult sameLists(const ChessPosition& a, const ChessPosition& b) {
+    const std::vector<EVAR> la = test::movesOf(a.legalMoves()), lb = test::movesOf(b.legalMoves());
+    if (la.size() != lb.size() || a.legalMoves().count != static_cast<int>(la.size()))
+        return ::testing::AssertionFailure() << "sizes " << la.size() << " / " << lb.size();
+    for (std::size_t i = 0; i < la.size(); ++i)
+        if (std::memcmp(&la[i], &lb[i], sizeof(EVAR)) != 0)
+            return ::testing::AssertionFailure()
+                   << "move " << i << ": " << test::coord(la[i]) << " to byte " << int(la[i].to)
+                   << " vs " << test::coord(lb[i]) << " to byte " << int(lb[i].to);
+    for (int side = 0; side < 2; ++side) {
+        if (a.pieceCount(side) != b.pieceCount(side) ||
+            std::memcmp(a.pieceList(side), b.pieceList(side), a.pieceCount(side) + 1) != 0)
+            return ::testing::AssertionFailure() << "piece lists of side " << side;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Incremental sums and keys equal those of the same position set up afresh.
+::testing::AssertionResult consistent(const ChessPosition& pos) {
+    CHSBRD s{};
+    pos.getPosition(s);
+    const PositionKeys k = ChessPosition::keysOf(s);
+    if (k.key32 != pos.key32() || k.key16 != pos.key16())
+        return ::testing::AssertionFailure() << "keys differ from keysOf";
+    ChessPosition fresh;
+    if (fresh.setPosition(s) != 0) return ::testing::AssertionFailure() << "snapshot refused";
+    for (int side = 0; side < 2; ++side) {
+        if (fresh.material(side) != pos.material(side))
+            return ::testing::AssertionFailure() << "material of side " << side;
+        for (int f = 0; f < 8; ++f)
+            if (fresh.pawnsOnFile(side, f) != pos.pawnsOnFile(side, f))
+                return ::testing::AssertionFailure() << "pawns on file " << f;
+        const std::uint8_t* l = pos.pieceList(side);
+        if ((pos.pieceAt(l[0]) & 7) != kKing) return ::testing::AssertionFailure() << "entry 0";
+        for (int i = 0; i <= pos.pieceCount(side); ++i) {
+            const std::uint8_t p = pos.pieceAt(l[i]);
+            if (!p || ((p & kBlackBit) != 0) != (side == 1))
+                return ::testing::AssertionFailure() << "list entry " << i;
+        }
+        if (fresh.pieceCount(side) != pos.pieceCount(side))
+            return ::testing::AssertionFailure() << "piece count";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool special(const EVAR& m) {
+    return (m.flags & (kCastling | kEnPassant | kPromoMask)) != 0;
+}
+
+TEST(Differential, FastFilterEqualsMakeTestUnmake) {
+    std::mt19937 rng(20240611);
+    ChessPosition fast, ref;
+    ref.setReferenceFilter(true);
+    int positions = 0, specials = 0;
+    for (int game = 0; game < 120; ++game) {
+        const char* fen = kStarts[game % std::size(kStarts)];
+        ASSERT_TRUE(load(fast, fen));
+        ASSERT_TRUE(load(ref, fen));
+        for (int ply = 0; ply < 160; ++ply) {
+            ASSERT_TRUE(sameLists(fast, ref)) << fen << " game " << game << " ply " << ply;
+            ASSERT_TRUE(consistent(fast)) << fen << " game " << game << " ply " << ply;
+            ++positions;
+            const std::vector<EVAR> moves = test::movesOf(fast.legalMoves());
+            if (moves.empty()) break;
+            // Now and then take moves back, to exercise undo on the same path.
+            if (ply > 4 && rng() % 10 == 0) {
+                fast.undoMove();
+                ref.undoMove();
+                continue;
+            }
+            std::vector<EVAR> pick;
+            for (const EVAR& m : moves)
+                if (special(m)) pick.push_back(m);
+            const EVAR m = !pick.empty() && rng() % 2 ? pick[rng() % pick.size()]
+                                                      : moves[rng() % moves.size()];
+            specials += special(m);
+            ASSERT_EQ(fast.makeMatchingMove(m), 0);
+            ASSERT_EQ(ref.makeMatchingMove(m), 0);
+        }
+    }
+    EXPECT_GT(positions, 5000);
+    EXPECT_GT(specials, 200);
+}
+
+TEST(Differential, TakeBackRestoresEverything) {
+    std::mt19937 rng(7);
+    ChessPosition pos;
+    for (const char* fen : kStarts) {
+        ASSERT_TRUE(load(pos, fen));
+        CHSBRD start{};
+        pos.getPosition(start);
+        const std::uint32_t k32 = pos.key32();
+        int made = 0;
+        for (; made < 120; ++made) {
+            const std::vector<EVAR> moves = test::movesOf(pos.legalMoves());
+            if (moves.empty()) break;
+            pos.makeMatchingMove(moves[rng() % moves.size()]);
+        }
+        for (int i = 0; i < made; ++i) pos.undoMove();
+        pos.undoMove();  // nothing left to take back
+        CHSBRD back{};
+        pos.getPosition(back);
+        EXPECT_EQ(std::memcmp(&start, &back, sizeof start), 0) << fen;
+        EXPECT_EQ(pos.key32(), k32) << fen;
+        EXPECT_TRUE(consistent(pos)) << fen;
+    }
+}
+
+}  // namespace
+}  // namespace zw::chess
