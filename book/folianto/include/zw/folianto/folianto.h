@@ -59,7 +59,7 @@ struct IZWFolianto : IDispatch {
 
 class CMyBookHandler;
 
-class CZWFolianto : public ComObject<IZWFolianto>, public DispatchImpl<CZWFolianto, IZWFolianto> {
+class CZWFolianto : public ComObject<DispatchImpl<CZWFolianto, IZWFolianto>> {
   public:
     CZWFolianto();
 
