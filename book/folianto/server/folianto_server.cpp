@@ -5,8 +5,12 @@
 namespace {
 
 const zw::ClassEntry kClasses[] = {
-    {{zw::folianto::CLSID_ZWFolianto6, "ZWFolianto6", zw::folianto::kProgId,
-      zw::folianto::kVersionIndependentProgId, "Apartment", {}},
+    {{zw::folianto::CLSID_ZWFolianto6,
+      "ZWFolianto6",
+      zw::folianto::kProgId,
+      zw::folianto::kVersionIndependentProgId,
+      "Apartment",
+      {}},
      &zw::classFactoryOf<zw::folianto::CZWFolianto>},
 };
 

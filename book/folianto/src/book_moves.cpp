@@ -72,13 +72,15 @@ int compareDisplay(const INTERNAL_MOVES& a, const INTERNAL_MOVES& b) {
 }  // namespace
 
 void sortForDisplay(MoveRecords& list, bool byBookFirst) {
-    std::stable_sort(list.begin(), list.end(), [&](const INTERNAL_MOVES& a, const INTERNAL_MOVES& b) {
-        if (byBookFirst) {
-            if (a.gray() != b.gray()) return !a.gray();
-            if (a.bookpriority != b.bookpriority) return a.bookpriority < b.bookpriority;
-        }
-        return compareDisplay(a, b) < 0;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const INTERNAL_MOVES& a, const INTERNAL_MOVES& b) {
+                         if (byBookFirst) {
+                             if (a.gray() != b.gray()) return !a.gray();
+                             if (a.bookpriority != b.bookpriority)
+                                 return a.bookpriority < b.bookpriority;
+                         }
+                         return compareDisplay(a, b) < 0;
+                     });
 }
 
 }  // namespace zw::folianto

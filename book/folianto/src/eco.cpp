@@ -41,8 +41,8 @@ std::string tagValue(std::string_view line) {
     const auto a = line.find('"');
     if (a == std::string_view::npos) return {};
     const auto b = line.find('"', a + 1);
-    return std::string(line.substr(a + 1, b == std::string_view::npos ? std::string_view::npos
-                                                                      : b - a - 1));
+    return std::string(
+        line.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1));
 }
 
 // Plays the space-separated moves of a line; false at an illegal move. "*" ends it.
@@ -51,7 +51,8 @@ bool playMoves(chess::ChessPosition& board, std::string_view line) {
     while (pos < line.size()) {
         while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
         const auto end = line.find_first_of(" \t", pos);
-        std::string_view w = line.substr(pos, end == std::string_view::npos ? line.npos : end - pos);
+        std::string_view w =
+            line.substr(pos, end == std::string_view::npos ? line.npos : end - pos);
         pos = end == std::string_view::npos ? line.size() : end;
         while (!w.empty() && ((w.front() >= '0' && w.front() <= '9') || w.front() == '.')) {
             // Move numbers ("12." and "12..."), but not castling written with zeros.
@@ -81,8 +82,8 @@ std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes
 
 std::uint32_t ecoSourceChecksum(const std::filesystem::path& source) {
     const std::string text = source.string();
-    std::uint32_t crc = crc32Update(
-        0xFFFFFFFFu, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    std::uint32_t crc =
+        crc32Update(0xFFFFFFFFu, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     struct stat st {};
     if (::stat(text.c_str(), &st) == 0) {
         const std::uint32_t size = static_cast<std::uint32_t>(st.st_size);

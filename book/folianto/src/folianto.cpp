@@ -210,8 +210,7 @@ Status CZWFolianto::PutBookInfo(int handle, const std::string& key, const std::s
             std::fprintf(stderr, "folianto: writing the comments %s failed: %s\n",
                          commentFileName_.c_str(), statusText(st).c_str());
         commentFileName_ = value;
-        return succeeded(comments_.openWrite(pathFromWindowsText(value).string())) ? S_OK
-                                                                                    : E_FAIL;
+        return succeeded(comments_.openWrite(pathFromWindowsText(value).string())) ? S_OK : E_FAIL;
     }
     if (key == "ImportECO") {
         const fs::path source = pathFromWindowsText(value);
@@ -287,7 +286,8 @@ Status CZWFolianto::GetBookMoves(const std::string& position, std::string* moves
     const Status learned =
         learningBookMoves(position, blackToMove(position), list, LearningMode::Add);
     if (failed(learned))
-        std::fprintf(stderr, "folianto: learning book unreadable: %s\n", statusText(learned).c_str());
+        std::fprintf(stderr, "folianto: learning book unreadable: %s\n",
+                     statusText(learned).c_str());
     sortForDisplay(list, params_.bookOrder());
     for (const INTERNAL_MOVES& m : list) {
         *moves += recordText(m);

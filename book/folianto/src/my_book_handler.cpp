@@ -57,8 +57,8 @@ book::PositionKey bookKeyOf(const book::CBook& b, const chess::ChessPosition& bo
     book::PositionKey k{board.key32(), board.key16()};
     if (!b.usesCastleRights()) {
         const std::uint8_t castle = board.castleByte();
-        k.key32 ^= chess::castleKey(castle) ^
-                   chess::kKeyTable32[1024 + static_cast<std::int8_t>(castle)];
+        k.key32 ^=
+            chess::castleKey(castle) ^ chess::kKeyTable32[1024 + static_cast<std::int8_t>(castle)];
     }
     return k;
 }
@@ -229,7 +229,8 @@ Status CMyBookHandler::updateMovesByText(int index, std::string_view positionTex
         if (lf == std::string_view::npos) lf = moveList.size();
         std::string_view line = moveList.substr(pos, lf - pos);
         pos = lf + 1;
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
         const bool remove = line.starts_with("-");
         if (remove) line.remove_prefix(1);
         const auto end = line.find_first_of(" \t\r");
@@ -299,13 +300,19 @@ std::span<const int> moveOrderScores(int m) {
     static constexpr int k5[] = {40, 25, 15, 10, 10};
     static constexpr int k6[] = {35, 25, 15, 12, 8, 5};
     switch (m) {
-        case 2: return k2;
-        case 3: return k3;
-        case 4: return k4;
-        case 5: return k5;
+        case 2:
+            return k2;
+        case 3:
+            return k3;
+        case 4:
+            return k4;
+        case 5:
+            return k5;
         case 6:
-        case 7: return k6;
-        default: return {};
+        case 7:
+            return k6;
+        default:
+            return {};
     }
 }
 

@@ -136,8 +136,10 @@ Status CPolyglotHandler::getMoves(int index, std::string_view positionText, int 
     while (lo < hi) {
         const std::uint64_t mid = lo + (hi - lo) / 2;
         if (!readEntry(b.fd, mid, &e)) return E_FAIL;
-        if (e.key < key) lo = mid + 1;
-        else hi = mid;
+        if (e.key < key)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     for (std::uint64_t i = lo; i < b.entries && static_cast<int>(out.size()) < max; ++i) {
         if (!readEntry(b.fd, i, &e)) return E_FAIL;
@@ -152,7 +154,8 @@ Status CPolyglotHandler::getMoves(int index, std::string_view positionText, int 
         if ((mover & 7) == chess::kKing && fromFile == 4 && fromRow == toRow &&
             (toFile == 7 || toFile == 0)) {
             const std::uint8_t target = board.pieceAt(to);
-            if ((target & 7) == chess::kRook && (target & chess::kBlackBit) == (mover & chess::kBlackBit))
+            if ((target & 7) == chess::kRook &&
+                (target & chess::kBlackBit) == (mover & chess::kBlackBit))
                 to = (toRow << 4) | (toFile == 7 ? 6 : 2);
         }
         const auto legal = legalMove(board, from, to, promo ? promo + 1 : 0);

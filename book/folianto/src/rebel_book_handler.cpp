@@ -109,10 +109,9 @@ Status CRebelBookHandler::getMoves(int index, std::string_view positionText, int
                         (line[k].second & 63) == plies[k].second;
             if (match) {
                 const auto [co, cd] = line[g];
-                char coord[5] = {static_cast<char>('a' + (co & 7)),
-                                 static_cast<char>('1' + ((co >> 3) & 7)),
-                                 static_cast<char>('a' + (cd & 7)),
-                                 static_cast<char>('1' + ((cd >> 3) & 7)), 0};
+                char coord[5] = {
+                    static_cast<char>('a' + (co & 7)), static_cast<char>('1' + ((co >> 3) & 7)),
+                    static_cast<char>('a' + (cd & 7)), static_cast<char>('1' + ((cd >> 3) & 7)), 0};
                 // Promotions are not coded: the coordinate text takes the queen.
                 auto legal = legalMove(board, to0x88(co & 63), to0x88(cd & 63), 0);
                 if (!legal) legal = moveOfText(board, coord);

@@ -48,8 +48,7 @@ std::uint32_t u32At(const std::vector<std::uint8_t>& v, std::size_t off) {
 }
 
 // The set's file with this extension, its name compared in lower case.
-std::optional<fs::path> findMember(const fs::path& dir, const std::string& base,
-                                   const char* ext) {
+std::optional<fs::path> findMember(const fs::path& dir, const std::string& base, const char* ext) {
     const std::string want = asciiLowered(base) + ext;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec))
@@ -198,8 +197,7 @@ Status CRebelEOCHandler::getMoves(int index, std::string_view positionText, int 
         const int pct = static_cast<int>((2 * std::uint64_t{st.wins} + st.draws) * 50 / games);
         int t = white ? 55 : 45;
         for (std::uint64_t step : {25, 50, 100, 500}) t -= games > step ? 1 : 0;
-        const bool playable =
-            pct >= t && static_cast<long long>(games) >= 10 - pct + t;
+        const bool playable = pct >= t && static_cast<long long>(games) >= 10 - pct + t;
         INTERNAL_MOVES r;
         r.move = move;
         r.priority = playable ? 3 : 0;
@@ -247,8 +245,8 @@ Status CRebelEOCHandler::getProperty(int index, std::string_view key, std::strin
 Status CRebelEOCHandler::summary(const std::string& file, std::string* text) {
     int index = -1;
     if (failed(open(file, 0, &index))) return E_FAIL;
-    *text = "Description=Rebel EOC book\nNumberOfPositions=" +
-            std::to_string(books_[index]->positions);
+    *text =
+        "Description=Rebel EOC book\nNumberOfPositions=" + std::to_string(books_[index]->positions);
     close(index);
     return S_OK;
 }

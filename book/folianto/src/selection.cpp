@@ -180,10 +180,11 @@ Choice chooseBookMove(MoveRecords moves, const SelectionParams& p, Random15& rng
     if (n == 0) return out;
     int minScore = moves[0].score;
     for (const INTERNAL_MOVES& m : moves) minScore = std::min(minScore, m.score);
-    std::stable_sort(moves.begin(), moves.end(), [](const INTERNAL_MOVES& a, const INTERNAL_MOVES& b) {
-        if (a.priority != b.priority) return a.priority > b.priority;
-        return a.score > b.score;
-    });
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const INTERNAL_MOVES& a, const INTERNAL_MOVES& b) {
+                         if (a.priority != b.priority) return a.priority > b.priority;
+                         return a.score > b.score;
+                     });
     int g = n;
     if (p.topPriorityOnly()) {
         g = 1;

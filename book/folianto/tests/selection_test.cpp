@@ -32,13 +32,13 @@ TEST(SelectionParams, PutAndGetFollowTheAcceptedRanges) {
         const char* after;
     };
     const Case cases[] = {
-        {"PrioritySelect", "7", S_OK, "3"},       {"priorityselect", "2", S_OK, "2"},
-        {"MinSelectPriority", "5", S_OK, "5"},   {"MinSelectPriority", "6", E_FAIL, "3"},
-        {"Variation", "100", S_OK, "100"},       {"Variation", "-1", E_FAIL, "50"},
-        {"LearningStrength", "0", S_OK, "0"},    {"LearningStrength", "101", E_FAIL, "50"},
-        {"Distribution", "2", S_OK, "2"},        {"Distribution", "3", E_FAIL, "0"},
-        {"MaxLearningDepth", "2", S_OK, "2"},    {"MaxLearningDepth", "1", E_FAIL, "30"},
-        {"Variation", "abc", E_FAIL, "50"},      {"NoSuchKey", "1", E_FAIL, nullptr},
+        {"PrioritySelect", "7", S_OK, "3"},    {"priorityselect", "2", S_OK, "2"},
+        {"MinSelectPriority", "5", S_OK, "5"}, {"MinSelectPriority", "6", E_FAIL, "3"},
+        {"Variation", "100", S_OK, "100"},     {"Variation", "-1", E_FAIL, "50"},
+        {"LearningStrength", "0", S_OK, "0"},  {"LearningStrength", "101", E_FAIL, "50"},
+        {"Distribution", "2", S_OK, "2"},      {"Distribution", "3", E_FAIL, "0"},
+        {"MaxLearningDepth", "2", S_OK, "2"},  {"MaxLearningDepth", "1", E_FAIL, "30"},
+        {"Variation", "abc", E_FAIL, "50"},    {"NoSuchKey", "1", E_FAIL, nullptr},
     };
     for (const Case& c : cases) {
         SelectionParams p;
@@ -179,8 +179,8 @@ TEST(Learning, ValueIsClampedAndScaled) {
     struct Case {
         int own, opp, strength, expected;
     };
-    const Case cases[] = {{0, 0, 100, 0},    {0, 30, 50, -100}, {0, 30, 100, -200},
-                          {3, 1, 50, 10},    {40, 0, 75, 150},  {1, 2, 33, -3}};
+    const Case cases[] = {{0, 0, 100, 0}, {0, 30, 50, -100}, {0, 30, 100, -200},
+                          {3, 1, 50, 10}, {40, 0, 75, 150},  {1, 2, 33, -3}};
     for (const Case& c : cases)
         EXPECT_EQ(learningValue(c.own, c.opp, c.strength), c.expected)
             << c.own << "/" << c.opp << " @" << c.strength;

@@ -106,7 +106,8 @@ int listOrSelect(bool select, int argc, char** argv) {
         }
     }
     if (i + 1 >= argc || books.empty()) return usage();
-    if (!positionOf(argv[i + 1], &position)) return fail("no game in " + std::string(argv[i + 1]), E_FAIL);
+    if (!positionOf(argv[i + 1], &position))
+        return fail("no game in " + std::string(argv[i + 1]), E_FAIL);
     if (failed(openBooks(*f, books))) return 1;
     if (haveSeed) f->seedRandom(static_cast<std::uint32_t>(seed));
     if (!learn.empty()) {

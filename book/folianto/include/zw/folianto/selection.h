@@ -68,9 +68,9 @@ int learningValue(int own, int opp, int strength);
 void scoreForSelection(INTERNAL_MOVES& m);
 
 struct Choice {
-    int chosen = -1;          // index into the ranked list, -1: no move
-    int candidates = 0;       // c
-    MoveRecords ranked;       // the kept moves, sorted
+    int chosen = -1;     // index into the ranked list, -1: no move
+    int candidates = 0;  // c
+    MoveRecords ranked;  // the kept moves, sorted
 };
 
 // Steps 1 to 7 of choosing. `learn` runs the learning adjustment in replace mode
