@@ -183,10 +183,46 @@ int CBook::bestScore(PositionKey key, int score) {
     return best;
 }
 
+// Single edits write the header at once; lines write it once at their end.
+Status CBook::withHeader(Status s) {
+    const Status h = writeHeader();
+    return failed(s) ? s : (failed(h) ? h : s);
+}
+
 Status CBook::addMove(PositionKey key, std::uint16_t move, int score, std::uint32_t lineFlags,
                       int result, std::uint8_t newFlags, bool grayByPlay, int* best) {
-    Status s = checkWritable();
+    const Status s = checkWritable();
     if (failed(s)) return s;
+    return withHeader(
+        addMoveNoHeader(key, move, score, lineFlags, result, newFlags, grayByPlay, best));
+}
+
+Status CBook::putMove(PositionKey key, std::uint16_t move, int score, std::uint8_t entryFlags) {
+    const Status s = checkWritable();
+    if (failed(s)) return s;
+    return withHeader(isExtended() ? putExtendedNoHeader(key, move, score, entryFlags, -1, 0)
+                                   : putStandardNoHeader(key, move, score, entryFlags));
+}
+
+Status CBook::putMove(PositionKey key, std::uint16_t move, int score, std::uint8_t entryFlags,
+                      int result, int flagValue) {
+    const Status s = checkWritable();
+    if (failed(s)) return s;
+    return withHeader(isExtended()
+                          ? putExtendedNoHeader(key, move, score, entryFlags, result, flagValue)
+                          : putStandardNoHeader(key, move, score, entryFlags));
+}
+
+Status CBook::deleteMove(PositionKey key, std::uint16_t move, DeleteResult* result, int* newBest) {
+    const Status s = checkWritable();
+    if (failed(s)) return s;
+    return withHeader(deleteMoveNoHeader(key, move, result, newBest));
+}
+
+Status CBook::addMoveNoHeader(PositionKey key, std::uint16_t move, int score,
+                              std::uint32_t lineFlags, int result, std::uint8_t newFlags,
+                              bool grayByPlay, int* best) {
+    Status s = S_OK;
     const bool minimax = !(lineFlags & kLineMinimaxOff);
     const bool writeScore = (lineFlags & kLineScore) && minimax;
     const bool extended = variant_ == Variant::Extended;
@@ -223,10 +259,9 @@ Status CBook::addMove(PositionKey key, std::uint16_t move, int score, std::uint3
     return S_OK;
 }
 
-Status CBook::putMove(PositionKey key, std::uint16_t move, int score, std::uint8_t entryFlags) {
-    Status s = checkWritable();
-    if (failed(s)) return s;
-    if (variant_ == Variant::Extended) return putMove(key, move, score, entryFlags, -1, 0);
+Status CBook::putStandardNoHeader(PositionKey key, std::uint16_t move, int score,
+                                  std::uint8_t entryFlags) {
+    Status s = S_OK;
     BookEntry fresh;
     fresh.move = move;
     fresh.flags = entryFlags;
@@ -238,11 +273,9 @@ Status CBook::putMove(PositionKey key, std::uint16_t move, int score, std::uint8
     return failed(s) ? s : S_OK;
 }
 
-Status CBook::putMove(PositionKey key, std::uint16_t move, int score, std::uint8_t entryFlags,
-                      int result, int flagValue) {
-    Status s = checkWritable();
-    if (failed(s)) return s;
-    if (variant_ == Variant::Standard) return putMove(key, move, score, entryFlags);
+Status CBook::putExtendedNoHeader(PositionKey key, std::uint16_t move, int score,
+                                  std::uint8_t entryFlags, int result, int flagValue) {
+    Status s = S_OK;
     const int wide = static_cast<std::int16_t>(score & 0xFFFF);
     BookEntry fresh;
     fresh.move = move;
@@ -263,14 +296,14 @@ Status CBook::putMove(PositionKey key, std::uint16_t move, int score, std::uint8
     return failed(s) ? s : S_OK;
 }
 
-Status CBook::deleteMove(PositionKey key, std::uint16_t move, DeleteResult* result, int* newBest) {
+Status CBook::deleteMoveNoHeader(PositionKey key, std::uint16_t move, DeleteResult* result,
+                                 int* newBest) {
     DeleteResult dummyResult;
     int dummyBest;
     if (!result) result = &dummyResult;
     if (!newBest) newBest = &dummyBest;
     *result = DeleteResult::NotFound;
-    Status s = checkWritable();
-    if (failed(s)) return s;
+    Status s = S_OK;
     const auto found = findPosition(key.key32, key.key16);
     if (!found) return S_OK;
     const BlockRef b = *found;
@@ -332,7 +365,7 @@ Status CBook::addLine(std::span<const LinePly> plies, int score, std::uint32_t l
         }
         if (ply.badMove) flags |= kFlagLow;
         int best = score;
-        s = addMove(ply.key, ply.move, score, lineFlags, result, flags, gray, &best);
+        s = addMoveNoHeader(ply.key, ply.move, score, lineFlags, result, flags, gray, &best);
         if (failed(s)) break;
         score = -best;
     }
@@ -348,12 +381,13 @@ Status CBook::deleteLine(std::span<const LinePly> plies) {
     for (std::size_t i = plies.size(); i-- > 0;) {
         DeleteResult r;
         int best = 0;
-        s = deleteMove(plies[i].key, plies[i].move, &r, &best);
+        s = deleteMoveNoHeader(plies[i].key, plies[i].move, &r, &best);
         if (failed(s) || r == DeleteResult::NotFound || r == DeleteResult::MoveRemoved) break;
         if (r == DeleteResult::BestChanged) {
             if (i > 0) {
                 const LinePly& prev = plies[i - 1];
-                s = addMove(prev.key, prev.move, -best, kLineMinimaxOff, -1, kFlagLast, false);
+                s = addMoveNoHeader(prev.key, prev.move, -best, kLineMinimaxOff, -1, kFlagLast,
+                                    false, nullptr);
             }
             break;
         }

@@ -294,7 +294,9 @@ Status CBook::writeHeader() {
 Status CBook::writeBack() {
     const int count = header_.recordCount;
     std::memcpy(recordPtr(0), &header_, sizeof header_);
-    const bool headerChanged = isChanged(0);
+    // Any changed record may have changed the counters: the header goes too.
+    bool headerChanged = false;
+    for (std::uint8_t bits : changed_) headerChanged = headerChanged || bits != 0;
     for (int g = 0; g < count; g += 8) {
         const int end = std::min(g + 8, count);
         int first = g == 0 ? 1 : g;

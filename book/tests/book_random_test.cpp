@@ -116,7 +116,7 @@ void expectConsistentFile(const std::string& path) {
             r = getU16(rec);
         }
     }
-    EXPECT_EQ(blocks, h.positionCount);
+    EXPECT_EQ(blocks, +h.positionCount);
 }
 
 TEST(BookRandom, AddAndDeleteLinesMatchTheModelInBothModes) {

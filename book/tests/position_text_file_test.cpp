@@ -30,9 +30,9 @@ TEST(PositionTextFile, SetWriteAnewAndLookUp) {
     const auto bytes = test::readFile(path);
     TEXTFILEHEADER h;
     std::memcpy(&h, bytes.data(), sizeof h);
-    EXPECT_EQ(h.magic, 1999);
-    EXPECT_EQ(h.itemCount, 253);
-    EXPECT_EQ(h.checksum, 0x1234);
+    EXPECT_EQ(+h.magic, 1999);
+    EXPECT_EQ(+h.itemCount, 253);
+    EXPECT_EQ(+h.checksum, 0x1234);
     EXPECT_EQ(static_cast<std::size_t>(h.tableOffset) + 253 * 10, bytes.size());
     // Items sorted by key32 unsigned, then key16.
     TEXTFILEITEM first, last;

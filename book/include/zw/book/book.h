@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zw/book/book_format.h"
+#include "zw/engine/chess_records.h"
 #include "zw/status.h"
 
 namespace zw::book {
@@ -52,6 +53,22 @@ struct LinePly {
     bool badMove = false;  // "{??}" or learned: stored low
 };
 
+// A book move as the service reports it.
+struct BookMove {
+    EVAR move{};
+    int priority = 0;
+    bool gray = false;
+    bool hasScore = false;
+    int score = 0;
+    std::uint32_t whiteWins = 0;
+    std::uint32_t blackWins = 0;
+    std::uint32_t played = 0;
+    bool hasFlagValue = false;
+    int flagValue = 0;
+    int sscore = 0;        // extended books, moves played at least once
+    int permilPlayed = 0;  // extended books
+};
+
 enum class DeleteResult {
     NotFound,         // position or move absent
     PositionRemoved,  // the move was the position's only one
@@ -86,6 +103,12 @@ class CBook {
     std::optional<BlockRef> findPosition(std::uint32_t key32, std::uint16_t key16);
     std::vector<BookEntry> readMoves(std::uint32_t key32, std::uint16_t key16);
     std::vector<std::uint8_t> readRawEntries(std::uint32_t key32, std::uint16_t key16);
+
+    // The moves of a position that match one of its legal moves (stored moves that
+    // match none are left out), at most maxMoves, with the derived statistics.
+    std::vector<BookMove> readPositionMoves(PositionKey key, bool whiteToMove,
+                                            std::span<const EVAR> legalMoves,
+                                            int maxMoves = kMaxMovesPerPosition);
 
     // Adds or updates a move as "add line" does for one ply. `newFlags` are the entry
     // flags for a new entry; `grayByPlay` protects an existing entry's priority. The
@@ -142,6 +165,15 @@ class CBook {
     Status checkWritable() const;
 
     // Editing helpers.
+    Status addMoveNoHeader(PositionKey key, std::uint16_t move, int score, std::uint32_t lineFlags,
+                           int result, std::uint8_t newFlags, bool grayByPlay, int* best);
+    Status putStandardNoHeader(PositionKey key, std::uint16_t move, int score,
+                               std::uint8_t entryFlags);
+    Status putExtendedNoHeader(PositionKey key, std::uint16_t move, int score,
+                               std::uint8_t entryFlags, int result, int flagValue);
+    Status deleteMoveNoHeader(PositionKey key, std::uint16_t move, DeleteResult* result,
+                              int* newBest);
+    Status withHeader(Status s);
     Status insertBlock(std::uint32_t slot, const std::vector<std::uint8_t>& block);
     Status upsertEntry(PositionKey key, std::uint16_t move, const BookEntry& fresh,
                        const std::function<void(BookEntry&)>& update);

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Adds the lines of real games (>= 100,000 plies) to a new book in memory and in
+# direct mode; prints positions per second for each.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target book_bench >/dev/null
+pgn=(/work/shared/data/pgn/human/prob-chess-tournaments/*.pgn)
+if [ ! -e "${pgn[0]}" ]; then
+  echo "book bench: no PGN files in /work/shared/data/pgn; skipped" >&2
+  exit 0
+fi
+build/bench/book_bench "${pgn[@]}"
