@@ -1,0 +1,190 @@
+// zwbook: the book manager from the command line.
+//   zwbook moves [--learn BASE] BOOK... -- FEN|PGN-FILE
+//   zwbook select [--seed N] BOOK... -- FEN
+//   zwbook info BOOK
+//   zwbook add BOOK PGN-FILE [--max-plies N]
+// Books are consulted in the order given (the first one first).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zw/book/book.h"
+#include "zw/chess/notation.h"
+#include "zw/folianto/folianto.h"
+#include "zw/folianto/game_text.h"
+
+using namespace zw;
+using namespace zw::folianto;
+
+namespace {
+
+int usage() {
+    std::fputs(
+        "usage: zwbook moves [--learn BASE] BOOK... -- FEN|PGN-FILE\n"
+        "       zwbook select [--seed N] BOOK... -- FEN\n"
+        "       zwbook info BOOK\n"
+        "       zwbook add BOOK PGN-FILE [--max-plies N]\n",
+        stderr);
+    return 2;
+}
+
+int fail(const std::string& what, Status s) {
+    std::fprintf(stderr, "zwbook: %s: %s\n", what.c_str(), statusText(s).c_str());
+    return 1;
+}
+
+// The games of a PGN file, each as tag lines and move text.
+std::vector<std::string> pgnGames(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<std::string> games;
+    std::string line, game;
+    bool inMoves = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with("[") && inMoves) {
+            games.push_back(game);
+            game.clear();
+            inMoves = false;
+        }
+        if (!line.starts_with("[") && !line.empty()) inMoves = true;
+        if (line.empty() && !inMoves) continue;
+        game += line;
+        game += '\n';
+    }
+    if (inMoves) games.push_back(game);
+    return games;
+}
+
+// A FEN, or the final position of the first game of a PGN file.
+bool positionOf(const std::string& arg, std::string* fen) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(arg, ec)) {
+        *fen = arg;
+        return true;
+    }
+    const auto games = pgnGames(arg);
+    if (games.empty()) return false;
+    chess::ChessPosition board;
+    if (!setBoardFromGameText(board, games.front())) return false;
+    CHSBRD snap{};
+    board.getPosition(snap);
+    *fen = chess::writeFen(snap);
+    return true;
+}
+
+// Opens the books so that the first one named ends up first in the list.
+Status openBooks(CZWFolianto& f, const std::vector<std::string>& books) {
+    for (auto it = books.rbegin(); it != books.rend(); ++it) {
+        int h = -1;
+        const Status s = f.OpenBook(*it, static_cast<std::int32_t>(book::kOpenReadOnly), &h);
+        if (failed(s)) return fail("cannot open " + *it, s), s;
+    }
+    return S_OK;
+}
+
+int listOrSelect(bool select, int argc, char** argv) {
+    auto f = makeObject<CZWFolianto>();
+    std::vector<std::string> books;
+    std::string learn, position;
+    bool haveSeed = false;
+    unsigned long seed = 0;
+    int i = 2;
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--") break;
+        if (!select && a == "--learn" && i + 1 < argc) {
+            learn = argv[++i];
+        } else if (select && a == "--seed" && i + 1 < argc) {
+            haveSeed = true;
+            seed = std::strtoul(argv[++i], nullptr, 10);
+        } else {
+            books.push_back(a);
+        }
+    }
+    if (i + 1 >= argc || books.empty()) return usage();
+    if (!positionOf(argv[i + 1], &position)) return fail("no game in " + std::string(argv[i + 1]), E_FAIL);
+    if (failed(openBooks(*f, books))) return 1;
+    if (haveSeed) f->seedRandom(static_cast<std::uint32_t>(seed));
+    if (!learn.empty()) {
+        const Status s = f->PutMoveSelectionParameters("LearningBookFile", learn);
+        if (failed(s)) return fail("learning books " + learn, s);
+        f->PutMoveSelectionParameters("Distribution", "1");
+    }
+    std::string text;
+    const Status s = select ? f->SelectBookMove(position, &text) : f->GetBookMoves(position, &text);
+    if (failed(s)) return fail(select ? "SelectBookMove" : "BookMoves", s);
+    if (select && s == S_FALSE) {
+        std::fputs("zwbook: no book move\n", stderr);
+        return 1;
+    }
+    std::fputs(text.c_str(), stdout);
+    if (select) std::fputc('\n', stdout);
+    return 0;
+}
+
+int info(const std::string& file) {
+    auto f = makeObject<CZWFolianto>();
+    std::string summary;
+    Status s = f->GetBookInfoSummary(file, &summary);
+    if (failed(s)) return fail(file, s);
+    std::printf("%s\n", summary.c_str());
+    int h = -1;
+    s = f->OpenBook(file, static_cast<std::int32_t>(book::kOpenReadOnly), &h);
+    if (failed(s)) return fail("cannot open " + file, s);
+    for (const char* key : {"Description", "NumberOfPositions", "NumberOfMoves", "FileName",
+                            "ReadOnly", "ScoreByMoveOrder", "MaxChainLength", "HandlerDLL"}) {
+        std::string v;
+        if (succeeded(f->GetBookInfo(h, key, &v))) std::printf("%s=%s\n", key, v.c_str());
+    }
+    return 0;
+}
+
+int add(int argc, char** argv) {
+    if (argc < 4) return usage();
+    const std::string file = argv[2], pgn = argv[3];
+    int maxPlies = -1;
+    for (int i = 4; i < argc; ++i) {
+        if (std::string(argv[i]) == "--max-plies" && i + 1 < argc)
+            maxPlies = std::atoi(argv[++i]);
+        else
+            return usage();
+    }
+    auto f = makeObject<CZWFolianto>();
+    int h = -1;
+    std::error_code ec;
+    Status s = std::filesystem::exists(file, ec)
+                   ? f->OpenBook(file, static_cast<std::int32_t>(book::kOpenMemory), &h)
+                   : f->CreateBook(file, "ZWSTD2", &h);
+    if (failed(s)) return fail("cannot open " + file, s);
+    const auto games = pgnGames(pgn);
+    int added = 0, refused = 0;
+    for (const std::string& g : games) {
+        s = f->AddBookMoves(h, g, maxPlies);
+        if (failed(s)) {
+            ++refused;
+            std::fprintf(stderr, "zwbook: game %d: %s\n", added + refused, statusText(s).c_str());
+        } else {
+            ++added;
+        }
+    }
+    s = f->CloseBook(h);
+    if (failed(s)) return fail("writing " + file, s);
+    std::printf("%d games added, %d refused\n", added, refused);
+    return refused ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::string cmd = argv[1];
+    if (cmd == "moves") return listOrSelect(false, argc, argv);
+    if (cmd == "select") return listOrSelect(true, argc, argv);
+    if (cmd == "info" && argc == 3) return info(argv[2]);
+    if (cmd == "add") return add(argc, argv);
+    return usage();
+}

@@ -1,0 +1,168 @@
+#pragma once
+// CBook: one open opening-book file. Key-level operations work on (key32, key16) and
+// stored moves; the board-level layer (book_board.h) computes those from positions.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "zw/book/book_format.h"
+#include "zw/status.h"
+
+namespace zw::book {
+
+// Open-flag bits: platform access bits plus memory mode.
+inline constexpr std::uint32_t kOpenMemory = 0x00000001;
+inline constexpr std::uint32_t kOpenRead = 0x80000000;
+inline constexpr std::uint32_t kOpenWrite = 0x40000000;
+inline constexpr std::uint32_t kOpenReadOnly = kOpenRead;
+
+// Results of open (plain numbers, not statuses).
+inline constexpr int kOpenOk = 0;
+inline constexpr int kOpenNoMemory = 3;
+inline constexpr int kOpenCannotOpen = 17;
+inline constexpr int kOpenNotABook = 18;
+
+inline constexpr int kChunkRecords = 4096;
+inline constexpr int kChunkCount = 16;
+
+struct PositionKey {
+    std::uint32_t key32 = 0;
+    std::uint16_t key16 = 0;
+    friend bool operator==(const PositionKey&, const PositionKey&) = default;
+};
+
+// Where a position block sits (valid until the next operation).
+struct BlockRef {
+    int record = 0;
+    int offset = 0;
+    int moves = 0;
+    int size = 0;
+};
+
+// One ply of a line: the position before the move, the move and who made it.
+struct LinePly {
+    PositionKey key;
+    std::uint16_t move = 0;  // stored-move encoding
+    bool whiteMoves = true;
+    bool badMove = false;  // "{??}" or learned: stored low
+};
+
+enum class DeleteResult {
+    NotFound,         // position or move absent
+    PositionRemoved,  // the move was the position's only one
+    MoveRemoved,      // best score unchanged
+    BestChanged,      // best score of the remaining moves differs from before
+};
+
+class CBook {
+  public:
+    CBook();
+    ~CBook();
+    CBook(const CBook&) = delete;
+    CBook& operator=(const CBook&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // 0, kOpenNoMemory (3), kOpenCannotOpen (17) or kOpenNotABook (18).
+    int open(const std::string& path, std::uint32_t flags);
+    // Writes back a memory-mode book; the file is closed even when that fails.
+    Status close();
+    // Creates (replacing) and opens a book; format text as parseCreationFormat takes it.
+    Status create(const std::string& path, std::string_view format);
+
+    bool isExtended() const { return variant_ == Variant::Extended; }
+    Variant variant() const { return variant_; }
+    bool isMemoryMode() const { return memoryMode_; }
+    const BOOKHEADER& header() const { return header_; }
+    // Revision "3" and later index castling by the rights number, older ones by the
+    // raw castle byte.
+    bool usesCastleRights() const { return header_.revision[0] >= '3'; }
+
+    // Key-level operations.
+    std::optional<BlockRef> findPosition(std::uint32_t key32, std::uint16_t key16);
+    std::vector<BookEntry> readMoves(std::uint32_t key32, std::uint16_t key16);
+    std::vector<std::uint8_t> readRawEntries(std::uint32_t key32, std::uint16_t key16);
+
+    // Adds or updates a move as "add line" does for one ply. `newFlags` are the entry
+    // flags for a new entry; `grayByPlay` protects an existing entry's priority. The
+    // best score of the position is returned through `best`.
+    Status addMove(PositionKey key, std::uint16_t move, int score, std::uint32_t lineFlags,
+                   int result, std::uint8_t newFlags, bool grayByPlay, int* best = nullptr);
+    Status putMove(PositionKey key, std::uint16_t move, int score, std::uint8_t entryFlags);
+    Status putMove(PositionKey key, std::uint16_t move, int score, std::uint8_t entryFlags,
+                   int result, int flagValue);
+    Status deleteMove(PositionKey key, std::uint16_t move, DeleteResult* result = nullptr,
+                      int* newBest = nullptr);
+
+    // Lines given as keys and moves, in game order.
+    Status addLine(std::span<const LinePly> plies, int score, std::uint32_t lineFlags);
+    Status deleteLine(std::span<const LinePly> plies);
+
+    // Free bytes of the current record (0 when none is current).
+    int freeSpace() const;
+
+    // Properties.
+    std::string description() const { return description_; }
+    Status setDescription(const std::string& text);
+    std::uint32_t positionCount() const { return header_.positionCount; }
+    std::uint32_t moveCount() const { return header_.moveCount; }
+    const std::string& fileName() const { return path_; }
+    bool readOnly() const { return (header_.attributes & kAttrReadOnly) != 0; }
+    Status setReadOnly(bool on);
+    bool scoreByMoveOrder() const { return (header_.attributes & kAttrScoreByMoveOrder) != 0; }
+    Status setScoreByMoveOrder(bool on);
+    int maxChainLength();
+    // By name ("Description", "NumberOfPositions", "NumberOfMoves", "FileName",
+    // "ReadOnly", "ScoreByMoveOrder", "MaxChainLength"); values as text, booleans "0"/"1".
+    Status getProperty(std::string_view name, std::string* value);
+    Status putProperty(std::string_view name, const std::string& value);
+
+  private:
+    // Storage.
+    int firstChainRecord() const {
+        return header_.firstIndexRecord + indexRecordCount(header_.indexEntries, recordSize_);
+    }
+    bool validLink(int n) const { return n >= firstChainRecord() && n < header_.recordCount; }
+    std::uint8_t* recordPtr(int n);
+    Status loadRecord(int n, std::uint8_t** rec);
+    Status writeRecord(int n);
+    Status allocRecord(int* n);
+    Status allocChunk(int chunk);
+    void freeChunks();
+    void markChanged(int n);
+    bool isChanged(int n) const;
+    Status writeIndex();
+    Status writeHeader();
+    Status writeBack();
+    Status writeAt(std::uint64_t offset, const void* data, std::size_t size);
+    Status checkWritable() const;
+
+    // Editing helpers.
+    Status insertBlock(std::uint32_t slot, const std::vector<std::uint8_t>& block);
+    Status upsertEntry(PositionKey key, std::uint16_t move, const BookEntry& fresh,
+                       const std::function<void(BookEntry&)>& update);
+    int bestScore(PositionKey key, int score);
+    std::vector<BookEntry> entriesAt(const BlockRef& b);
+
+    int fd_ = -1;
+    bool writable_ = false;
+    bool memoryMode_ = false;
+    std::string path_;
+    Variant variant_ = Variant::Standard;
+    BOOKHEADER header_{};
+    std::string description_;
+    std::vector<std::uint16_t> index_;
+    int recordSize_ = 0;
+    // Direct mode: one record buffer.
+    std::vector<std::uint8_t> buffer_;
+    int current_ = -1;
+    // Memory mode: chunks of kChunkRecords records and one changed bit per record.
+    std::array<std::unique_ptr<std::uint8_t[]>, kChunkCount> chunks_;
+    std::vector<std::uint8_t> changed_;
+};
+
+}  // namespace zw::book

@@ -1,0 +1,323 @@
+// Opening, creating, record access and write-back of book files.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "zw/book/book.h"
+
+namespace zw::book {
+
+namespace {
+
+bool readExact(int fd, std::uint64_t offset, void* data, std::size_t size) {
+    auto* p = static_cast<std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        offset += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool lastExtensionIs(const std::string& path, std::string_view ext) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    const std::string_view e = std::string_view(path).substr(dot);
+    if (e.size() != ext.size()) return false;
+    for (std::size_t i = 0; i < e.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(e[i])) != ext[i]) return false;
+    return true;
+}
+
+bool plausibleGeometry(const BOOKHEADER& h) {
+    const int rs = h.recordSize;
+    const int entries = h.indexEntries;
+    if (rs < kMinRecordSize || entries == 0 || (entries & (entries - 1)) != 0) return false;
+    if (h.firstIndexRecord == 0 || h.descriptionRecord == 0) return false;
+    const int indexEnd = h.firstIndexRecord + indexRecordCount(entries, rs);
+    return indexEnd <= h.recordCount && h.descriptionRecord < h.recordCount;
+}
+
+}  // namespace
+
+CBook::CBook() = default;
+
+CBook::~CBook() {
+    if (!isOpen()) return;
+    const Status s = close();
+    if (failed(s))
+        std::fprintf(stderr, "book: closing %s failed: %s\n", path_.c_str(), statusText(s).c_str());
+}
+
+int CBook::open(const std::string& path, std::uint32_t flags) {
+    if (isOpen()) close();
+    const bool readOnly = (flags & 0xC0000000u) == kOpenRead || lastExtensionIs(path, ".bk1");
+    const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) return kOpenCannotOpen;
+    // Writers exclude each other; read-only opens share with everyone.
+    if (!readOnly && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return kOpenCannotOpen;
+    }
+    BOOKHEADER h{};
+    if (!readExact(fd, 0, &h, sizeof h) || !hasValidMagic(h) || !plausibleGeometry(h)) {
+        ::close(fd);
+        return kOpenNotABook;
+    }
+    fd_ = fd;
+    writable_ = !readOnly;
+    memoryMode_ = (flags & kOpenMemory) != 0;
+    path_ = path;
+    header_ = h;
+    if (readOnly) header_.attributes |= kAttrReadOnly;
+    variant_ = variantOf(h);
+    recordSize_ = h.recordSize;
+    current_ = -1;
+    try {
+        index_.assign(h.indexEntries, 0);
+        std::vector<std::uint8_t> desc(static_cast<std::size_t>(recordSize_));
+        if (memoryMode_) {
+            changed_.assign(8192, 0);
+            const int count = h.recordCount;
+            for (int c = 0; c * kChunkRecords < count; ++c) {
+                if (failed(allocChunk(c))) throw std::bad_alloc();
+                const int n = std::min(kChunkRecords, count - c * kChunkRecords);
+                if (!readExact(fd, static_cast<std::uint64_t>(c) * kChunkRecords * recordSize_,
+                               chunks_[c].get(), static_cast<std::size_t>(n) * recordSize_)) {
+                    freeChunks();
+                    ::close(fd);
+                    fd_ = -1;
+                    return kOpenNotABook;
+                }
+            }
+            std::memcpy(index_.data(), recordPtr(h.firstIndexRecord), index_.size() * 2);
+            std::memcpy(desc.data(), recordPtr(h.descriptionRecord), desc.size());
+        } else {
+            buffer_.assign(static_cast<std::size_t>(recordSize_), 0);
+            if (!readExact(fd, static_cast<std::uint64_t>(recordSize_) * h.firstIndexRecord,
+                           index_.data(), index_.size() * 2) ||
+                !readExact(fd, static_cast<std::uint64_t>(recordSize_) * h.descriptionRecord,
+                           desc.data(), desc.size())) {
+                ::close(fd);
+                fd_ = -1;
+                return kOpenNotABook;
+            }
+        }
+        desc.back() = 0;
+        description_ = reinterpret_cast<const char*>(desc.data() + 4);
+    } catch (const std::bad_alloc&) {
+        freeChunks();
+        ::close(fd);
+        fd_ = -1;
+        return kOpenNoMemory;
+    }
+    return kOpenOk;
+}
+
+Status CBook::close() {
+    if (!isOpen()) return S_OK;
+    Status s = S_OK;
+    if (memoryMode_ && writable_) s = writeBack();
+    if (::close(fd_) != 0 && succeeded(s)) s = statusFromErrno(errno);
+    fd_ = -1;
+    freeChunks();
+    changed_.clear();
+    buffer_.clear();
+    index_.clear();
+    current_ = -1;
+    return s;
+}
+
+Status CBook::create(const std::string& path, std::string_view format) {
+    const auto f = parseCreationFormat(format);
+    if (!f) return E_FAIL;
+    if (isOpen()) {
+        const Status s = close();
+        if (failed(s)) return s;
+    }
+    const BOOKHEADER h = makeHeader(f->variant, f->recordSize, f->indexEntries);
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(h.recordCount) * f->recordSize, 0);
+    std::memcpy(image.data(), &h, sizeof h);
+    std::strcpy(reinterpret_cast<char*>(image.data() + f->recordSize + 4), "No comment");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return statusFromErrno(errno);
+    std::size_t done = 0;
+    Status s = S_OK;
+    while (done < image.size()) {
+        const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            s = statusFromErrno(n < 0 ? errno : ENOSPC);
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (succeeded(s) && ::fsync(fd) != 0) s = statusFromErrno(errno);
+    if (::close(fd) != 0 && succeeded(s)) s = statusFromErrno(errno);
+    if (failed(s)) {
+        // A partial book must not look like a valid one.
+        ::unlink(path.c_str());
+        return s;
+    }
+    return open(path, 0) == kOpenOk ? S_OK : E_FAIL;
+}
+
+std::uint8_t* CBook::recordPtr(int n) {
+    if (memoryMode_)
+        return chunks_[n / kChunkRecords].get() +
+               static_cast<std::size_t>(n % kChunkRecords) * recordSize_;
+    return buffer_.data();
+}
+
+Status CBook::loadRecord(int n, std::uint8_t** rec) {
+    if (n < firstChainRecord() || n >= header_.recordCount) return E_UNEXPECTED;
+    if (!memoryMode_ && current_ != n) {
+        if (!readExact(fd_, static_cast<std::uint64_t>(n) * recordSize_, buffer_.data(),
+                       buffer_.size())) {
+            current_ = -1;
+            return statusFromErrno(errno ? errno : EIO);
+        }
+    }
+    current_ = n;
+    *rec = recordPtr(n);
+    return S_OK;
+}
+
+Status CBook::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return statusFromErrno(n < 0 ? errno : ENOSPC);
+        p += n;
+        offset += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return S_OK;
+}
+
+Status CBook::writeRecord(int n) {
+    if (memoryMode_) {
+        markChanged(n);
+        return S_OK;
+    }
+    if (n != current_) return E_UNEXPECTED;
+    return writeAt(static_cast<std::uint64_t>(n) * recordSize_, buffer_.data(), buffer_.size());
+}
+
+Status CBook::allocRecord(int* n) {
+    if (header_.recordCount > kMaxRecordCount) return BOOK_E_FULL;
+    const int r = header_.recordCount;
+    if (memoryMode_) {
+        const Status s = allocChunk(r / kChunkRecords);
+        if (failed(s)) return s;
+        std::memset(recordPtr(r), 0, static_cast<std::size_t>(recordSize_));
+        markChanged(r);
+    } else {
+        // The record exists in the file before the header counts it.
+        std::fill(buffer_.begin(), buffer_.end(), 0);
+        current_ = -1;
+        Status s =
+            writeAt(static_cast<std::uint64_t>(r) * recordSize_, buffer_.data(), buffer_.size());
+        if (failed(s)) return s;
+        current_ = r;
+    }
+    header_.recordCount = static_cast<std::uint16_t>(r + 1);
+    if (!memoryMode_) {
+        const Status s = writeAt(0, &header_, sizeof header_);
+        if (failed(s)) return s;
+    }
+    *n = r;
+    return S_OK;
+}
+
+Status CBook::allocChunk(int chunk) {
+    if (chunk >= kChunkCount) return BOOK_E_FULL;
+    if (chunks_[chunk]) return S_OK;
+    const std::size_t bytes = static_cast<std::size_t>(kChunkRecords) * recordSize_;
+    chunks_[chunk].reset(new (std::nothrow) std::uint8_t[bytes]());
+    return chunks_[chunk] ? S_OK : BOOK_E_CHUNKMEMORY;
+}
+
+void CBook::freeChunks() {
+    for (auto& c : chunks_) c.reset();
+}
+
+void CBook::markChanged(int n) {
+    changed_[static_cast<std::size_t>(n) >> 3] |= static_cast<std::uint8_t>(1u << (n & 7));
+}
+
+bool CBook::isChanged(int n) const {
+    return (changed_[static_cast<std::size_t>(n) >> 3] >> (n & 7)) & 1;
+}
+
+Status CBook::writeIndex() {
+    const std::size_t bytes = index_.size() * 2;
+    if (memoryMode_) {
+        const int first = header_.firstIndexRecord;
+        const int count = indexRecordCount(header_.indexEntries, recordSize_);
+        for (int i = 0; i < count; ++i) {
+            const std::size_t off = static_cast<std::size_t>(i) * recordSize_;
+            const std::size_t n = std::min<std::size_t>(recordSize_, bytes - off);
+            std::memcpy(recordPtr(first + i), reinterpret_cast<std::uint8_t*>(index_.data()) + off,
+                        n);
+            markChanged(first + i);
+        }
+        return S_OK;
+    }
+    return writeAt(static_cast<std::uint64_t>(recordSize_) * header_.firstIndexRecord,
+                   index_.data(), bytes);
+}
+
+Status CBook::writeHeader() {
+    if (memoryMode_) {
+        markChanged(0);
+        return S_OK;
+    }
+    Status s = writeAt(0, &header_, sizeof header_);
+    if (succeeded(s) && ::fsync(fd_) != 0) s = statusFromErrno(errno);
+    return s;
+}
+
+// Changed records go out in groups of 8; the header goes last, after the data it
+// counts is on disk, so a failure leaves the old header in place.
+Status CBook::writeBack() {
+    const int count = header_.recordCount;
+    std::memcpy(recordPtr(0), &header_, sizeof header_);
+    const bool headerChanged = isChanged(0);
+    for (int g = 0; g < count; g += 8) {
+        const int end = std::min(g + 8, count);
+        int first = g == 0 ? 1 : g;
+        bool any = false;
+        for (int r = first; r < end && !any; ++r) any = isChanged(r);
+        if (!any) continue;
+        // Within a chunk the records are contiguous; groups never straddle chunks.
+        const Status s = writeAt(static_cast<std::uint64_t>(first) * recordSize_, recordPtr(first),
+                                 static_cast<std::size_t>(end - first) * recordSize_);
+        if (failed(s)) return s;
+    }
+    if (!headerChanged) return S_OK;
+    if (::fsync(fd_) != 0) return statusFromErrno(errno);
+    Status s = writeAt(0, recordPtr(0), static_cast<std::size_t>(recordSize_));
+    if (succeeded(s) && ::fsync(fd_) != 0) s = statusFromErrno(errno);
+    if (succeeded(s)) std::fill(changed_.begin(), changed_.end(), 0);
+    return s;
+}
+
+Status CBook::checkWritable() const {
+    if (!isOpen()) return BOOK_E_NOTOPEN;
+    if (!writable_ || readOnly()) return E_ACCESSDENIED;
+    return S_OK;
+}
+
+}  // namespace zw::book
