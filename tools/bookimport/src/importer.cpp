@@ -71,6 +71,10 @@ Importer::Importer(folianto::IZWFolianto* books, ImportGame* game) : books_(book
 void Importer::setOptions(const ImportOptions& options) {
     options_ = options;
     comment_ = lineComment(options_);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "Play=%d overwrite=%d", options_.play,
+                  options_.overwrite ? 1 : 0);
+    commentForBadMoves_ = buf;
 }
 
 bool Importer::fail(std::string message) {
@@ -145,12 +149,20 @@ bool Importer::addGame() {
     if (n > limit) n = limit;
     if (n > 0) {
         std::string gameText;
-        const Status made = game_->bookText(n, comment_, &gameText);
+        Status made = game_->bookText(n, comment_, &gameText);
+        // The book lets an explicit priority override the gray a bad mark asks
+        // for, so lines with bad moves go in at the book's own priorities.
+        if (succeeded(made) && gameText.find("{??}") != std::string::npos)
+            made = game_->bookText(n, commentForBadMoves_, &gameText);
         if (failed(made)) {
             // The game could not be written out; it is passed over like an unreadable one.
             std::cerr << "transfol: game " << games_ + 1 << ": " << statusText(made) << '\n';
         } else {
-            const Status added = books_->AddBookMoves(handle_, gameText, n);
+            // The book manager stops reading once it has played the plies it was
+            // allowed, so a bad mark behind the last one would be lost: such a
+            // text (which holds no more than n plies) is read one ply further.
+            const bool marked = gameText.find("{??}") != std::string::npos;
+            const Status added = books_->AddBookMoves(handle_, gameText, marked ? n + 1 : n);
             if (failed(added)) {
                 std::cerr << "transfol: AddBookMoves: " << statusText(added) << '\n';
                 return fail(addFailureText(added));

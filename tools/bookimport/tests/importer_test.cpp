@@ -4,6 +4,7 @@
 #include <set>
 
 #include "import_test_support.h"
+#include "zw/tavxbase/tavxbase.h"
 #include "zw/transfol/messages.h"
 #include "zw/transfol/readers.h"
 
@@ -21,7 +22,7 @@ std::string walkGame(int plies, std::uint32_t seed) {
     std::string out;
     for (int ply = 0; ply < plies; ++ply) {
         std::vector<EVAR> moves;
-        for (const MoveNode* n = board.legalMoves().first; n; n = n->next) moves.push_back(n->move);
+        for (const chess::MoveNode* n = board.legalMoves().first; n; n = n->next) moves.push_back(n->move);
         if (moves.empty()) return {};
         seed = seed * 1103515245u + 12345u;
         bool played = false;
@@ -149,6 +150,7 @@ TEST(ImporterTest, PlaySideMakesTheOtherSidesMovesGray) {
 }
 
 TEST(ImporterTest, FailuresEndTheRunWithTheirTexts) {
+    ASSERT_EQ(InitDataBase(0, 0), TAVX_OK);
     Fixture f("fail");
     writeFile(f.dir / "g.pgn", "1. e4 e5 *\n");
     writeFile(f.dir / "notabook.bk", "this is no book at all, just some text to fill it up");
@@ -170,10 +172,11 @@ TEST(ImporterTest, FailuresEndTheRunWithTheirTexts) {
         EXPECT_EQ(f.im.message(), c.text) << c.book;
         EXPECT_FALSE(f.im.running());
     }
-    // Every handle was given back: eight books still open.
-    int handles[8];
-    for (int& h : handles) ASSERT_TRUE(succeeded(f.books->OpenBook(f.book.string(), 0, &h)));
-    for (int h : handles) f.books->CloseBook(h);
+    ExitDataBase();
+    // No handle was left open.
+    int open = -1;
+    ASSERT_EQ(f.books->GetBookCount(&open), S_OK);
+    EXPECT_EQ(open, 0);
 }
 
 // A move-tree file without its header is refused and ends the import there.

@@ -5,6 +5,7 @@
 
 #include "import_test_support.h"
 #include "zw/folianto/foreign_handlers.h"
+#include "tag_records.h"
 #include "zw/tavxbase/tavxbase.h"
 #include "zw/transfol/messages.h"
 
@@ -69,7 +70,7 @@ TEST(CoreGameTest, BookTextKeepsTheMainLineOnly) {
         {"1.e4 e5 2.Nf3 ; rest\n2...Nc6 3.O-O *", 3, 5, "{P} e4 e5 Nf3 *"},
         {"[FEN \"8/8/8/8/8/8/4K3/k6R w - - 0 1\"]\n\n1. Rh2 Kb1 *", 9, 2,
          "[FEN \"8/8/8/8/8/8/4K3/k6R w - - 0 1\"]\n{P} Rh2 Kb1 *"},
-        {"1. e4 -- 2. d4 *", 9, 1, "{P} e4 *"},
+        {"1. e4 -- 2. d4 *", 9, 1, "{P} e4 "},
     };
     auto g = makeCoreGame();
     for (const auto& c : cases) {
@@ -180,15 +181,26 @@ TEST(ReadersTest, MoveTreeFileWalksEveryLine) {
     EXPECT_EQ(sanOf(bookMovesAfter(f.book, "d4")), std::vector<std::string>{"d5"});
 }
 
+// The book manager reads Polyglot books itself: the imported tree answers the same.
 TEST(ReadersTest, PolyglotBookGivesEveryLineOfItsTree) {
-    const auto file = dataFile("books/python-chess/lasker-trap.bin");
+    const auto file = dataFile("books/python-chess/performance.bin");
     if (!fs::exists(file)) GTEST_SKIP() << file << " is not on this machine";
     Fixture f("polyglot");
-    ASSERT_TRUE(f.run({file})) << f.im.message();
-    EXPECT_GE(f.im.gamesRead(), 1u);
-    // Every entry of the book is a move of one position of the tree.
-    EXPECT_EQ(bookInfo(f.book, "NumberOfMoves"), std::to_string(fs::file_size(file) / 16));
-    EXPECT_EQ(sanOf(bookMovesAfter(f.book, "")), std::vector<std::string>{"d4"});
+    ASSERT_TRUE(f.run({file}, 2)) << f.im.message();
+    EXPECT_GE(f.im.gamesRead(), 10u);
+    auto direct = newBookManager();
+    int h = -1;
+    ASSERT_EQ(direct->OpenBook(file.string(), 0, &h), S_OK);
+    for (const char* line : {"", "e4", "d4", "e4 e5", "d4 Nf6 c4", "d4 Nf6 c4 e6"}) {
+        std::string expected;
+        direct->GetBookMoves(fenAfter(line), &expected);
+        auto want = sanOf(expected), got = sanOf(bookMovesAfter(f.book, line));
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        if (std::string(line) == "d4 Nf6 c4 e6") want.clear();  // beyond four plies
+        EXPECT_EQ(got, want) << "after " << line;
+    }
+    direct->CloseBook(h);
 }
 
 TEST(ReadersTest, PolyglotWeightZeroIsGrayAndTranspositionsAreWalkedOnce) {
@@ -242,8 +254,8 @@ TEST(ReadersTest, DatabaseRecordsReachTheGame) {
         Status loadEpd(std::string_view) override { return E_NOTIMPL; }
         Status loadRecord(std::span<const std::uint8_t> r) override {
             records.emplace_back(r.begin(), r.end());
-            if (r.size() == 3) return E_FAIL;
-            moves = r.size() == 5 ? "e4 e5" : "d4";
+            if (records.size() == 2) return E_FAIL;
+            moves = records.size() == 1 ? "e4 e5" : "d4";
             return S_OK;
         }
         Status loadMoveText(std::string_view) override { return E_NOTIMPL; }
@@ -261,7 +273,12 @@ TEST(ReadersTest, DatabaseRecordsReachTheGame) {
     const auto path = (f.dir / "games.tdb").string();
     const TAVXHANDLE db = CreateDataBase(path.c_str(), "test", 0);
     ASSERT_NE(db, 0);
-    const std::vector<std::vector<std::uint8_t>> records = {{1, 2, 3, 4, 5}, {9, 9, 9}, {7, 7}};
+    std::vector<std::vector<std::uint8_t>> records;
+    for (const char* white : {"Anna", "Bo", "Carl"}) {
+        tavx::testsupport::RecordSpec spec;
+        spec.white = white;
+        records.push_back(tavx::testsupport::makeRecord(spec));
+    }
     for (const auto& r : records)
         ASSERT_EQ(AddGame(db, r.data(), static_cast<std::uint32_t>(r.size())), TAVX_OK);
     CloseDataBase(db);

@@ -30,8 +30,8 @@ class ImportGame {
     virtual Status loadMoveText(std::string_view text) = 0;
     // The number of plies of the game's main line.
     virtual int plyCount() = 0;
-    // The first `plies` plies as game text for AddBookMoves, with `comment` as its
-    // leading comment.
+    // The first `plies` plies (and no more) as game text for AddBookMoves, with
+    // `comment` as its leading comment.
     virtual Status bookText(int plies, std::string_view comment, std::string* text) = 0;
 };
 

@@ -85,6 +85,7 @@ class Importer {
     ImportGame* game_;
     ImportOptions options_;
     std::string comment_;
+    std::string commentForBadMoves_;
     int handle_ = -1;
     bool running_ = false;
     bool stop_ = false;
