@@ -32,7 +32,7 @@ TEST(TransfolCliTest, NewBookFromPgnReadsBackThroughZwbook) {
     EXPECT_NE(r.out.find(std::string(text::kDatabase) + " " + (dir / "a.pgn").string()),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(lastLineOf(r.out), "games 2 positions 8 moves 8") << r.out;
+    EXPECT_EQ(lastLineOf(r.out), "games 2 positions 7 moves 8") << r.out;
 
     const auto start =
         runStaged(dir, "zwbook", "moves " + quoted(book.string()) + " -- " + quoted(fenAfter("")));

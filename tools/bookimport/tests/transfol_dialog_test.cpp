@@ -33,7 +33,6 @@ QApplication& app() {
 
 struct DialogFixture {
     explicit DialogFixture(const std::string& name) : dir(scratchDir(name)) {
-        app();
         dlg.showMessage = [this](const QString& t) { messages << t; };
         dlg.askYesNo = [this](const QString& q) {
             questions << q;
@@ -49,6 +48,7 @@ struct DialogFixture {
     }
     QString label(const char* name) { return child<QLabel>(name)->text(); }
 
+    QApplication& application = app();  // before any widget
     fs::path dir;
     ComPtr<folianto::CZWFolianto> books = newBookManager();
     ComPtr<CPartitur> game = CPartitur::create();
