@@ -1,7 +1,6 @@
 // The chess-core stand-in for the game object: it keeps the main line's move
 // words and leaves checking them to the book manager, which plays every word and
 // ends the line at the first that is no legal move.
-#include <cstring>
 #include <vector>
 
 #include "zw/chess/notation.h"
@@ -13,6 +12,10 @@ namespace {
 
 bool blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool delimiter(char c) {
+    return c == '{' || c == '}' || c == '(' || c == ')' || c == ';' || c == '$';
 }
 
 bool isResult(std::string_view w) {
@@ -115,7 +118,11 @@ Status CoreGame::loadPgn(std::string_view text) {
             while (p < n && t[p] >= '0' && t[p] <= '9') ++p;
         } else {
             const std::size_t s = p;
-            while (p < n && !blank(t[p]) && !std::strchr("{}();$", t[p])) ++p;
+            while (p < n && !blank(t[p]) && !delimiter(t[p])) ++p;
+            if (p == s) {
+                ++p;  // a stray "}" stands alone
+                continue;
+            }
             if (depth > 0) continue;
             std::string_view w = t.substr(s, p - s);
             if (isResult(w)) {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "import_test_support.h"
-#include "zw/folianto/foreign_handlers.h"
 #include "tag_records.h"
+#include "zw/folianto/foreign_handlers.h"
 #include "zw/tavxbase/tavxbase.h"
 #include "zw/transfol/messages.h"
 
@@ -71,6 +71,7 @@ TEST(CoreGameTest, BookTextKeepsTheMainLineOnly) {
         {"[FEN \"8/8/8/8/8/8/4K3/k6R w - - 0 1\"]\n\n1. Rh2 Kb1 *", 9, 2,
          "[FEN \"8/8/8/8/8/8/4K3/k6R w - - 0 1\"]\n{P} Rh2 Kb1 *"},
         {"1. e4 -- 2. d4 *", 9, 1, "{P} e4 "},
+        {"1. e4 } e5 *", 9, 2, "{P} e4 e5 *"},
     };
     auto g = makeCoreGame();
     for (const auto& c : cases) {
