@@ -1,0 +1,43 @@
+#pragma once
+// The game the importer holds while it hands one game to a book: loaded from a
+// source, then written out as the text the book manager adds. The game object
+// serves it; the chess-core version stands in where the game object cannot yet
+// read a form.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "zw/status.h"
+
+namespace zw {
+struct IPartitur4;
+}
+
+namespace zw::transfol {
+
+class ImportGame {
+  public:
+    virtual ~ImportGame() = default;
+    // One game of a PGN file: tag lines and movetext.
+    virtual Status loadPgn(std::string_view text) = 0;
+    // One EPD record: the position; its first "bm" move, when there is one, is the game.
+    virtual Status loadEpd(std::string_view line) = 0;
+    // A binary game record as the database library keeps it.
+    virtual Status loadRecord(std::span<const std::uint8_t> record) = 0;
+    // Move text played from the start position ("e2-e4 {??} e7-e5 ...").
+    virtual Status loadMoveText(std::string_view text) = 0;
+    // The number of plies of the game's main line.
+    virtual int plyCount() = 0;
+    // The first `plies` plies (and no more) as game text for AddBookMoves, with
+    // `comment` as its leading comment.
+    virtual Status bookText(int plies, std::string_view comment, std::string* text) = 0;
+};
+
+// The chess-core version: main lines only, moves checked by the book manager.
+std::unique_ptr<ImportGame> makeCoreGame();
+// The game object version (the object stays referenced by the result).
+std::unique_ptr<ImportGame> makePartiturGame(IPartitur4* game);
+
+}  // namespace zw::transfol

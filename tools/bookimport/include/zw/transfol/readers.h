@@ -1,0 +1,32 @@
+#pragma once
+// The source readers. Each feeds its games through the importer and returns
+// false after recording the failure that ends the whole import.
+#include <string>
+#include <string_view>
+
+#include "zw/transfol/importer.h"
+
+namespace zw::transfol {
+
+bool readDatabase(Importer& im, const std::string& path);
+bool readPgn(Importer& im, const std::string& path);
+bool readEpd(Importer& im, const std::string& path);
+bool readMoveList(Importer& im, const std::string& path);  // ".rbm"
+bool readMoveTree(Importer& im, const std::string& path);  // ".mvs"
+bool readPolyglot(Importer& im, const std::string& path);  // ".bin"
+
+// The move text of one ".rbm" line: "%c%c-%c%c " per group, "{??} " after a bad move.
+std::string moveListLineText(std::string_view line);
+
+// The games of PGN text one after the other.
+class PgnSplitter {
+  public:
+    explicit PgnSplitter(std::string_view text) : text_(text) {}
+    bool next(std::string_view* game);
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace zw::transfol
