@@ -1,0 +1,55 @@
+#pragma once
+// The game record's view of the chess core: one position with its legal moves,
+// played and taken back as the cursor moves, plus the text forms of positions.
+// Kept as an interface so the record's bookkeeping can be tested on its own.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zw/engine/chess_records.h"
+
+namespace zw {
+
+struct PositionKeys {
+    std::uint32_t key32 = 0;
+    std::uint16_t key16 = 0;
+    friend bool operator==(const PositionKeys&, const PositionKeys&) = default;
+};
+
+class Board {
+  public:
+    virtual ~Board() = default;
+
+    virtual void reset() = 0;
+    // False when the position is refused; the old position then stays.
+    virtual bool setPosition(const CHSBRD& pos) = 0;
+    // The current position; ply_no is that of the current position, not of the start.
+    virtual CHSBRD current() const = 0;
+    virtual CHSBRD start() const = 0;
+    virtual PositionKeys keys() const = 0;
+    virtual PositionKeys startKeys() const = 0;
+    virtual int sideToMove() const = 0;
+    virtual int legalMoveCount() = 0;
+    // The legal moves in the core's order, with check bits and notation marks.
+    virtual std::vector<EVAR> legalMoves() = 0;
+    // -1 when the text is no move, else how many legal moves fit; with exactly one,
+    // `out` is that move with its notation marks and check bit.
+    virtual int matchMove(std::string_view text, EVAR& out) = 0;
+    // Index of a legal move in the sorted legal list.
+    virtual std::uint8_t codeOf(const EVAR& m) = 0;
+    virtual bool play(const EVAR& m) = 0;
+    virtual void undo() = 0;
+    virtual bool inCheck() = 0;  // the side to move
+
+    virtual std::string fen(const CHSBRD& pos) const = 0;
+    virtual bool readFen(std::string_view text, CHSBRD& out) const = 0;
+    virtual PositionKeys keysOf(const CHSBRD& pos) const = 0;
+    virtual std::string san(const EVAR& m) const = 0;
+};
+
+// The board on the chess core.
+std::unique_ptr<Board> makeChessBoard();
+
+}  // namespace zw

@@ -1,0 +1,76 @@
+// The game record's board on the chess core.
+#include "zw/chess/notation.h"
+#include "zw/chess/position.h"
+#include "zw/partitur/board.h"
+
+namespace zw {
+
+namespace {
+
+PositionKeys toKeys(const chess::PositionKeys& k) {
+    return {k.key32, k.key16};
+}
+
+class ChessBoard final : public Board {
+  public:
+    void reset() override { pos_.reset(); }
+    bool setPosition(const CHSBRD& p) override { return pos_.setPosition(p) == 0; }
+    CHSBRD current() const override {
+        CHSBRD p{};
+        pos_.getPosition(p);
+        p.ply_no = static_cast<std::uint16_t>(p.ply_no + pos_.movesMade());
+        return p;
+    }
+    CHSBRD start() const override { return pos_.startSnapshot(); }
+    PositionKeys keys() const override { return {pos_.key32(), pos_.key16()}; }
+    PositionKeys startKeys() const override { return toKeys(pos_.startKeys()); }
+    int sideToMove() const override { return pos_.sideToMove(); }
+    int legalMoveCount() override { return pos_.legalMoves().count; }
+    std::vector<EVAR> legalMoves() override {
+        const chess::MoveList& list = pos_.legalMoves();
+        std::vector<EVAR> out;
+        out.reserve(static_cast<std::size_t>(list.count));
+        for (const chess::MoveNode* n = list.first; n; n = n->next) {
+            EVAR m = n->move;
+            chess::markDisambiguation(list, m);
+            out.push_back(m);
+        }
+        return out;
+    }
+    int matchMove(std::string_view text, EVAR& out) override {
+        chess::MoveList& list = pos_.legalMoves();
+        int fits = chess::matchMoveText(list, text);
+        if (fits == 1) {
+            out = list.first->move;
+            chess::markDisambiguation(list, out);
+        }
+        return fits;
+    }
+    std::uint8_t codeOf(const EVAR& m) override {
+        int below = 0;
+        for (const chess::MoveNode* n = pos_.legalMoves().first; n; n = n->next)
+            if (chess::compareMoves(n->move, m) < 0) ++below;
+        return static_cast<std::uint8_t>(below);
+    }
+    bool play(const EVAR& m) override { return pos_.makeMatchingMove(m) == 0; }
+    void undo() override { pos_.undoMove(); }
+    bool inCheck() override { return pos_.inCheck(pos_.sideToMove()); }
+
+    std::string fen(const CHSBRD& p) const override { return chess::writeFen(p); }
+    bool readFen(std::string_view text, CHSBRD& out) const override {
+        return chess::readFen(text, out) == 0;
+    }
+    PositionKeys keysOf(const CHSBRD& p) const override { return toKeys(chess::keysOf(p)); }
+    std::string san(const EVAR& m) const override { return chess::moveToSan(m); }
+
+  private:
+    chess::ChessPosition pos_;
+};
+
+}  // namespace
+
+std::unique_ptr<Board> makeChessBoard() {
+    return std::make_unique<ChessBoard>();
+}
+
+}  // namespace zw
