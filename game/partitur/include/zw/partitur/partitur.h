@@ -15,8 +15,15 @@
 #include "zw/partitur/ipartitur.h"
 #include "zw/partitur/move_list.h"
 #include "zw/partitur/opening_names.h"
+#include "zw/pgn/pgn_reader.h"
 
 namespace zw {
+
+// How the last PGN or movetext reading ended.
+struct PgnReadInfo {
+    pgn::ReadOutcome outcome;
+    bool fenRefused = false;  // a FEN tag that could not be set
+};
 
 class CPartitur : public IPartitur4 {
   public:
@@ -119,8 +126,10 @@ class CPartitur : public IPartitur4 {
     MoveElements elementsSnapshot() const;
     std::vector<int> pathSnapshot() const;
     bool modified() const;
+    PgnReadInfo lastRead() const;
 
   private:
+    friend struct PartiturForms;  // the text and binary forms
     using Lock = std::lock_guard<std::recursive_mutex>;
 
     // The members' bodies; the caller holds the lock.
@@ -167,6 +176,7 @@ class CPartitur : public IPartitur4 {
 
     OpeningNames openings_;
     bool modified_ = false;
+    PgnReadInfo lastRead_;
 };
 
 }  // namespace zw
