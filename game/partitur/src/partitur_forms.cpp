@@ -316,6 +316,7 @@ Status CPartitur::put_PGN(std::string_view v) {
             pgn::readTagSection(v, scratch, [&](std::string_view name, std::string_view value) {
                 PartiturForms::applyTag(*this, name, value);
             });
+        lastRead_.movetextStart = start;
         PartiturForms::readMoveText(*this, v.substr(start));
         return S_OK;
     });

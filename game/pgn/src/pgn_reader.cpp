@@ -80,7 +80,8 @@ NagPrefix splitNagPrefix(std::string_view text) {
             i = j;
             continue;
         }
-        i = j;
+        // One blank separates the run from the text, which keeps any further blanks.
+        if (i < n && blank(text[i])) ++i;
         break;
     }
     out.rest = text.substr(i);

@@ -96,7 +96,7 @@ int check(int argc, char** argv) {
             if (!info.outcome.complete()) {
                 ++t.stopped;
                 if (verbose) {
-                    std::string_view token = g.substr(info.outcome.offset, 24);
+                    std::string_view token = g.substr(info.movetextStart + info.outcome.offset, 24);
                     token = token.substr(0, std::min(token.find('\n'), token.size()));
                     std::fprintf(stderr, "%s: game %" PRIu64 " stopped (%s%s) at \"%.*s\"\n",
                                  argv[f], t.games,

@@ -21,7 +21,8 @@ namespace zw {
 
 // How the last PGN or movetext reading ended.
 struct PgnReadInfo {
-    pgn::ReadOutcome outcome;
+    pgn::ReadOutcome outcome;  // offsets count from movetextStart
+    std::size_t movetextStart = 0;
     bool fenRefused = false;  // a FEN tag that could not be set
 };
 
