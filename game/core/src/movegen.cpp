@@ -2,6 +2,7 @@
 // handed-out list depends on (castling, en passant, then the piece list); a
 // legality test from pins and checks replaces make/test/unmake for every move
 // except en passant, whose rank pins are rare enough to test on the board.
+#include <cstdlib>
 #include <cstring>
 
 #include "board_tables.h"
@@ -292,6 +293,50 @@ struct ChessPosition::Impl {
         void add(bool, const EVAR& mv, bool) { m[n++] = mv; }
     };
 
+    // Whether a pseudo-legal move attacks the other king: the squares the move
+    // changes are set on the board, the attack test runs, and they are put back.
+    template <int Us>
+    static bool givesCheck(ChessPosition& p, const EVAR& m) {
+        std::uint8_t* b = p.board();
+        const int from = m.from & 0x77, to = m.to & 0x77;
+        const int king = p.list_sq_[Us ^ 1][0];
+        if (!(m.flags & (kCastling | kEnPassant | kPromoMask))) {
+            // A plain move checks only from a square in line with the king or a
+            // leaper's step away, or by leaving a line to the king.
+            auto near = [king](int sq) {
+                const int df = std::abs((sq & 7) - (king & 7)),
+                          dr = std::abs((sq >> 4) - (king >> 4));
+                return df == 0 || dr == 0 || df == dr || df + dr == 3;
+            };
+            if (!near(to) && !near(from)) return false;
+        }
+        const std::uint8_t piece = b[from];
+        int extra = -1, extraTo = -1;  // the castling rook or the pawn taken en passant
+        std::uint8_t savedExtra = 0, savedExtraTo = 0;
+        std::uint8_t placed = piece;
+        if (m.flags & kCastling) {
+            extra = to > from ? from + 3 : from - 4;
+            extraTo = to > from ? from + 1 : from - 1;
+        } else if (m.flags & kEnPassant) {
+            extra = to + (Us == 0 ? -16 : 16);
+        } else if ((piece & 7) == kPawn && ((m.flags >> 4) & 7)) {
+            placed = pieceCode((m.flags >> 4) & 7, Us);
+        }
+        const std::uint8_t savedTo = b[to];
+        if (extra >= 0) savedExtra = b[extra];
+        if (extraTo >= 0) savedExtraTo = b[extraTo];
+        b[from] = 0;
+        b[to] = placed;
+        if (extra >= 0) b[extra] = 0;
+        if (extraTo >= 0) b[extraTo] = savedExtra;
+        const bool check = detail::attackedOn(b, king, Us);
+        if (extraTo >= 0) b[extraTo] = savedExtraTo;
+        if (extra >= 0) b[extra] = savedExtra;
+        b[to] = savedTo;
+        b[from] = piece;
+        return check;
+    }
+
     // Builds the handed-out list: non-captures newest first, then captures newest
     // first. Every pseudo-legal move is made and taken back in that order as the
     // plain filter does, or for illegal moves only the filter's lasting effect is
@@ -310,14 +355,20 @@ struct ChessPosition::Impl {
         auto visit = [&](Gen& g, bool capture) {
             bool legal = g.legal;
             bool check = false;
-            if (legal || reference) {
+            if (reference) {
                 p.doMove(g.m);
-                if (reference) legal = !p.inCheck(Us);
+                legal = !p.inCheck(Us);
                 check = legal && p.inCheck(Us ^ 1);
                 p.undoInternal();
-            } else if (capture) {
-                const int sq = (g.m.flags & kEnPassant) ? g.m.to - (Us == 0 ? 16 : -16) : g.m.to;
-                p.moveToEnd(Us ^ 1, sq);
+            } else {
+                if (legal) check = givesCheck<Us>(p, g.m);
+                // Making and taking back a capture leaves the captured piece at the
+                // end of its list; the order stays as the plain filter leaves it.
+                if (capture) {
+                    const int sq =
+                        (g.m.flags & kEnPassant) ? g.m.to - (Us == 0 ? 16 : -16) : g.m.to;
+                    p.moveToEnd(Us ^ 1, sq);
+                }
             }
             if (!legal) return;
             MoveNode* node = &p.pool_[list.count++];
