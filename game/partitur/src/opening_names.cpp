@@ -1,6 +1,5 @@
 #include "zw/partitur/opening_names.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,9 @@
 #include <cstring>
 #include <iostream>
 #include <system_error>
+
+#include "zw/component_server.h"
+#include "zw/known_folders.h"
 
 namespace zw {
 
@@ -55,28 +57,15 @@ void OpeningNames::setDatabase(std::string_view name) {
 }
 
 fs::path OpeningNames::moduleDirectory() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OpeningNames::moduleDirectory), &info) && info.dli_fname) {
-        std::error_code ec;
-        fs::path p = fs::weakly_canonical(fs::path(info.dli_fname), ec);
-        if (!ec) return p.parent_path();
-    }
-    return fs::current_path();
+    return thisModulePath().parent_path();
 }
 
 fs::path OpeningNames::compiledPath() {
-    fs::path base;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
-        base = x;
-    } else if (const char* h = std::getenv("HOME"); h && *h) {
-        base = fs::path(h) / ".local" / "share";
-    } else {
-        return "eco.bkx";
-    }
-    fs::path dir = base / "velmora" / "Zugwerk 6.0" / "folianto";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) std::cerr << "partitur: cannot create " << dir << ": " << ec.message() << '\n';
+    // The book manager compiles its opening import to the same place.
+    fs::path dir;
+    if (failed(userDataFolder(dir))) return "eco.bkx";
+    dir /= "folianto";
+    if (failed(createDirectories(dir))) return "eco.bkx";
     return dir / "eco.bkx";
 }
 

@@ -1,4 +1,4 @@
-// Construction, reference counting, tags and the per-element annotations.
+// Construction, tags and the per-element annotations.
 #include "zw/partitur/partitur.h"
 
 #include <charconv>
@@ -14,33 +14,8 @@ CPartitur::CPartitur(std::unique_ptr<Board> board)
 
 CPartitur::~CPartitur() = default;
 
-CPartitur* CPartitur::create() {
-    auto* p = new CPartitur();
-    p->addRef();
-    return p;
-}
-
-Status CPartitur::queryInterface(const Iid& iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IUnknown::IID || iid == IPartitur::IID || iid == IPartitur2::IID ||
-        iid == IPartitur3::IID || iid == IPartitur4::IID) {
-        // One vtable serves all: each interface extends the previous one.
-        *out = static_cast<IPartitur4*>(this);
-        addRef();
-        return S_OK;
-    }
-    return E_NOINTERFACE;
-}
-
-std::uint32_t CPartitur::addRef() {
-    return ++refs_;
-}
-
-std::uint32_t CPartitur::release() {
-    std::uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
+ComPtr<CPartitur> CPartitur::create() {
+    return makeObject<CPartitur>();
 }
 
 // ---- tags ----
@@ -234,6 +209,16 @@ Status CPartitur::Clear() {
         clearLocked();
         return S_OK;
     });
+}
+
+CPartitur::View CPartitur::view() const {
+    Lock lock(mutex_);
+    return View{el_,
+                path_,
+                cursor_,
+                board_->sideToMove(),
+                board_->fen(board_->current()),
+                board_->fen(board_->start())};
 }
 
 MoveElements CPartitur::elementsSnapshot() const {

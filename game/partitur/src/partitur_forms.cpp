@@ -358,16 +358,61 @@ Status CPartitur::put_RawStartPosition(std::string_view) {
     return S_OK;
 }
 
-Status CPartitur::Save(std::string* bytes) {
+namespace {
+
+// Chunks are read straight from the stream, so whatever follows the record stays.
+class StreamInput final : public pgn::ByteInput {
+  public:
+    explicit StreamInput(IStream* s) : s_(s) {}
+    std::size_t read(void* buffer, std::size_t size) override {
+        std::size_t got = 0;
+        if (failed(s_->read(buffer, size, &got))) {
+            std::cerr << "partitur: reading the stream failed\n";
+            return 0;
+        }
+        return got;
+    }
+
+  private:
+    IStream* s_;
+};
+
+}  // namespace
+
+Status CPartitur::Save(IStream* stream, bool clearDirty) {
+    if (!stream) return E_POINTER;
+    std::string bytes;
+    Status st = guarded("Save", [&] {
+        bytes = PartiturForms::save(*this);
+        if (clearDirty) modified_ = false;
+        return S_OK;
+    });
+    if (st != S_OK) return st;
+    std::size_t written = 0;
+    st = stream->write(bytes.data(), bytes.size(), &written);
+    if (failed(st)) return st;
+    return written == bytes.size() ? S_OK : E_FAIL;
+}
+
+Status CPartitur::Load(IStream* stream) {
+    if (!stream) return E_POINTER;
+    return guarded("Load", [&] {
+        StreamInput in(stream);
+        PartiturForms::load(*this, in);
+        return S_OK;
+    });
+}
+
+Status CPartitur::saveRecord(std::string* bytes) {
     if (!bytes) return E_POINTER;
-    return guarded("Save", [&] {
+    return guarded("saveRecord", [&] {
         *bytes = PartiturForms::save(*this);
         return S_OK;
     });
 }
 
-Status CPartitur::Load(std::string_view bytes) {
-    return guarded("Load", [&] {
+Status CPartitur::loadRecord(std::string_view bytes) {
+    return guarded("loadRecord", [&] {
         pgn::SpanInput in(bytes);
         PartiturForms::load(*this, in);
         return S_OK;

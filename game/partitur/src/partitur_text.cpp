@@ -6,4 +6,7 @@ namespace zw {
 Status CPartitur::InitNew() {
     return Clear();
 }
+Status CPartitur::IsDirty() {
+    return guarded("IsDirty", [&] { return modified_ ? S_OK : S_FALSE; });
+}
 }  // namespace zw

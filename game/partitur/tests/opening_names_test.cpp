@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "token_board.h"
+#include "zw/app_identity.h"
 #include "zw/partitur/partitur.h"
 
 namespace zw::test {
@@ -153,7 +154,8 @@ TEST_F(OpeningNamesTest, SourceFileSelectsTheCompiledFile) {
     std::string s;
     g.get_ECOCodeDatabase(&s);
     EXPECT_EQ(s, "eco");
-    fs::path compiled = dir_ / "data" / "velmora" / "Zugwerk 6.0" / "folianto" / "eco.bkx";
+    fs::path compiled =
+        dir_ / "data" / appIdentity().company / appIdentity().application / "folianto" / "eco.bkx";
     EXPECT_EQ(OpeningNames::compiledPath(), compiled);
 
     // Beside the compiled file a source file selects it; without one the .bkx beside the name.

@@ -12,28 +12,26 @@ namespace zw::test {
 
 using BoardFactory = std::function<std::unique_ptr<Board>()>;
 
-// Every invariant the record keeps between two members; returns a description of the first broken
-// one.
-inline std::string brokenInvariant(CPartitur& g, const BoardFactory& make) {
-    MoveElements el = g.elementsSnapshot();
-    std::vector<int> path = g.pathSnapshot();
-    std::int32_t cursor = 0;
-    g.get_CurrentMoveIndex(&cursor);
+// Every invariant a view of the record satisfies; a description of the first broken one.
+inline std::string brokenInvariant(const CPartitur::View& v, const BoardFactory& make) {
+    const MoveElements& el = v.elements;
     const int n = static_cast<int>(el.size());
     auto at = [&](int i) -> const SLST_4X& { return el[static_cast<std::size_t>(i)]; };
     if (n > kMaxElements) return "list too long";
     if (!line::wellFormed(el)) return "markers unbalanced or empty variation";
-    if (cursor < -1 || cursor >= n || (cursor >= 0 && !at(cursor).isMove()))
+    if (v.cursor < -1 || v.cursor >= n || (v.cursor >= 0 && !at(v.cursor).isMove()))
         return "cursor not on a move";
-    if (path != (cursor < 0 ? std::vector<int>{} : line::pathTo(el, cursor)))
+    if (v.path != (v.cursor < 0 ? std::vector<int>{} : line::pathTo(el, v.cursor)))
         return "path differs from the cursor's line";
 
-    auto replay = make();
-    replay->reset();
-    std::string start;
-    g.get_StartPosition(&start);
-    CHSBRD s{};
-    if (replay->readFen(start, s)) replay->setPosition(s);
+    auto fresh = [&] {
+        auto b = make();
+        b->reset();
+        CHSBRD s{};
+        if (b->readFen(v.start, s)) b->setPosition(s);
+        return b;
+    };
+    auto replay = fresh();
     const int startPly = replay->start().color ? 1 : 0;
     for (int i = 0; i < n; ++i) {
         const auto& e = at(i);
@@ -51,27 +49,29 @@ inline std::string brokenInvariant(CPartitur& g, const BoardFactory& make) {
     for (int i = 0; i < n; ++i) {
         if (!at(i).isMove()) continue;
         auto line = line::pathTo(el, i);
-        auto b = make();
-        b->reset();
-        if (replay->readFen(start, s)) b->setPosition(s);
+        auto b = fresh();
         for (std::size_t k = 0; k + 1 < line.size(); ++k) b->play(at(line[k]).move);
         if (b->codeOf(at(i).move) != at(i).code) return "code of element " + std::to_string(i);
         if (!b->play(at(i).move)) return "element " + std::to_string(i) + " not legal in its line";
         if (b->keys() != PositionKeys{at(i).key32, at(i).key16})
             return "keys of element " + std::to_string(i);
     }
-    for (int i : path) replay->play(at(i).move);
-    std::string fen;
-    g.get_Position(&fen);
-    if (fen != replay->fen(replay->current())) return "position " + fen + " is not the replay";
-    std::int16_t color = -1;
-    g.CurrentColor(&color);
-    if (color != replay->sideToMove()) return "side to move";
+    for (int i : v.path) replay->play(at(i).move);
+    if (v.position != replay->fen(replay->current()))
+        return "position " + v.position + " is not the replay";
+    if (v.sideToMove != replay->sideToMove()) return "side to move";
     return "";
 }
 
+inline std::string brokenInvariant(CPartitur& g, const BoardFactory& make) {
+    return brokenInvariant(g.view(), make);
+}
+
 // One random member call; `names` turns a legal move into its text.
-inline std::string randomStep(CPartitur& g, std::mt19937& rng, const Board& names) {
+// With `alone` unset another thread may change the game between reading the legal
+// moves and inserting one, so a refused insertion is no fault.
+inline std::string randomStep(CPartitur& g, std::mt19937& rng, const Board& names,
+                              bool alone = true) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     std::int32_t n = 0;
     g.Count(&n);
@@ -83,7 +83,9 @@ inline std::string randomStep(CPartitur& g, std::mt19937& rng, const Board& name
         g.ValidMoves(pick(0, legal - 1), &mv);
         std::string text = names.san(unpackMove(static_cast<std::uint32_t>(mv)));
         Status s = pick(0, 1) ? g.InsertMove(text) : g.InsertMove2(text, false);
-        EXPECT_GE(s, 0) << text;
+        if (alone) {
+            EXPECT_GE(s, 0) << text;
+        }
         return "insert " + text;
     }
     if (r < 57) return g.MoveBackward(0), "back";
@@ -117,7 +119,8 @@ inline void fuzzRecord(const BoardFactory& make, const Board& names, unsigned se
             MoveElements el = g.elementsSnapshot();
             longest = std::max(longest, el.size());
             int depth = 0;
-            for (const auto& e : el) deepest = std::max(deepest, depth += e.isOpen() ? 1 : e.isClose() ? -1 : 0);
+            for (const auto& e : el)
+                deepest = std::max(deepest, depth += e.isOpen() ? 1 : e.isClose() ? -1 : 0);
         }
     }
     // The walk must reach nested variations, or it proves little.

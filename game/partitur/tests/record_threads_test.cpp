@@ -12,26 +12,24 @@
 namespace zw::test {
 namespace {
 
-TEST(RecordThreads, ConcurrentEditorsAndReadersSeeWholeRecords) {
-    auto* g = new CPartitur(std::make_unique<TokenBoard>());
-    g->addRef();
+// Two editors change the game while a reader takes views; every view must be a
+// whole record whose position is the replay of its cursor's line.
+void runEditorsAndReader(const BoardFactory& make, int steps) {
+    auto g = ComPtr<CPartitur>::adopt(new CPartitur(make()));
+    auto names = make();
     std::atomic<bool> stop{false};
-    std::atomic<int> torn{0};
-    TokenBoard names;
+    std::atomic<int> views{0};
+    std::string firstBroken;
 
     auto editor = [&](unsigned seed) {
         std::mt19937 rng(seed);
-        for (int i = 0; i < 3000; ++i) randomStep(*g, rng, names);
+        for (int i = 0; i < steps; ++i) randomStep(*g, rng, *names, false);
     };
     std::thread reader([&] {
         while (!stop) {
-            MoveElements el = g->elementsSnapshot();
-            if (!line::wellFormed(el)) ++torn;
-            std::string fen;
-            g->get_Position(&fen);
-            std::int32_t n = 0, mv = 0;
-            g->Count(&n);
-            if (n > 0 && g->Moves(n - 1, &mv) == E_FAIL) ++torn;
+            std::string broken = brokenInvariant(g->view(), make);
+            if (!broken.empty() && firstBroken.empty()) firstBroken = broken;
+            ++views;
         }
     });
     std::thread a(editor, 1u), b(editor, 2u);
@@ -39,9 +37,17 @@ TEST(RecordThreads, ConcurrentEditorsAndReadersSeeWholeRecords) {
     b.join();
     stop = true;
     reader.join();
-    EXPECT_EQ(torn.load(), 0);
-    EXPECT_EQ(brokenInvariant(*g, [] { return std::make_unique<TokenBoard>(); }), "");
-    g->release();
+    EXPECT_EQ(firstBroken, "");
+    EXPECT_GT(views.load(), 0);
+    EXPECT_EQ(brokenInvariant(*g, make), "");
+}
+
+TEST(RecordThreads, LetterMoves) {
+    runEditorsAndReader([] { return std::make_unique<TokenBoard>(); }, 3000);
+}
+
+TEST(RecordThreads, ChessMoves) {
+    runEditorsAndReader(makeChessBoard, 1500);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(BadInput, HugeCommentsAndNesting) {
     EXPECT_EQ(listText(h), "e4 e5");
     // Saving cuts the comment to fit its chunk and the record still loads.
     CPartitur k;
-    k.Load(saved(g));
+    k.loadRecord(saved(g));
     EXPECT_EQ(listText(k), "e4 e5");
 
     // 10,000 nested "(" stop at the depth limit.
@@ -94,7 +94,7 @@ TEST(BadInput, RandomBytesAndMutatedGames) {
         h.put_PGN(out);
         ASSERT_EQ(pgnOf(h), out) << text;
         CPartitur k;
-        k.Load(saved(g));
+        k.loadRecord(saved(g));
         ASSERT_EQ(saved(k), saved(g)) << text;
     }
 }

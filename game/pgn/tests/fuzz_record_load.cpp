@@ -8,12 +8,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static zw::CPartitur* g = new zw::CPartitur();
     static zw::CPartitur* h = new zw::CPartitur();
-    g->Load(std::string_view(reinterpret_cast<const char*>(data), size));
+    g->loadRecord(std::string_view(reinterpret_cast<const char*>(data), size));
     std::string pgn, rec, again;
     g->get_PGN(&pgn);
-    g->Save(&rec);
-    h->Load(rec);
-    h->Save(&again);
+    g->saveRecord(&rec);
+    h->loadRecord(rec);
+    h->saveRecord(&again);
     if (again != rec) std::abort();
     return 0;
 }

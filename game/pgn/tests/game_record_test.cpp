@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "text_helpers.h"
+#include "zw/stream.h"
 
 namespace zw::test {
 namespace {
@@ -74,7 +75,7 @@ TEST(GameRecord, SaveLoadReproducesTheGame) {
         std::string first = saved(g);
 
         CPartitur h;
-        EXPECT_EQ(h.Load(first), S_OK);
+        EXPECT_EQ(h.loadRecord(first), S_OK);
         std::int16_t format = 0;
         h.get_GameFormat(&format);
         EXPECT_EQ(format, c.format);
@@ -254,7 +255,7 @@ TEST(GameRecord, DamagedRecordsLeaveNoMovesOrCutThem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CPartitur g;
-        EXPECT_EQ(g.Load(c.bytes), S_OK);
+        EXPECT_EQ(g.loadRecord(c.bytes), S_OK);
         EXPECT_EQ(listText(g), c.list);
         std::string pgn = pgnOf(g);  // usable afterwards
         EXPECT_FALSE(pgn.empty());
@@ -268,7 +269,7 @@ TEST(GameRecord, ChunksWhoseLengthsLie) {
     // Every prefix loads without harm; lengths that lie stop the reading.
     for (std::size_t cut = 0; cut < rec.size(); cut += 3) {
         CPartitur g;
-        EXPECT_EQ(g.Load(std::string_view(rec).substr(0, cut)), S_OK);
+        EXPECT_EQ(g.loadRecord(std::string_view(rec).substr(0, cut)), S_OK);
         pgnOf(g);
     }
     struct Case {
@@ -296,7 +297,7 @@ TEST(GameRecord, ChunksWhoseLengthsLie) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CPartitur g;
-        EXPECT_EQ(g.Load(c.bytes), S_OK);
+        EXPECT_EQ(g.loadRecord(c.bytes), S_OK);
         std::string event;
         g.get_Event(&event);
         EXPECT_LT(event.size(), 1024u);
@@ -307,10 +308,35 @@ TEST(GameRecord, ChunksWhoseLengthsLie) {
     CPartitur g;
     g.put_Event(std::string(2000, 'e'));
     CPartitur h;
-    h.Load(saved(g));
+    h.loadRecord(saved(g));
     std::string event;
     h.get_Event(&event);
     EXPECT_EQ(event, std::string(1022, 'e'));
+}
+
+TEST(GameRecord, StreamPersistence) {
+    CPartitur g;
+    g.put_PGN(kAnnotated);
+    EXPECT_EQ(g.IsDirty(), S_OK);
+    auto stream = MemoryStream::create();
+    EXPECT_EQ(g.Save(stream.get(), true), S_OK);
+    EXPECT_EQ(g.IsDirty(), S_FALSE);
+    const char tail[] = "after";
+    std::size_t n = 0;
+    stream->write(tail, 5, &n);
+    EXPECT_EQ(g.Save(nullptr, false), E_POINTER);
+
+    // Load reads the record and no further: what follows in the stream stays.
+    stream->seek(0, SeekOrigin::Begin, nullptr);
+    CPartitur h;
+    EXPECT_EQ(h.Load(stream.get()), S_OK);
+    char rest[8] = {};
+    stream->read(rest, sizeof rest, &n);
+    EXPECT_EQ(std::string(rest, n), "after");
+    EXPECT_EQ(pgnOf(h), pgnOf(g));
+    EXPECT_EQ(h.InitNew(), S_OK);
+    EXPECT_EQ(listText(h), "");
+    EXPECT_EQ(h.Load(nullptr), E_POINTER);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ void checkFiles(const std::vector<fs::path>& files, Summary& sum) {
             ASSERT_EQ(listText(h), list) << path << " game " << index;
             ASSERT_EQ(pgnOf(h), first) << path << " game " << index;
             const std::string rec = saved(g);
-            k.Load(rec);
+            k.loadRecord(rec);
             ASSERT_EQ(saved(k), rec) << path << " game " << index;
             ASSERT_EQ(listText(k), list) << path << " game " << index;
         }

@@ -33,7 +33,7 @@ inline std::string moveTextOf(CPartitur& g) {
 
 inline std::string saved(CPartitur& g) {
     std::string s;
-    g.Save(&s);
+    g.saveRecord(&s);
     return s;
 }
 

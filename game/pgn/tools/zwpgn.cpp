@@ -151,7 +151,7 @@ int bin(const char* in, const char* outPath) {
     std::string record;
     while (split.next(g)) {
         game->put_PGN(g);
-        game->Save(&record);
+        game->saveRecord(&record);
         put32(out, static_cast<std::uint32_t>(record.size()));
         out += record;
     }
@@ -189,7 +189,7 @@ int unbin(const char* path) {
             std::fprintf(stderr, "zwpgn: %s: a record runs past the end of the file\n", path);
             return 1;
         }
-        game->Load(std::string_view(data).substr(pos, n));
+        game->loadRecord(std::string_view(data).substr(pos, n));
         pos += n;
         game->get_PGN(&out);
         std::fwrite(out.data(), 1, out.size(), stdout);

@@ -1,10 +1,12 @@
 #pragma once
-// The game object's interfaces. Each extends the previous one; text crosses as
-// 8-bit strings, moves as 32-bit values (from in the lowest byte).
+// The game object's interfaces. Each extends the previous one, the first extends
+// IDispatch, so scripts reach every member by name through any of them. Text
+// crosses as 8-bit strings, moves as 32-bit values (from in the lowest byte).
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "zw/dispatch.h"
 #include "zw/guid.h"
 #include "zw/status.h"
 #include "zw/unknown.h"
@@ -16,8 +18,9 @@ inline constexpr Guid LIBID_PARTITURLib6 = makeGuid("{2612BE56-9EA2-47BC-9955-21
 inline constexpr const char* kPartiturProgId = "Partitur.Partitur6.1";
 inline constexpr const char* kPartiturVersionIndependentProgId = "Partitur.Partitur6";
 
-struct IPartitur : IUnknown {
+struct IPartitur : IDispatch {
     static constexpr Iid IID = makeGuid("{23608E15-B10D-11D0-B3F9-0040332B8225}");
+    using Base = IDispatch;
 
     virtual Status get_Value(std::int16_t tag, std::string* name) = 0;
     virtual Status put_Value(std::int16_t tag, std::string_view value) = 0;
@@ -96,6 +99,7 @@ struct IPartitur : IUnknown {
 
 struct IPartitur2 : IPartitur {
     static constexpr Iid IID = makeGuid("{2DBC94F4-E499-44D0-9843-801643EF41AD}");
+    using Base = IPartitur;
     // direction 0 promotes the variation holding ix, 1 moves it one place up.
     virtual Status MoveVariation(std::int32_t ix, std::int32_t direction) = 0;
 
@@ -105,6 +109,7 @@ struct IPartitur2 : IPartitur {
 
 struct IPartitur3 : IPartitur2 {
     static constexpr Iid IID = makeGuid("{33E7E0D4-E3BF-4533-B744-C25323136146}");
+    using Base = IPartitur2;
     virtual Status FindPosition(std::int32_t ix, std::string_view fen, std::int32_t* index) = 0;
 
   protected:
@@ -113,6 +118,7 @@ struct IPartitur3 : IPartitur2 {
 
 struct IPartitur4 : IPartitur3 {
     static constexpr Iid IID = makeGuid("{B8DB7685-797C-46C0-8E25-8465632EFFB2}");
+    using Base = IPartitur3;
     virtual Status ValidateMove(std::string_view text, std::int32_t* move) = 0;
     virtual Status InsertMove2(std::string_view text, bool checkDups) = 0;
     virtual Status get_Nag(std::int32_t ix, std::int32_t* nags) = 0;

@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "zw/com_object.h"
 #include "zw/partitur/board.h"
 #include "zw/partitur/ipartitur.h"
 #include "zw/partitur/move_list.h"
 #include "zw/partitur/opening_names.h"
 #include "zw/pgn/pgn_reader.h"
+#include "zw/stream.h"
 
 namespace zw {
 
@@ -26,20 +28,20 @@ struct PgnReadInfo {
     bool fenRefused = false;  // a FEN tag that could not be set
 };
 
-class CPartitur : public IPartitur4 {
+class CPartitur : public ComObject<IPartitur4> {
   public:
-    // Without a board the chess core is used.
+    // Without a board the chess core is used. A new object holds one reference
+    // (its creator's); objects on the stack simply never release it.
     explicit CPartitur(std::unique_ptr<Board> board = nullptr);
-    virtual ~CPartitur();
-    CPartitur(const CPartitur&) = delete;
-    CPartitur& operator=(const CPartitur&) = delete;
+    ~CPartitur() override;
 
-    // A heap object holding one reference, released through release().
-    static CPartitur* create();
+    static ComPtr<CPartitur> create();
 
-    Status queryInterface(const Iid& iid, void** out) override;
-    std::uint32_t addRef() override;
-    std::uint32_t release() override;
+    // IDispatch, served from the member table.
+    Status getIdsOfNames(std::string_view name, DispId* id) override;
+    Status invoke(DispId id, InvokeKind kind, DispatchArgs args, Variant* result) override;
+    // Every member by name, with the dispatch ids scripts and automation clients use.
+    static const DispatchTable<CPartitur>& dispatchTable();
 
     // IPartitur
     Status get_Value(std::int16_t tag, std::string* name) override;
@@ -120,10 +122,23 @@ class CPartitur : public IPartitur4 {
 
     // Stream persistence: the binary game record.
     Status InitNew();
-    Status Save(std::string* bytes);
-    Status Load(std::string_view bytes);
+    Status Save(IStream* stream, bool clearDirty);
+    Status Load(IStream* stream);
+    Status IsDirty();
+    // The same record as bytes, for tools and tests.
+    Status saveRecord(std::string* bytes);
+    Status loadRecord(std::string_view bytes);
 
     // For tests and tools: consistent copies taken under the lock.
+    struct View {
+        MoveElements elements;
+        std::vector<int> path;  // the elements played to reach the cursor
+        int cursor = -1;
+        int sideToMove = 0;
+        std::string position;  // FEN of the current position
+        std::string start;     // FEN of the start position
+    };
+    View view() const;
     MoveElements elementsSnapshot() const;
     std::vector<int> pathSnapshot() const;
     bool modified() const;
@@ -154,7 +169,6 @@ class CPartitur : public IPartitur4 {
     Status guarded(const char* member, F&& body) const;
 
     mutable std::recursive_mutex mutex_;
-    std::atomic<std::uint32_t> refs_{0};
 
     std::string event_, site_, round_, white_, black_, opening_, comment_;
     std::uint8_t day_ = 0, month_ = 0;

@@ -1,0 +1,70 @@
+#pragma once
+// One game database in one SQLite file: records as blobs beside their search keys.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "key_query.h"
+#include "zw/tavxbase/tavxbase.h"
+
+namespace zw::tavx {
+
+// Marks our files: the SQLite header's application id ("ZWDB").
+inline constexpr std::uint32_t kApplicationId = 0x5A574442;
+inline constexpr int kSchemaVersion = 1;
+
+// True when the first bytes of a file are the header of one of our databases.
+bool isOurHeader(std::span<const std::uint8_t> header);
+
+class Store {
+  public:
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // The file's header has been checked; the schema is checked here.
+    static int open(const std::string& path, bool readWrite, std::unique_ptr<Store>& out);
+    // The file exists and is empty (created exclusively by the caller).
+    static int create(const std::string& path, const std::string& description,
+                      std::unique_ptr<Store>& out);
+    // A private database in memory, filled by a converter.
+    static int createInMemory(const std::string& description, std::unique_ptr<Store>& out);
+
+    int add(std::span<const std::uint8_t> record, std::uint32_t& id);
+    int update(std::uint32_t id, std::span<const std::uint8_t> record);
+    int remove(std::uint32_t id);
+    int read(std::uint32_t id, std::vector<std::uint8_t>& record);
+    int exists(std::uint32_t id);                      // 0 when it does, TAVX_E_POINTER when not
+    int next(std::uint32_t after, std::uint32_t& id);  // 0, or TAVX_END_OF_INDEX
+    int search(const SqlQuery& query, std::vector<std::uint32_t>& ids);
+    int info(TAVXDBINFO& info);
+    int compress(TavxProgressFn progress);
+    int reindex(TavxProgressFn progress);
+    // Changes whenever this connection has changed the games.
+    std::uint64_t localVersion() const { return localChanges_; }
+
+    // Groups adds into one transaction (converter imports only).
+    int begin();
+    int commit();
+    void rollback();
+
+  private:
+    explicit Store(sqlite3* db) : db_(db) {}
+    int setUp(bool readWrite);
+    int createSchema(const std::string& description);
+    int error(const char* what);
+    int exec(const char* sql);
+    int touch(bool deleted);
+    sqlite3_stmt* statement(const char* sql);
+
+    sqlite3* db_;
+    std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
+    std::uint64_t localChanges_ = 0;
+    bool inBatch_ = false;
+};
+
+}  // namespace zw::tavx

@@ -1,0 +1,468 @@
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+
+#include "test_util.h"
+
+namespace zw::tavx::test {
+namespace {
+
+RecordSpec game(const char* white, const char* black, const char* event = "Open") {
+    RecordSpec s;
+    s.white = white;
+    s.black = black;
+    s.event = event;
+    s.year = 1990;
+    s.month = 4;
+    s.day = 12;
+    s.result = 1;
+    return s;
+}
+
+using ApiTest = LibraryTest;
+
+TEST_F(ApiTest, CreateGivesAnEmptyDatabaseWithItsInformationRecord) {
+    const std::string path = dir.file("a.tdb");
+    const std::time_t before = std::time(nullptr);
+    TAVXHANDLE h = CreateDataBase(path.c_str(), "Club games 1990", 0);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(CloseDataBase(h), TAVX_OK);
+
+    h = OpenDataBase(path.c_str(), TAVX_OPEN_READWRITE);
+    ASSERT_NE(h, 0);
+    std::uint8_t raw[TAVX_INFO_SIZE];
+    std::memset(raw, 0xEE, sizeof raw);
+    ASSERT_EQ(GetDataBaseInfo(h, raw, sizeof raw), TAVX_OK);
+    TAVXDBINFO info;
+    std::memcpy(&info, raw, sizeof info);
+    std::tm tm{};
+    localtime_r(&before, &tm);
+    EXPECT_EQ(+info.createdDay, tm.tm_mday);
+    EXPECT_EQ(+info.createdMonth, tm.tm_mon + 1);
+    EXPECT_EQ(+info.createdYear, tm.tm_year + 1900);
+    EXPECT_EQ(+info.createdTime >> 11, tm.tm_hour);
+    EXPECT_EQ(+info.changedYear, tm.tm_year + 1900);
+    EXPECT_EQ(+info.games, 0u);
+    EXPECT_EQ(+info.deletedGames, 0u);
+    EXPECT_STREQ(info.description, "Club games 1990");
+    EXPECT_EQ(FindFirstGame(h, nullptr), TAVX_END_OF_INDEX);
+
+    EXPECT_EQ(GetDataBaseInfo(h, raw, TAVX_INFO_SIZE - 1), TAVX_E_PARAMETER);
+    EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_INFO}, int{TAVX_E_PARAMETER}));
+    EXPECT_EQ(CloseDataBase(h), TAVX_OK);
+
+    EXPECT_EQ(CreateDataBase(path.c_str(), "again", 0), 0);
+    EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_CREATE}, int{TAVX_E_EXISTS}));
+    EXPECT_EQ(CreateDataBase(dir.file("no/such/dir.tdb").c_str(), "", 0), 0);
+    EXPECT_EQ(lastError().second, TAVX_E_CREATE);
+}
+
+TEST_F(ApiTest, DescriptionIsLimitedTo1000CharactersAndTheRecordCutsAtACharacter) {
+    EXPECT_EQ(CreateDataBase(dir.file("long.tdb").c_str(), std::string(1001, 'x').c_str(), 0), 0);
+    EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_CREATE}, int{TAVX_E_PARAMETER}));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("long.tdb")));
+
+    std::string umlauts;
+    for (int i = 0; i < 1000; ++i) umlauts += "\xC3\xA4";  // 1000 characters, 2000 bytes
+    const TAVXHANDLE h = CreateDataBase(dir.file("u.tdb").c_str(), umlauts.c_str(), 0);
+    ASSERT_NE(h, 0);
+    TAVXDBINFO info;
+    ASSERT_EQ(GetDataBaseInfo(h, &info, sizeof info), TAVX_OK);
+    EXPECT_EQ(std::string(info.description), umlauts.substr(0, 1024));
+    CloseDataBase(h);
+}
+
+TEST_F(ApiTest, RecordsAreKeptByteForByte) {
+    const TAVXHANDLE h = createDb("bytes.tdb");
+    Bytes big = makeRecord(game("A", "B"));
+    // Fill to the largest record with an unknown chunk.
+    const std::size_t pad = TAVX_MAX_RECORD - big.size();
+    big.push_back(0x39);
+    big.push_back(0x30);
+    big.push_back(static_cast<std::uint8_t>(pad & 0xFF));
+    big.push_back(static_cast<std::uint8_t>(pad >> 8));
+    for (std::size_t i = 4; i < pad; ++i) big.push_back(static_cast<std::uint8_t>(i * 7));
+    Bytes withEnd = makeRecord(game("C", "D"));
+    for (std::uint8_t b : {0, 0, 0, 0, 0xDE, 0xAD, 0xBE}) withEnd.push_back(b);
+    const std::vector<Bytes> records = {
+        {0xE9, 0x03, 0x06, 0x00, 0x00, 0x00},  // just an empty White name
+        makeRecord(game("Müller, Jürgen", "O'Kelly de Galway", "Ciudad \"Vieja\"")),
+        withEnd,  // anything behind an end chunk is kept too
+        big,
+    };
+    std::vector<TAVXDBPTR> pointers;
+    for (const auto& r : records) pointers.push_back(add(h, r));
+    ASSERT_EQ(big.size(), TAVX_MAX_RECORD);
+    CloseDataBase(h);
+
+    const TAVXHANDLE r = OpenDataBase(dir.file("bytes.tdb").c_str(), TAVX_OPEN_READONLY);
+    ASSERT_NE(r, 0);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(SetCurrentDBPTR(r, pointers[i]), TAVX_OK);
+        EXPECT_EQ(readCurrent(r), records[i]) << i;
+    }
+    // A buffer one byte short is refused and left alone.
+    Bytes small(records[1].size() - 1, 0x55);
+    std::uint16_t length = 0;
+    ASSERT_EQ(SetCurrentDBPTR(r, pointers[1]), TAVX_OK);
+    EXPECT_EQ(ReadGame(r, 0, 0, small.data(), static_cast<std::uint32_t>(small.size()), &length),
+              TAVX_E_PARAMETER);
+    EXPECT_EQ(small, Bytes(small.size(), 0x55));
+    CloseDataBase(r);
+}
+
+TEST_F(ApiTest, RecordsThatAreNotChunkSequencesAreRefused) {
+    const TAVXHANDLE h = createDb("bad.tdb");
+    const Bytes good = makeRecord(game("A", "B"));
+    Bytes overrun = good;
+    overrun[2] = 0xFF;  // the first chunk claims more bytes than there are
+    Bytes tail = good;
+    tail.push_back(0xE9);  // a partial chunk header at the end
+    struct Case {
+        Bytes record;
+        std::uint32_t length;
+        int expected;
+    };
+    const Case cases[] = {
+        {{0xE9, 0x03, 0x02, 0x00}, 4, TAVX_E_RECORD_FORMAT},  // chunk shorter than its header
+        {overrun, static_cast<std::uint32_t>(overrun.size()), TAVX_E_RECORD_FORMAT},
+        {tail, static_cast<std::uint32_t>(tail.size()), TAVX_E_RECORD_FORMAT},
+        {good, 0, TAVX_E_PARAMETER},
+        {good, TAVX_MAX_RECORD + 1, TAVX_E_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AddGame(h, c.record.data(), c.length), c.expected);
+        EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_ADD}, c.expected));
+    }
+    EXPECT_EQ(AddGame(h, nullptr, 10), TAVX_E_PARAMETER);
+    EXPECT_EQ(FindFirstGame(h, nullptr), TAVX_END_OF_INDEX);  // nothing was stored
+    CloseDataBase(h);
+}
+
+TEST_F(ApiTest, GamesAreVisitedInOrderAndSearchesContinueBehindTheCurrentGame) {
+    const TAVXHANDLE h = createDb("order.tdb");
+    std::vector<TAVXDBPTR> p;
+    for (const char* name : {"A", "B", "C", "D"}) p.push_back(add(h, makeRecord(game(name, "X"))));
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        EXPECT_NE(p[i], 0u);
+        if (i > 0) {
+            EXPECT_GT(p[i], p[i - 1]);
+        }
+    }
+    EXPECT_EQ(findAll(h, nullptr), p);
+    EXPECT_EQ(FindNextGame(h, nullptr), TAVX_END_OF_INDEX);
+    EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_FIND_NEXT}, int{TAVX_END_OF_INDEX}));
+
+    ASSERT_EQ(SetCurrentDBPTR(h, p[1]), TAVX_OK);
+    ASSERT_EQ(FindNextGame(h, nullptr), TAVX_OK);
+    TAVXDBPTR cur = 0;
+    ASSERT_EQ(GetCurrentDBPTR(h, &cur), TAVX_OK);
+    EXPECT_EQ(cur, p[2]);
+
+    for (TAVXDBPTR bad : {TAVXDBPTR{0}, p.back() + 1, TAVXDBPTR{0xFFFFFFFF}}) {
+        EXPECT_EQ(SetCurrentDBPTR(h, bad), TAVX_E_POINTER);
+        EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_SET_POINTER}, int{TAVX_E_POINTER}));
+    }
+    ASSERT_EQ(GetCurrentDBPTR(h, &cur), TAVX_OK);
+    EXPECT_EQ(cur, p[2]);  // a failed set leaves the current game
+    CloseDataBase(h);
+}
+
+TEST_F(ApiTest, UpdateKeepsThePointerAndReplacesRecordAndSearchKeys) {
+    const TAVXHANDLE h = createDb("update.tdb");
+    const TAVXDBPTR first = add(h, makeRecord(game("Anand", "Topalov")));
+    const TAVXDBPTR second = add(h, makeRecord(game("Kramnik", "Leko")));
+    EXPECT_EQ(UpdateGame(h, 0, 0, nullptr, 0), TAVX_E_PARAMETER);
+
+    ASSERT_EQ(SetCurrentDBPTR(h, first), TAVX_OK);
+    const Bytes replacement = makeRecord(game("Carlsen", "Topalov"));
+    ASSERT_EQ(
+        UpdateGame(h, 0, 0, replacement.data(), static_cast<std::uint32_t>(replacement.size())),
+        TAVX_OK);
+    TAVXDBPTR now = 0;
+    ASSERT_EQ(GetCurrentDBPTR(h, &now), TAVX_OK);
+    EXPECT_EQ(readCurrent(h), replacement);
+    ASSERT_EQ(SetCurrentDBPTR(h, now), TAVX_OK);
+    EXPECT_EQ(readCurrent(h), replacement);
+
+    GamesFilter f;
+    f.player1 = "anand";
+    EXPECT_TRUE(findAll(h, buildKeyList(f).data()).empty());
+    f.player1 = "carl";
+    EXPECT_EQ(findAll(h, buildKeyList(f).data()), std::vector<TAVXDBPTR>{now});
+    EXPECT_EQ(findAll(h, nullptr), (std::vector<TAVXDBPTR>{now, second}));
+    CloseDataBase(h);
+}
+
+TEST_F(ApiTest, DeletedGamesAreGoneCountedAndSkipped) {
+    const TAVXHANDLE h = createDb("delete.tdb");
+    std::vector<TAVXDBPTR> p;
+    for (const char* name : {"A", "B", "C", "D"}) p.push_back(add(h, makeRecord(game(name, "X"))));
+
+    ASSERT_EQ(SetCurrentDBPTR(h, p[1]), TAVX_OK);
+    ASSERT_EQ(DeleteGame(h), TAVX_OK);
+    ASSERT_EQ(FindNextGame(h, nullptr), TAVX_OK);  // goes on behind the deleted game
+    TAVXDBPTR cur = 0;
+    GetCurrentDBPTR(h, &cur);
+    EXPECT_EQ(cur, p[2]);
+    ASSERT_EQ(DeleteGameAbs(h, p[3]), TAVX_OK);
+    EXPECT_EQ(DeleteGameAbs(h, p[3]), TAVX_E_POINTER);
+    EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_DELETE_ABS}, int{TAVX_E_POINTER}));
+    EXPECT_EQ(DeleteGameAbs(h, 0), TAVX_E_POINTER);
+    EXPECT_EQ(SetCurrentDBPTR(h, p[1]), TAVX_E_POINTER);
+    EXPECT_EQ(findAll(h, nullptr), (std::vector<TAVXDBPTR>{p[0], p[2]}));
+
+    TAVXDBINFO info;
+    ASSERT_EQ(GetDataBaseInfo(h, &info, sizeof info), TAVX_OK);
+    EXPECT_EQ(+info.games, 2u);
+    EXPECT_EQ(+info.deletedGames, 2u);
+
+    ASSERT_EQ(CompressDataBase(h), TAVX_OK);
+    ASSERT_EQ(GetDataBaseInfo(h, &info, sizeof info), TAVX_OK);
+    EXPECT_EQ(+info.deletedGames, 0u);
+    EXPECT_EQ(findAll(h, nullptr), (std::vector<TAVXDBPTR>{p[0], p[2]}));  // pointers survive
+    // Pointers are never reused, so a stale one cannot name a newer game.
+    EXPECT_GT(add(h, makeRecord(game("E", "X"))), p[3]);
+    CloseDataBase(h);
+}
+
+TEST_F(ApiTest, FunctionsAnswerWithTheirCodes) {
+    const TAVXHANDLE h = createDb("codes.tdb");
+    add(h, makeRecord(game("A", "B")));
+    CloseDataBase(h);
+    const TAVXHANDLE ro = OpenDataBase(dir.file("codes.tdb").c_str(), TAVX_OPEN_READONLY);
+    ASSERT_NE(ro, 0);
+    ASSERT_EQ(FindFirstGame(ro, nullptr), TAVX_OK);
+    const Bytes r = makeRecord(game("C", "D"));
+    const auto n = static_cast<std::uint32_t>(r.size());
+    TAVXDBPTR ptr = 0;
+    std::uint16_t size = 0;
+    TAVXDBINFO info;
+    struct Case {
+        const char* what;
+        std::function<int(TAVXHANDLE)> call;
+        int function;
+    };
+    const std::vector<Case> cases = {
+        {"add", [&](TAVXHANDLE x) { return AddGame(x, r.data(), n); }, TAVX_FN_ADD},
+        {"update", [&](TAVXHANDLE x) { return UpdateGame(x, 0, 0, r.data(), n); }, TAVX_FN_UPDATE},
+        {"delete", [](TAVXHANDLE x) { return DeleteGame(x); }, TAVX_FN_DELETE},
+        {"delete abs", [](TAVXHANDLE x) { return DeleteGameAbs(x, 1); }, TAVX_FN_DELETE_ABS},
+        {"compress", [](TAVXHANDLE x) { return CompressDataBase(x); }, TAVX_FN_COMPRESS},
+        {"reindex", [](TAVXHANDLE x) { return ReIndexDataBase(x); }, TAVX_FN_REINDEX},
+        {"first", [](TAVXHANDLE x) { return FindFirstGame(x, nullptr); }, TAVX_FN_FIND_FIRST},
+        {"next", [](TAVXHANDLE x) { return FindNextGame(x, nullptr); }, TAVX_FN_FIND_NEXT},
+        {"get", [&](TAVXHANDLE x) { return GetCurrentDBPTR(x, &ptr); }, TAVX_FN_GET_POINTER},
+        {"set", [](TAVXHANDLE x) { return SetCurrentDBPTR(x, 1); }, TAVX_FN_SET_POINTER},
+        {"size", [&](TAVXHANDLE x) { return GetGameSize(x, &size); }, TAVX_FN_GAME_SIZE},
+        {"info", [&](TAVXHANDLE x) { return GetDataBaseInfo(x, &info, sizeof info); },
+         TAVX_FN_INFO},
+        {"cap", [](TAVXHANDLE x) { return QueryCap(x, 1); }, TAVX_FN_QUERY_CAP},
+        {"close", [](TAVXHANDLE x) { return CloseDataBase(x); }, TAVX_FN_CLOSE},
+    };
+    for (const auto& c : cases) {
+        // Writing through a read-only handle is refused; any call with a wrong handle too.
+        if (c.function == TAVX_FN_ADD || c.function == TAVX_FN_UPDATE ||
+            c.function == TAVX_FN_DELETE || c.function == TAVX_FN_DELETE_ABS ||
+            c.function == TAVX_FN_COMPRESS || c.function == TAVX_FN_REINDEX) {
+            EXPECT_EQ(c.call(ro), TAVX_E_ACCESS) << c.what;
+            EXPECT_EQ(lastError(), std::make_pair(c.function, int{TAVX_E_ACCESS})) << c.what;
+        }
+        EXPECT_EQ(c.call(static_cast<TAVXHANDLE>(ro + 7)), TAVX_E_HANDLE) << c.what;
+        EXPECT_EQ(lastError(), std::make_pair(c.function, int{TAVX_E_HANDLE})) << c.what;
+    }
+    for (int cap : {1, 3, 6, 22, 27}) EXPECT_EQ(QueryCap(ro, cap), TAVX_OK) << cap;
+    EXPECT_NE(QueryCap(ro, TAVX_CAP_POSITIONS), TAVX_OK);
+    for (int cap : {4, 10, 12, 20, 29, 35, -1})
+        EXPECT_EQ(QueryCap(ro, cap), TAVX_E_FUNCTION) << cap;
+    EXPECT_EQ(GetErrorCode(),
+              static_cast<std::int64_t>(std::uint64_t{TAVX_FN_QUERY_CAP} << 32 | 0xFFFFFFE7u));
+    CloseDataBase(ro);
+
+    EXPECT_EQ(OpenDataBase(dir.file("codes.tdb").c_str(), 0x23), 0);
+    EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_OPEN}, int{TAVX_E_PARAMETER}));
+    EXPECT_EQ(OpenDataBase(dir.file("missing.tdb").c_str(), TAVX_OPEN_READONLY), 0);
+    EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_OPEN}, int{TAVX_E_NOT_FOUND}));
+
+    EXPECT_STREQ(TavxErrorText(-24), "Database already in use for read/write.");
+    EXPECT_STREQ(TavxErrorText(-27), "Error code (-27)");
+    EXPECT_STREQ(TavxFunctionText(19), "Open a Database:\n");
+    EXPECT_STREQ(TavxFunctionText(35), "Unknown function (35)");
+}
+
+TEST_F(ApiTest, FilesThatAreNotOurDatabasesAreRefusedAndLeftUntouched) {
+    const std::string text = dir.file("text.tdb");
+    writeFile(text, Bytes{'[', 'E', 'v', 'e', 'n', 't', ' ', '"', 'x', '"', ']', '\n'});
+    const std::string empty = dir.file("empty.tdb");
+    writeFile(empty, {});
+    // A SQLite database of another program.
+    const std::string other = dir.file("other.tdb");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "CREATE TABLE games(id INTEGER PRIMARY KEY, x); INSERT INTO games VALUES(1, 2);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    for (const auto& path : {text, empty, other}) {
+        const Bytes before = readFile(path);
+        for (int mode : {TAVX_OPEN_READWRITE, TAVX_OPEN_READONLY}) {
+            EXPECT_EQ(OpenDataBase(path.c_str(), mode), 0) << path;
+            EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_OPEN}, int{TAVX_E_INVALID_DATA}));
+        }
+        EXPECT_EQ(readFile(path), before) << path;
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << path;
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal")) << path;
+    }
+}
+
+TEST_F(ApiTest, ReadOnlyFileRefusesWritingAndOpensReadOnly) {
+    const TAVXHANDLE h = createDb("ro.tdb");
+    const TAVXDBPTR p = add(h, makeRecord(game("A", "B")));
+    CloseDataBase(h);
+    const std::string path = dir.file("ro.tdb");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const Bytes before = readFile(path);
+    EXPECT_EQ(OpenDataBase(path.c_str(), TAVX_OPEN_READWRITE), 0);
+    EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_OPEN}, int{TAVX_E_ACCESS}));
+    const TAVXHANDLE ro = OpenDataBase(path.c_str(), TAVX_OPEN_READONLY);
+    ASSERT_NE(ro, 0);
+    ASSERT_EQ(SetCurrentDBPTR(ro, p), TAVX_OK);
+    EXPECT_EQ(readCurrent(ro), makeRecord(game("A", "B")));
+    CloseDataBase(ro);
+    EXPECT_EQ(readFile(path), before);
+}
+
+TEST_F(ApiTest, OneWriterPerDatabaseAndAnyNumberOfReaders) {
+    const TAVXHANDLE w = createDb("w.tdb");
+    const std::string path = dir.file("w.tdb");
+    EXPECT_EQ(OpenDataBase(path.c_str(), TAVX_OPEN_READWRITE), 0);
+    EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_OPEN}, int{TAVX_E_IN_USE}));
+    const TAVXHANDLE r1 = OpenDataBase(path.c_str(), TAVX_OPEN_READONLY);
+    const TAVXHANDLE r2 = OpenDataBase(path.c_str(), TAVX_OPEN_READONLY);
+    ASSERT_NE(r1, 0);
+    ASSERT_NE(r2, 0);
+    const TAVXDBPTR p = add(w, makeRecord(game("A", "B")));
+    ASSERT_EQ(SetCurrentDBPTR(r1, p), TAVX_OK);  // readers see the writer's commits
+    CloseDataBase(w);
+    // The writer's lock goes with it while the readers stay open and keep working.
+    const TAVXHANDLE w2 = OpenDataBase(path.c_str(), TAVX_OPEN_READWRITE);
+    ASSERT_NE(w2, 0);
+    add(w2, makeRecord(game("C", "D")));
+    EXPECT_EQ(findAll(r2, nullptr).size(), 2u);
+    CloseDataBase(r1);
+    CloseDataBase(r2);
+    CloseDataBase(w2);
+}
+
+struct ProgressLog {
+    static inline std::vector<int> calls;
+    static inline int stopAfter = -1;
+    static int fn(int percent) {
+        calls.push_back(percent);
+        return stopAfter < 0 || static_cast<int>(calls.size()) < stopAfter;
+    }
+};
+
+TEST_F(ApiTest, ProgressIsReportedAndAStopLeavesTheDatabaseAsItWas) {
+    const TAVXHANDLE h = createDb("progress.tdb");
+    std::vector<TAVXDBPTR> p;
+    for (int i = 0; i < 400; ++i) {
+        RecordSpec s = game(("Player" + std::to_string(i)).c_str(), "Opponent");
+        s.extra.assign(300, 0);  // padding in unknown chunks keeps the file non-trivial
+        s.extra[0] = 0x40;
+        s.extra[1] = 0x30;
+        s.extra[2] = 0x2C;
+        s.extra[3] = 0x01;
+        p.push_back(add(h, makeRecord(s)));
+    }
+    for (std::size_t i = 0; i < p.size(); i += 2) ASSERT_EQ(DeleteGameAbs(h, p[i]), TAVX_OK);
+
+    struct Op {
+        const char* name;
+        int (*run)(TAVXHANDLE);
+        int function;
+    };
+    for (const Op& op : {Op{"reindex", ReIndexDataBase, TAVX_FN_REINDEX},
+                         Op{"compress", CompressDataBase, TAVX_FN_COMPRESS}}) {
+        SetProgressFunction(ProgressLog::fn);
+        ProgressLog::calls.clear();
+        ProgressLog::stopAfter = 2;
+        EXPECT_EQ(op.run(h), TAVX_E_INTERRUPTED) << op.name;
+        EXPECT_EQ(lastError(), std::make_pair(op.function, int{TAVX_E_INTERRUPTED}));
+        EXPECT_EQ(ProgressLog::calls.size(), 2u) << op.name;
+        TAVXDBINFO info;
+        ASSERT_EQ(GetDataBaseInfo(h, &info, sizeof info), TAVX_OK);
+        EXPECT_EQ(+info.games, 200u);
+        EXPECT_EQ(+info.deletedGames, 200u) << op.name;  // the stopped compression did nothing
+
+        ProgressLog::calls.clear();
+        ProgressLog::stopAfter = -1;
+        EXPECT_EQ(op.run(h), TAVX_OK) << op.name;
+        ASSERT_GE(ProgressLog::calls.size(), 2u);
+        EXPECT_EQ(ProgressLog::calls.front(), 0);
+        EXPECT_EQ(ProgressLog::calls.back(), 100);
+        EXPECT_TRUE(std::is_sorted(ProgressLog::calls.begin(), ProgressLog::calls.end()));
+        SetProgressFunction(nullptr);
+    }
+    GamesFilter f;
+    f.player1 = "player39";
+    f.colour1 = kWhite;
+    EXPECT_EQ(findAll(h, buildKeyList(f).data()),
+              (std::vector<TAVXDBPTR>{p[39], p[391], p[393], p[395], p[397], p[399]}));
+    CloseDataBase(h);
+}
+
+TEST_F(ApiTest, ConverterModulesOpenForeignCollectionsReadOnly) {
+    std::uint32_t id = 0;
+    EXPECT_NE(RegisterDataFormat(dir.file("missing.so").c_str(), &id), TAVX_OK);
+    EXPECT_EQ(lastError().first, TAVX_FN_REGISTER);
+    const std::string notModule = dir.file("plain.so");
+    writeFile(notModule, {1, 2, 3});
+    EXPECT_NE(RegisterDataFormat(notModule.c_str(), &id), TAVX_OK);
+    ASSERT_EQ(RegisterDataFormat(ZW_TEST_CONVERTER, &id), TAVX_OK);
+
+    const std::string path = dir.file("games.txt");
+    std::ofstream(path) << "ZWTESTCONV\nKasparov|Karpov|World Ch\nShort|Kasparov|London\n";
+    EXPECT_EQ(OpenDataBase(path.c_str(), TAVX_OPEN_READWRITE), 0);
+    EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_OPEN}, int{TAVX_E_ACCESS}));
+    const TAVXHANDLE h = OpenDataBase(path.c_str(), TAVX_OPEN_READONLY);
+    ASSERT_NE(h, 0);
+    GamesFilter f;
+    f.player1 = "kasp";
+    f.colour1 = kBlack;
+    const auto found = findAll(h, buildKeyList(f).data());
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(SetCurrentDBPTR(h, found[0]), TAVX_OK);
+    RecordFields fields;
+    const Bytes record = readCurrent(h);
+    ASSERT_TRUE(readRecordFields(record, fields));
+    EXPECT_EQ(fields.white, "Short");
+    EXPECT_EQ(fields.event, "London");
+    EXPECT_EQ(DeleteGame(h), TAVX_E_ACCESS);
+    CloseDataBase(h);
+}
+
+TEST(LibraryUse, IsCountedAndEndsWithTheLastUser) {
+    TempDir dir;
+    ASSERT_EQ(InitDataBase(0, 0), TAVX_OK);
+    ASSERT_EQ(InitDataBase(0, 0), TAVX_OK);
+    const TAVXHANDLE h = CreateDataBase(dir.file("use.tdb").c_str(), "", 0);
+    ASSERT_NE(h, 0);
+    ExitDataBase();
+    EXPECT_EQ(FindFirstGame(h, nullptr), TAVX_END_OF_INDEX);  // still one user
+    ExitDataBase();
+    EXPECT_EQ(FindFirstGame(h, nullptr), TAVX_E_HANDLE);  // closed with the library
+    EXPECT_EQ(OpenDataBase(dir.file("use.tdb").c_str(), TAVX_OPEN_READONLY), 0);
+    // A new start finds the file free for writing again.
+    ASSERT_EQ(InitDataBase(0, 0), TAVX_OK);
+    const TAVXHANDLE again = OpenDataBase(dir.file("use.tdb").c_str(), TAVX_OPEN_READWRITE);
+    EXPECT_NE(again, 0);
+    ExitDataBase();
+}
+
+}  // namespace
+}  // namespace zw::tavx::test

@@ -1,0 +1,170 @@
+// zwdb: the game databases from the command line.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zw/tavxbase/key_list.h"
+#include "zw/tavxbase/record_fields.h"
+#include "zw/tavxbase/tavxbase.h"
+
+namespace {
+
+using namespace zw::tavx;
+
+int usage() {
+    std::fputs(
+        "usage: zwdb create DB \"description\"\n"
+        "       zwdb find DB [--player1 TEXT --colour white|black|any] [--player2 TEXT]\n"
+        "                    [--opening TEXT] [--event TEXT] [--date TEXT]\n"
+        "       zwdb info DB\n"
+        "       zwdb compress DB\n"
+        "       zwdb reindex DB\n",
+        stderr);
+    return 2;
+}
+
+int libraryError() {
+    const std::int64_t code = GetErrorCode();
+    std::string function = TavxFunctionText(TavxFunctionOf(code));
+    while (!function.empty() && (function.back() == '\n' || function.back() == ':'))
+        function.pop_back();
+    std::fprintf(stderr, "zwdb: %s: %s\n", function.c_str(), TavxErrorText(TavxErrorOf(code)));
+    return 1;
+}
+
+int progress(int percent) {
+    std::fprintf(stderr, "\r%3d%%", percent);
+    if (percent >= 100) std::fputc('\n', stderr);
+    return 1;
+}
+
+std::string dateText(const RecordFields& f) {
+    char text[32];
+    auto part = [](unsigned v, int width) {
+        return v == 0 ? std::string(static_cast<std::size_t>(width), '?')
+                      : (width == 4 ? std::to_string(v) : (v < 10 ? "0" : "") + std::to_string(v));
+    };
+    std::snprintf(text, sizeof text, "%s.%s.%s", part(f.year, 4).c_str(), part(f.month, 2).c_str(),
+                  part(f.day, 2).c_str());
+    return text;
+}
+
+int create(const char* path, const char* description) {
+    const TAVXHANDLE h = CreateDataBase(path, description, 0);
+    if (!h) return libraryError();
+    CloseDataBase(h);
+    return 0;
+}
+
+int find(const char* path, int argc, char** argv) {
+    GamesFilter filter;
+    for (int i = 0; i < argc; i += 2) {
+        if (i + 1 >= argc) return usage();
+        const std::string_view opt = argv[i];
+        const char* value = argv[i + 1];
+        if (opt == "--player1") {
+            filter.player1 = value;
+        } else if (opt == "--player2") {
+            filter.player2 = value;
+        } else if (opt == "--opening") {
+            filter.opening = value;
+        } else if (opt == "--event") {
+            filter.event = value;
+        } else if (opt == "--date") {
+            filter.date = value;
+        } else if (opt == "--colour" || opt == "--color") {
+            const std::string_view v = value;
+            if (v == "white")
+                filter.colour1 = kWhite;
+            else if (v == "black")
+                filter.colour1 = kBlack;
+            else if (v == "any")
+                filter.colour1 = kEitherColour;
+            else
+                return usage();
+        } else {
+            return usage();
+        }
+    }
+    const TAVXHANDLE h = OpenDataBase(path, TAVX_OPEN_READONLY);
+    if (!h) return libraryError();
+    const KeyList keys = buildKeyList(filter);
+    const void* keyList = filter.empty() ? nullptr : keys.data();
+    unsigned long found = 0;
+    std::vector<std::uint8_t> record(TAVX_MAX_RECORD);
+    int rc = FindFirstGame(h, keyList);
+    for (; rc == TAVX_OK; rc = FindNextGame(h, keyList)) {
+        TAVXDBPTR pointer = 0;
+        std::uint16_t length = 0;
+        RecordFields f;
+        if (GetCurrentDBPTR(h, &pointer) != TAVX_OK ||
+            ReadGame(h, 0, 0, record.data(), static_cast<std::uint32_t>(record.size()), &length) !=
+                TAVX_OK) {
+            CloseDataBase(h);
+            return libraryError();
+        }
+        readRecordFields({record.data(), length}, f);
+        std::printf("%u\t%s\t%s\t%s\t%s\n", pointer, f.white.c_str(), f.black.c_str(),
+                    dateText(f).c_str(), resultText(f.result));
+        ++found;
+    }
+    const int status = rc < 0 ? libraryError() : 0;
+    CloseDataBase(h);
+    std::printf("found %lu\n", found);
+    return status;
+}
+
+int info(const char* path) {
+    const TAVXHANDLE h = OpenDataBase(path, TAVX_OPEN_READONLY);
+    if (!h) return libraryError();
+    TAVXDBINFO i;
+    const int rc = GetDataBaseInfo(h, &i, sizeof i);
+    CloseDataBase(h);
+    if (rc != TAVX_OK) return libraryError();
+    std::printf("description: %s\n", i.description);
+    std::printf("created: %04u.%02u.%02u %02u:%02u\n", i.createdYear, i.createdMonth, i.createdDay,
+                i.createdTime >> 11, (i.createdTime >> 5) & 0x3F);
+    std::printf("changed: %04u.%02u.%02u %02u:%02u\n", i.changedYear, i.changedMonth, i.changedDay,
+                i.changedTime >> 11, (i.changedTime >> 5) & 0x3F);
+    std::printf("games: %u\n", i.games);
+    std::printf("deleted games: %u\n", i.deletedGames);
+    return 0;
+}
+
+int maintain(const char* path, bool compress) {
+    const TAVXHANDLE h = OpenDataBase(path, TAVX_OPEN_READWRITE);
+    if (!h) return libraryError();
+    SetProgressFunction(progress);
+    const int rc = compress ? CompressDataBase(h) : ReIndexDataBase(h);
+    SetProgressFunction(nullptr);
+    CloseDataBase(h);
+    return rc == TAVX_OK ? 0 : libraryError();
+}
+
+int run(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::string_view command = argv[1];
+    const char* db = argv[2];
+    if (command == "create") return argc == 4 ? create(db, argv[3]) : usage();
+    if (command == "find") return find(db, argc - 3, argv + 3);
+    if (command == "info" && argc == 3) return info(db);
+    if (command == "compress" && argc == 3) return maintain(db, true);
+    if (command == "reindex" && argc == 3) return maintain(db, false);
+    if (command == "import" || command == "export") {
+        std::fprintf(stderr, "zwdb: %s needs the game object, which this build does not have yet\n",
+                     argv[1]);
+        return 2;
+    }
+    return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (InitDataBase(0, 0) != TAVX_OK) return libraryError();
+    const int status = run(argc, argv);
+    ExitDataBase();
+    return status;
+}
