@@ -293,22 +293,56 @@ struct ChessPosition::Impl {
         void add(bool, const EVAR& mv, bool) { m[n++] = mv; }
     };
 
-    // Whether a pseudo-legal move attacks the other king: the squares the move
-    // changes are set on the board, the attack test runs, and they are put back.
+    // The step from a to b when they share a rank, file or diagonal, else 0.
+    static int lineStep(int a, int b) {
+        const int df = (b & 7) - (a & 7), dr = (b >> 4) - (a >> 4);
+        if ((df == 0 && dr == 0) || (df != 0 && dr != 0 && std::abs(df) != std::abs(dr))) return 0;
+        return ((dr > 0) - (dr < 0)) * 16 + ((df > 0) - (df < 0));
+    }
+
+    // A slider of the side with colour bit `own` that moves along step d.
+    static bool sliderAlong(std::uint8_t q, std::uint8_t own, int d) {
+        const std::uint8_t kind = (d == 1 || d == -1 || d == 16 || d == -16) ? kOrthoBit : kDiagBit;
+        return (q & (own | kind | kLeaperBit)) == (own | kind);
+    }
+
+    // Whether a pseudo-legal move attacks the other king. A plain move is decided
+    // from the moved piece's lines and the line it leaves; castling, en passant and
+    // promotions set the changed squares on the board and run the attack test.
     template <int Us>
     static bool givesCheck(ChessPosition& p, const EVAR& m) {
         std::uint8_t* b = p.board();
         const int from = m.from & 0x77, to = m.to & 0x77;
         const int king = p.list_sq_[Us ^ 1][0];
+        constexpr std::uint8_t own = Us == 0 ? 0x10 : 0x08;
         if (!(m.flags & (kCastling | kEnPassant | kPromoMask))) {
-            // A plain move checks only from a square in line with the king or a
-            // leaper's step away, or by leaving a line to the king.
-            auto near = [king](int sq) {
-                const int df = std::abs((sq & 7) - (king & 7)),
-                          dr = std::abs((sq >> 4) - (king >> 4));
-                return df == 0 || dr == 0 || df == dr || df + dr == 3;
-            };
-            if (!near(to) && !near(from)) return false;
+            const std::uint8_t piece = b[from];
+            const int type = piece & 7;
+            // Direct: the piece attacks the king from its new square.
+            if (type == kPawn) {
+                constexpr int up = Us == 0 ? 16 : -16;
+                if (to + up + 1 == king || to + up - 1 == king) return true;
+            } else if (type == kKnight) {
+                const int df = std::abs((to & 7) - (king & 7)),
+                          dr = std::abs((to >> 4) - (king >> 4));
+                if ((df == 1 && dr == 2) || (df == 2 && dr == 1)) return true;
+            } else if (type != kKing) {
+                const int d = lineStep(to, king);
+                if (d && sliderAlong(piece, own, d)) {
+                    int t = to + d;
+                    while (t != king && (!b[t] || t == from)) t += d;
+                    if (t == king) return true;
+                }
+            }
+            // Discovered: the piece leaves a line between the king and a slider.
+            const int d = lineStep(king, from);
+            if (!d || lineStep(king, to) == d) return false;
+            for (int t = king + d; t != from; t += d)
+                if (b[t]) return false;
+            for (int t = from + d; !(t & 0x88); t += d) {
+                if (b[t]) return sliderAlong(b[t], own, d);
+            }
+            return false;
         }
         const std::uint8_t piece = b[from];
         int extra = -1, extraTo = -1;  // the castling rook or the pawn taken en passant
