@@ -33,6 +33,24 @@ std::string_view untilNul(std::string_view payload) {
     return payload.substr(0, std::min(payload.find('\0'), payload.size()));
 }
 
+// Takes the NAG text at the front of an annotation as the writer makes it: up to
+// four "$n " with n from 1 to 255. Anything else stays comment, so a record
+// saves again to the same bytes.
+std::uint32_t takeNagText(std::string_view& t) {
+    std::uint32_t nags = 0;
+    for (int k = 0; k < 4; ++k) {
+        std::size_t i = 1;
+        unsigned v = 0;
+        if (t.size() < 3 || t[0] != '$' || t[1] < '1' || t[1] > '9') break;
+        while (i < t.size() && i < 5 && t[i] >= '0' && t[i] <= '9')
+            v = v * 10 + unsigned(t[i++] - '0');
+        if (v > 255 || i >= t.size() || t[i] != ' ') break;
+        nags |= v << (8 * k);
+        t.remove_prefix(i + 1);
+    }
+    return nags;
+}
+
 }  // namespace
 
 // ---- writing ----
@@ -181,9 +199,9 @@ RecordChunks readRecordChunks(ByteInput& in) {
                 if (p.size() >= 2) {
                     RecordAnnotation a;
                     a.index = get16(p.data());
-                    NagPrefix nag = splitNagPrefix(untilNul(p.substr(2)));
-                    a.nags = nag.nags;
-                    a.comment.assign(nag.rest);
+                    std::string_view t = untilNul(p.substr(2));
+                    a.nags = takeNagText(t);
+                    a.comment.assign(t);
                     r.annotations.push_back(std::move(a));
                 }
                 break;

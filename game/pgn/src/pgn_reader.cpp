@@ -80,8 +80,7 @@ NagPrefix splitNagPrefix(std::string_view text) {
             i = j;
             continue;
         }
-        // One blank separates the run from the text, which keeps any further blanks.
-        if (i < n && blank(text[i])) ++i;
+        i = j;
         break;
     }
     out.rest = text.substr(i);

@@ -232,7 +232,7 @@ TEST(PgnText, NagRunsAndTagValues) {
     };
     const NagCase nags[] = {
         {"$1 $14 text", 0x0E01, "text"},
-        {"$1\n$2  $3 $4 $5  x", 0x04030201, " x"},
+        {"$1\n$2  $3 $4 $5  x", 0x04030201, "x"},
         {"$300 $0 $7", 0x07, ""},
         {"no nag", 0, "no nag"},
     };

@@ -54,8 +54,8 @@ template <class OnTag>
 std::size_t readTagSection(std::string_view text, std::string& scratch, OnTag&& tag);
 
 // A leading run of "$n" NAGs separated by blanks, packed into up to four bytes
-// (lowest first; further NAGs are dropped), and the text after it and the one
-// blank that follows.
+// (lowest first; further NAGs are dropped), and the text after it and the blanks
+// that follow.
 struct NagPrefix {
     std::uint32_t nags = 0;
     std::string_view rest;
