@@ -2,6 +2,7 @@
 // handed-out list depends on (castling, en passant, then the piece list); a
 // legality test from pins and checks replaces make/test/unmake for every move
 // except en passant, whose rank pins are rare enough to test on the board.
+#include <cstdlib>
 #include <cstring>
 
 #include "board_tables.h"
@@ -292,6 +293,84 @@ struct ChessPosition::Impl {
         void add(bool, const EVAR& mv, bool) { m[n++] = mv; }
     };
 
+    // The step from a to b when they share a rank, file or diagonal, else 0.
+    static int lineStep(int a, int b) {
+        const int df = (b & 7) - (a & 7), dr = (b >> 4) - (a >> 4);
+        if ((df == 0 && dr == 0) || (df != 0 && dr != 0 && std::abs(df) != std::abs(dr))) return 0;
+        return ((dr > 0) - (dr < 0)) * 16 + ((df > 0) - (df < 0));
+    }
+
+    // A slider of the side with colour bit `own` that moves along step d.
+    static bool sliderAlong(std::uint8_t q, std::uint8_t own, int d) {
+        const std::uint8_t kind = (d == 1 || d == -1 || d == 16 || d == -16) ? kOrthoBit : kDiagBit;
+        return (q & (own | kind | kLeaperBit)) == (own | kind);
+    }
+
+    // Whether a pseudo-legal move attacks the other king. A plain move is decided
+    // from the moved piece's lines and the line it leaves; castling, en passant and
+    // promotions set the changed squares on the board and run the attack test.
+    template <int Us>
+    static bool givesCheck(ChessPosition& p, const EVAR& m) {
+        std::uint8_t* b = p.board();
+        const int from = m.from & 0x77, to = m.to & 0x77;
+        const int king = p.list_sq_[Us ^ 1][0];
+        constexpr std::uint8_t own = Us == 0 ? 0x10 : 0x08;
+        if (!(m.flags & (kCastling | kEnPassant | kPromoMask))) {
+            const std::uint8_t piece = b[from];
+            const int type = piece & 7;
+            // Direct: the piece attacks the king from its new square.
+            if (type == kPawn) {
+                constexpr int up = Us == 0 ? 16 : -16;
+                if (to + up + 1 == king || to + up - 1 == king) return true;
+            } else if (type == kKnight) {
+                const int df = std::abs((to & 7) - (king & 7)),
+                          dr = std::abs((to >> 4) - (king >> 4));
+                if ((df == 1 && dr == 2) || (df == 2 && dr == 1)) return true;
+            } else if (type != kKing) {
+                const int d = lineStep(to, king);
+                if (d && sliderAlong(piece, own, d)) {
+                    int t = to + d;
+                    while (t != king && (!b[t] || t == from)) t += d;
+                    if (t == king) return true;
+                }
+            }
+            // Discovered: the piece leaves a line between the king and a slider.
+            const int d = lineStep(king, from);
+            if (!d || lineStep(king, to) == d) return false;
+            for (int t = king + d; t != from; t += d)
+                if (b[t]) return false;
+            for (int t = from + d; !(t & 0x88); t += d) {
+                if (b[t]) return sliderAlong(b[t], own, d);
+            }
+            return false;
+        }
+        const std::uint8_t piece = b[from];
+        int extra = -1, extraTo = -1;  // the castling rook or the pawn taken en passant
+        std::uint8_t savedExtra = 0, savedExtraTo = 0;
+        std::uint8_t placed = piece;
+        if (m.flags & kCastling) {
+            extra = to > from ? from + 3 : from - 4;
+            extraTo = to > from ? from + 1 : from - 1;
+        } else if (m.flags & kEnPassant) {
+            extra = to + (Us == 0 ? -16 : 16);
+        } else if ((piece & 7) == kPawn && ((m.flags >> 4) & 7)) {
+            placed = pieceCode((m.flags >> 4) & 7, Us);
+        }
+        const std::uint8_t savedTo = b[to];
+        if (extra >= 0) savedExtra = b[extra];
+        if (extraTo >= 0) savedExtraTo = b[extraTo];
+        b[from] = 0;
+        b[to] = placed;
+        if (extra >= 0) b[extra] = 0;
+        if (extraTo >= 0) b[extraTo] = savedExtra;
+        const bool check = detail::attackedOn(b, king, Us);
+        if (extraTo >= 0) b[extraTo] = savedExtraTo;
+        if (extra >= 0) b[extra] = savedExtra;
+        b[to] = savedTo;
+        b[from] = piece;
+        return check;
+    }
+
     // Builds the handed-out list: non-captures newest first, then captures newest
     // first. Every pseudo-legal move is made and taken back in that order as the
     // plain filter does, or for illegal moves only the filter's lasting effect is
@@ -310,14 +389,20 @@ struct ChessPosition::Impl {
         auto visit = [&](Gen& g, bool capture) {
             bool legal = g.legal;
             bool check = false;
-            if (legal || reference) {
+            if (reference) {
                 p.doMove(g.m);
-                if (reference) legal = !p.inCheck(Us);
+                legal = !p.inCheck(Us);
                 check = legal && p.inCheck(Us ^ 1);
                 p.undoInternal();
-            } else if (capture) {
-                const int sq = (g.m.flags & kEnPassant) ? g.m.to - (Us == 0 ? 16 : -16) : g.m.to;
-                p.moveToEnd(Us ^ 1, sq);
+            } else {
+                if (legal) check = givesCheck<Us>(p, g.m);
+                // Making and taking back a capture leaves the captured piece at the
+                // end of its list; the order stays as the plain filter leaves it.
+                if (capture) {
+                    const int sq =
+                        (g.m.flags & kEnPassant) ? g.m.to - (Us == 0 ? 16 : -16) : g.m.to;
+                    p.moveToEnd(Us ^ 1, sq);
+                }
             }
             if (!legal) return;
             MoveNode* node = &p.pool_[list.count++];

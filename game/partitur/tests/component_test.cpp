@@ -101,7 +101,7 @@ TEST_F(PartiturComponent, DispatchReachesMembersByName) {
               static_cast<Status>(-1));
     EXPECT_EQ(invokeByName(*g, "Position", InvokeKind::PropertyGet, {}, &r), S_OK);
     EXPECT_EQ(r, Variant("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
-    EXPECT_EQ(invokeByName(*g, "PGN", InvokeKind::PropertyGet, {}, &r), E_NOTIMPL);
+    EXPECT_EQ(invokeByName(*g, "PGN", InvokeKind::PropertyGet, {}, &r), S_OK);
     EXPECT_EQ(invokeByName(*g, "NoSuchMember", InvokeKind::Method, {}, &r), DISP_E_UNKNOWNNAME);
     EXPECT_EQ(invokeByName(*g, "Moves", InvokeKind::Method, {}, &r), DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(invokeByName(*g, "Moves", InvokeKind::Method, {Variant("x")}, &r),

@@ -16,9 +16,17 @@
 #include "zw/partitur/ipartitur.h"
 #include "zw/partitur/move_list.h"
 #include "zw/partitur/opening_names.h"
+#include "zw/pgn/pgn_reader.h"
 #include "zw/stream.h"
 
 namespace zw {
+
+// How the last PGN or movetext reading ended.
+struct PgnReadInfo {
+    pgn::ReadOutcome outcome;  // offsets count from movetextStart
+    std::size_t movetextStart = 0;
+    bool fenRefused = false;  // a FEN tag that could not be set
+};
 
 class CPartitur : public ComObject<IPartitur4> {
   public:
@@ -117,6 +125,9 @@ class CPartitur : public ComObject<IPartitur4> {
     Status Save(IStream* stream, bool clearDirty);
     Status Load(IStream* stream);
     Status IsDirty();
+    // The same record as bytes, for tools and tests.
+    Status saveRecord(std::string* bytes);
+    Status loadRecord(std::string_view bytes);
 
     // For tests and tools: consistent copies taken under the lock.
     struct View {
@@ -131,8 +142,10 @@ class CPartitur : public ComObject<IPartitur4> {
     MoveElements elementsSnapshot() const;
     std::vector<int> pathSnapshot() const;
     bool modified() const;
+    PgnReadInfo lastRead() const;
 
   private:
+    friend struct PartiturForms;  // the text and binary forms
     using Lock = std::lock_guard<std::recursive_mutex>;
 
     // The members' bodies; the caller holds the lock.
@@ -178,6 +191,7 @@ class CPartitur : public ComObject<IPartitur4> {
 
     OpeningNames openings_;
     bool modified_ = false;
+    PgnReadInfo lastRead_;
 };
 
 }  // namespace zw

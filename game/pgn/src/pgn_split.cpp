@@ -1,0 +1,89 @@
+#include "zw/pgn/pgn_split.h"
+
+#include <cstring>
+
+namespace zw::pgn {
+
+namespace {
+
+bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool nameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+bool looksLikeTagLine(std::string_view line) {
+    line = trim(line);
+    if (line.size() < 5 || line.front() != '[' || line.back() != ']') return false;
+    std::size_t i = 1;
+    while (i < line.size() && blank(line[i])) ++i;
+    std::size_t nameStart = i;
+    while (i < line.size() && nameChar(line[i])) ++i;
+    if (i == nameStart) return false;
+    while (i < line.size() && blank(line[i])) ++i;
+    return i < line.size() && line[i] == '"' && line[line.size() - 2] == '"' && i < line.size() - 2;
+}
+
+PgnSplitter::PgnSplitter(std::string_view file) : text_(file) {
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+}
+
+bool PgnSplitter::next(std::string_view& game) {
+    const std::size_t n = text_.size();
+    const char* s = text_.data();
+    // Skip blank lines before the game.
+    while (pos_ < n && (blank(s[pos_]) || s[pos_] == '\n')) ++pos_;
+    if (pos_ >= n) return false;
+    const std::size_t start = pos_;
+    bool seenMoves = false;
+    bool inComment = false;
+    std::size_t line = pos_;
+    while (line < n) {
+        const void* nl = std::memchr(s + line, '\n', n - line);
+        std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s) : n;
+        std::string_view text = text_.substr(line, end - line);
+        std::size_t first = 0;
+        while (first < text.size() && blank(text[first])) ++first;
+        if (first < text.size()) {
+            char c = text[first];
+            if (c == '[' && (!inComment || looksLikeTagLine(text))) {
+                if (seenMoves) {
+                    pos_ = line;
+                    game = text_.substr(start, line - start);
+                    return true;
+                }
+                inComment = false;
+            } else if (c == '%' && !inComment) {
+                seenMoves = true;
+            } else {
+                seenMoves = true;
+                for (std::size_t i = first; i < text.size(); ++i) {
+                    char d = text[i];
+                    if (inComment) {
+                        if (d == '}') inComment = false;
+                    } else if (d == '{') {
+                        inComment = true;
+                    } else if (d == ';') {
+                        break;
+                    }
+                }
+            }
+        }
+        line = end + 1;
+    }
+    pos_ = n;
+    game = text_.substr(start);
+    return true;
+}
+
+}  // namespace zw::pgn

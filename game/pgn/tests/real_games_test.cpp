@@ -1,0 +1,103 @@
+// Real game collections read where they lie: every game reads, and writing it back
+// and reading that again gives the same game, as text and as a binary record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "text_helpers.h"
+#include "zw/pgn/pgn_split.h"
+
+namespace zw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> pgnFiles(const fs::path& root) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
+        std::string ext = e.path().extension().string();
+        if (e.is_regular_file() && (ext == ".pgn" || ext == ".PGN")) out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct Summary {
+    int games = 0, stopped = 0;
+    std::map<std::string, int> reasons;
+};
+
+void checkFiles(const std::vector<fs::path>& files, Summary& sum) {
+    CPartitur g, h, k;
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream buf;
+        buf << in.rdbuf();
+        std::string text = buf.str();
+        pgn::PgnSplitter split(text);
+        std::string_view game;
+        int index = 0;
+        while (split.next(game)) {
+            ++index;
+            ++sum.games;
+            g.put_PGN(game);
+            PgnReadInfo info = g.lastRead();
+            if (!info.outcome.complete()) {
+                ++sum.stopped;
+                std::string why(pgn::stopReasonText(info.outcome.reason));
+                if (info.fenRefused) why += ", FEN refused";
+                ++sum.reasons[why];
+                std::cout << "  stops: " << path.filename().string() << " game " << index << ": "
+                          << why << " at \""
+                          << game.substr(info.movetextStart + info.outcome.offset,
+                                         std::min<std::size_t>(info.outcome.tokenSize, 20))
+                          << "\"\n";
+            }
+            const std::string list = listText(g);
+            const std::string first = pgnOf(g);
+            h.put_PGN(first);
+            ASSERT_TRUE(h.lastRead().outcome.complete()) << path << " game " << index;
+            ASSERT_EQ(listText(h), list) << path << " game " << index;
+            ASSERT_EQ(pgnOf(h), first) << path << " game " << index;
+            const std::string rec = saved(g);
+            k.loadRecord(rec);
+            ASSERT_EQ(saved(k), rec) << path << " game " << index;
+            ASSERT_EQ(listText(k), list) << path << " game " << index;
+        }
+    }
+}
+
+TEST(RealGames, PychessLearnFiles) {
+    auto files = pgnFiles("/usr/share/pychess/learn");
+    if (files.empty()) GTEST_SKIP() << "no PGN files in /usr/share/pychess/learn (package pychess)";
+    Summary sum;
+    checkFiles(files, sum);
+    std::cout << sum.games << " games, " << sum.stopped << " stopped early\n";
+    EXPECT_GT(sum.games, 1000);
+    // The few that stop hold moves that are illegal where they stand.
+    for (const auto& [why, n] : sum.reasons) EXPECT_EQ(why, "unplayable move");
+    EXPECT_LE(sum.stopped, 10);
+}
+
+TEST(RealGames, SharedNastyCollection) {
+    const fs::path root = fs::path(ZW_SOURCE_DIR) / "../../shared/data/pgn/nasty";
+    auto files = pgnFiles(root);
+    if (files.empty()) {
+        auto alt = pgnFiles("/work/shared/data/pgn/nasty");
+        files = alt;
+    }
+    if (files.empty()) GTEST_SKIP() << "the shared data folder pgn/nasty is not present";
+    Summary sum;
+    checkFiles(files, sum);
+    std::cout << sum.games << " games, " << sum.stopped << " stopped early\n";
+    for (const auto& [why, n] : sum.reasons) std::cout << "  " << n << " x " << why << '\n';
+}
+
+}  // namespace
+}  // namespace zw::test
