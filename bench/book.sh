@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Adds the lines of real games (>= 100,000 plies) to a new book in memory and in
-# direct mode; prints positions per second for each.
+# Replays real games (>= 100,000 plies) on the chess core, adds their lines with
+# real position keys to a new book in memory and in direct mode; prints positions
+# per second for the replay and for each mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja >/dev/null

@@ -96,8 +96,8 @@ class CBook {
     bool isMemoryMode() const { return memoryMode_; }
     const BOOKHEADER& header() const { return header_; }
     // Revision "3" and later index castling by the rights number, older ones by the
-    // raw castle byte.
-    bool usesCastleRights() const { return header_.revision[0] >= '3'; }
+    // raw castle byte. The revision byte is compared unsigned (char is signed here).
+    bool usesCastleRights() const { return static_cast<unsigned char>(header_.revision[0]) >= '3'; }
 
     // Key-level operations.
     std::optional<BlockRef> findPosition(std::uint32_t key32, std::uint16_t key16);
