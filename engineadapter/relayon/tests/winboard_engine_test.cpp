@@ -1,0 +1,183 @@
+// Real WinBoard engines from the distribution, driven through the engine object.
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "engine_fixture.h"
+
+namespace zw::relayon::test {
+namespace {
+
+struct WinboardEngine {
+    EngineSpec spec;
+    bool moveNow;    // answers "?" while thinking
+    bool analysis;   // offers analyze mode
+};
+
+std::string specName(const ::testing::TestParamInfo<WinboardEngine>& info) {
+    return info.param.spec.label;
+}
+
+const WinboardEngine kEngines[] = {
+    {{"fairymax", "/usr/games/fairymax", "", 2}, false, false},
+    {{"phalanx", "/usr/games/phalanx", "", 2}, true, true},
+    {{"hoichess", "/usr/games/hoichess", "", 2}, true, true},
+    {{"sjeng", "/usr/games/sjeng", "", 2}, true, true},
+    {{"gnuchess", "/usr/games/gnuchess", "--xboard", 2}, true, true},
+    {{"fairystockfish", "/usr/games/fairy-stockfish", "", 2}, true, true},
+};
+
+class WinboardEngineTest : public EngineTest, public ::testing::WithParamInterface<WinboardEngine> {
+  protected:
+    // Quick games: 40 moves in 8 s, the clocks sent with every move.
+    void startQuick(const std::map<std::string, std::string>& extra = {}) {
+        REQUIRE_ENGINE(GetParam().spec.path);
+        writeProfile("e", GetParam().spec, extra);
+        ASSERT_EQ(start("e"), S_OK);
+        ASSERT_EQ(engine_->NewGame(), S_OK);
+        setLevel(LEVEL_TOURNAMENT, 0, 8, 40);
+        engine_->StartGame();
+    }
+    void playMoves(int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::string m = computeMove();
+            ASSERT_NE(m, "<timeout>") << sent();
+            ASSERT_NE(m, "") << "no move; traffic:\n" << sent();
+            doMove(m);
+        }
+    }
+};
+
+TEST_P(WinboardEngineTest, NegotiatesAndPlaysEachColour) {
+    startQuick();
+    if (IsSkipped()) return;
+    pump(50);
+    EXPECT_FALSE(site_->name().empty());
+    // White: the engine starts the game.
+    playMoves(3);
+    // Black: the host opens, the engine answers.
+    ASSERT_EQ(engine_->NewGame(), S_OK);
+    game_.reset();
+    doMove("e2e4");
+    playMoves(1);
+    doMove(game_.san(0) == "e4" ? "g1f3" : "g1f3");
+    playMoves(2);
+    EXPECT_TRUE(site_->onOwnerThread);
+}
+
+TEST_P(WinboardEngineTest, SetUpPositionBlackToMoveAndTakeBack) {
+    startQuick();
+    if (IsSkipped()) return;
+    // Black wins the queen: only an engine that got the position and the side to
+    // move finds it.
+    CHSBRD pos{};
+    ASSERT_EQ(chess::readFen("r3k3/8/8/8/8/8/8/Q3K3 b - - 0 1", pos), 0);
+    ASSERT_EQ(engine_->put_Position(&pos), S_OK);
+    game_.setPosition(pos);
+    EXPECT_EQ(computeMove(), "a8a1") << sent();
+    // Take back into a position after two more moves.
+    doMove("a8a1");
+    doMove("e1e2");
+    ASSERT_EQ(engine_->MoveBack(2), S_OK);
+    game_.truncate(0);
+    EXPECT_EQ(computeMove(), "a8a1") << sent();
+}
+
+TEST_P(WinboardEngineTest, StopComputingTakesTheAnswerBack) {
+    if (!GetParam().moveNow) GTEST_SKIP() << "the engine does not answer \"?\" while thinking";
+    // Without the clocks the engine thinks for the whole of a long level.
+    startQuick({{"Options", "0"}});
+    if (IsSkipped()) return;
+    setLevel(LEVEL_TOURNAMENT, 0, 3600, 40);
+    doMove("e2e4");
+    ASSERT_EQ(engine_->StartComputerMove(0), S_OK);
+    pump(300);
+    ASSERT_EQ(engine_->IsCptrmv(), S_OK);
+    ASSERT_EQ(engine_->StopComputing(1), S_OK) << sent();
+    ASSERT_FALSE(site_->moves.empty());
+    EXPECT_EQ(site_->moves.back().vlen, 0);
+    EXPECT_NE(sent().find("?\n"), std::string::npos);
+    EXPECT_NE(sent().find("undo\n"), std::string::npos);
+    // The engine still plays on from the same position.
+    setLevel(LEVEL_TOURNAMENT, 0, 8, 40);
+    engine_->put_CLOCKS(nullptr);
+    CLOCKS c{CLOCKS_BOTH_VALID, {}, 8000, 8000};
+    engine_->put_CLOCKS(&c);
+    EXPECT_EQ(engine_->StartComputerMove(0), S_OK);
+    EXPECT_EQ(engine_->StopComputing(1), S_OK);
+}
+
+TEST_P(WinboardEngineTest, AnalysesWhenOffered) {
+    startQuick();
+    if (IsSkipped()) return;
+    std::string prefix;
+    pump(50);
+    if (engine_->profile().setAnalyseMode.empty()) GTEST_SKIP() << "no analyze feature";
+    ParameterBlock on;
+    on.flag(PAR_ANALYSIS_ON);
+    ASSERT_EQ(engine_->SetParameters(on.data(), on.size()), S_OK);
+    doMove("e2e4");
+    ASSERT_EQ(engine_->StartPondering(0), S_OK);
+    EXPECT_EQ(engine_->IsPondering(), S_OK);
+    EXPECT_TRUE(pumpUntil([&] { return !site_->thinking.empty(); }, 10000)) << sent();
+    for (const auto& t : site_->thinking) EXPECT_EQ(t.iCommand, MAINVAR_PONDERING);
+    ASSERT_EQ(engine_->StopComputing(1), S_OK);
+    ParameterBlock off;
+    off.flag(PAR_ANALYSIS_OFF);
+    ASSERT_EQ(engine_->SetParameters(off.data(), off.size()), S_OK);
+    EXPECT_NE(sent().find("analyze\n"), std::string::npos);
+    EXPECT_NE(sent().find("exit\n"), std::string::npos);
+    // Back to play.
+    playMoves(1);
+}
+
+TEST_P(WinboardEngineTest, MateIsReportedAndTheResultSent) {
+    startQuick();
+    if (IsSkipped()) return;
+    // White mates with Qd8 ... any engine finds a mate in one.
+    CHSBRD pos{};
+    ASSERT_EQ(chess::readFen("6k1/5ppp/8/8/8/8/8/3QK3 w - - 0 1", pos), 0);
+    ASSERT_EQ(engine_->put_Position(&pos), S_OK);
+    game_.setPosition(pos);
+    const std::string m = computeMove();
+    ASSERT_EQ(m, "d1d8") << sent();
+    MOVES r{};
+    ASSERT_EQ(engine_->DoMove("d1d8", &r), S_OK);
+    EXPECT_EQ(r.iStatus, MSG_CHECKMATE);
+    pump(100);
+    EXPECT_TRUE(site_->hasMessage(MSG_CHECKMATE));
+    ParameterBlock result;
+    result.gameResult(RESULT_WHITE_WON);
+    ASSERT_EQ(engine_->SetParameters(result.data(), result.size()), S_OK);
+    EXPECT_NE(sent().find("result 1-0 { }\n"), std::string::npos);
+    EXPECT_EQ(engine_->StartComputerMove(0), S_FALSE);  // the game is over
+    EXPECT_EQ(engine_->Stop(), S_OK);
+    EXPECT_EQ(engine_->Stop(), S_FALSE);
+    EXPECT_FALSE(site_->hasMessage(MSG_SHOW_TEXT) &&
+                 site_->messages.back().second.find("has ended") != std::string::npos);
+}
+
+TEST_P(WinboardEngineTest, CompletesProbeGames) {
+    REQUIRE_ENGINE(GetParam().spec.path);
+    const auto& s = GetParam().spec;
+    const std::string engine =
+        "exe:" + s.path + (s.args.empty() ? "" : " " + s.args) + ":" + std::to_string(s.protocol);
+    const std::string pgn = (dir_ / "games.pgn").string();
+    const std::string cmd = std::string(ZW_STAGE_DIR) +
+                            "/zwprobe --games 2 --level 1,0,0,8,40,0,0 --max-plies 24 --pgn " + pgn +
+                            " '" + engine + "' 2>" + (dir_ / "err.txt").string();
+    std::FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256];
+    std::string last;
+    while (std::fgets(buf, sizeof buf, p)) last = buf;
+    const int status = pclose(p);
+    EXPECT_EQ(last, "games 2 completed 2 errors 0\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(std::filesystem::file_size(pgn) > 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WinboardEngineTest, ::testing::ValuesIn(kEngines), specName);
+
+}  // namespace
+}  // namespace zw::relayon::test
