@@ -95,8 +95,14 @@ void CChessEngine::postToHost(Outbox&& out) {
         sleepMs(delay);
         // Posted, so that the move reaches the host after every line already queued.
         std::shared_ptr<MAINVAR> mv(out.move.release());
-        if (worker_)
-            worker_->post([this, mv] { callSite([mv](IChessEngineSite* s) { s->OutputMainVar(mv.get()); }); });
+        if (worker_) {
+            worker_->post([this, mv] {
+                callSite([mv](IChessEngineSite* s) { s->OutputMainVar(mv.get()); });
+                --pendingMoves_;
+            });
+        } else {
+            --pendingMoves_;
+        }
     }
 }
 
@@ -135,6 +141,7 @@ void CChessEngine::workerDrain() {
                 uciParse(line, out);
             else
                 wbParse(line, out);
+            if (out.move) ++pendingMoves_;
         }
         postToHost(std::move(out));
     }
@@ -153,6 +160,7 @@ void CChessEngine::onEngineEnd() {
         if (search_ & SEARCH_COMPUTING) {
             out.move = std::make_unique<MAINVAR>();
             out.move->iCommand = MAINVAR_MOVE;
+            ++pendingMoves_;
         }
         search_ = 0;
     }
@@ -467,10 +475,11 @@ Status CChessEngine::stopComputingWait(bool wait) {
         (void)uciWait;
         if (!wait || search_ == 0) return S_OK;
     }
+    // Idle once the answer, if any, has reached the host.
     const bool idle = waitPumping(
         [this] {
             Lock l(mutex_);
-            return search_ == 0;
+            return search_ == 0 && pendingMoves_ == 0;
         },
         timeouts_.stopIdleWaitMs);
     if (idle) return S_OK;

@@ -93,6 +93,9 @@ void CChessEngine::wbSendPosition() {
     if (!game_.startsFromInitialPosition()) {
         const CHSBRD& start = game_.start();
         if (profile_.editMode == 1) {
+            // In force mode, as xboard does: engines left out of it after "new"
+            // play both sides from the new position (Phalanx, HoiChess).
+            if (!forceMode_) wbForce(true);
             send("setboard " + game_.startFen() + "\n");
         } else {
             if (start.color == 1) {

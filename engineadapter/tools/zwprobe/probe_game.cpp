@@ -81,6 +81,10 @@ GameRecord playGame(Player& white, Player& black, const GameOptions& options, st
                 fail(p.name + ": stopped computing without a move");
                 break;
             }
+            if (p.site->gameEndText.find(" has ended (") != std::string::npos) {
+                fail(p.site->gameEndText);
+                break;
+            }
             g.result = claimedResult(p.site->gameEndText, side);
             g.termination = p.site->gameEndText;
             break;

@@ -214,6 +214,7 @@ class CChessEngine final
     bool started_ = false;
     std::atomic<bool> engineEnded_{false};
     bool writeFailed_ = false;
+    std::atomic<int> pendingMoves_{0};  // engine moves parsed but not yet with the host
     int search_ = 0;
     int gameState_ = GAME_OVER;
     std::int32_t eventMask_ = EVENT_MASK_INITIAL;
