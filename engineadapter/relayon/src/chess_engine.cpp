@@ -303,8 +303,10 @@ Status CChessEngine::Start(IChessEngineSite* site) {
             Outbox out;
             announceName(out);
             profile_.loadVariableValues();
+            // The engine has its own defaults; sending them again is no news, and
+            // some engines fail on options they announced (Ethereal on SyzygyPath).
             for (auto& v : profile_.variables) {
-                if (v.isAction() || v.noSend) continue;
+                if (v.isAction() || v.noSend || v.value == v.defaultValue) continue;
                 send(profile_.variableCommand(v));
                 v.sent = true;
             }
@@ -631,13 +633,16 @@ Status CChessEngine::DoMove(const char* text, MOVES* result) {
         updateClocks();
         // A promotion without its piece: the host repeats the move with "Q".
         auto moved = game_.play(text);
-        if (!moved) {
-            std::string t(text);
-            if (game_.play(t + "Q")) {
+        if (!moved) return E_INVALIDARG;
+        if (moved->flags & chess::kPromoMask) {
+            // The notation reader promotes to a queen by itself; the contract asks.
+            const std::string t(text);
+            const bool named = t.find_first_of("QRBN") != std::string::npos ||
+                               std::string("qrbn").find(t.back()) != std::string::npos;
+            if (!named) {
                 game_.undo();
                 return ENGINE_S_NEEDPROMOTION;
             }
-            return E_INVALIDARG;
         }
         const int ply = game_.plies() - 1;
         addTimeAfterMove(ply);
@@ -656,7 +661,8 @@ Status CChessEngine::DoMove(const char* text, MOVES* result) {
                 if (analyzeMode_) wbAnalyze(false);
                 search_ &= ~SEARCH_PONDERING;
             }
-        } else if (isUci()) {
+        } else if (isUci() && game_.plies() != ponderPly_) {
+            // The ponder move answers the engine's own move, which the host plays first.
             ponderMove_ = {};
         }
     }

@@ -84,6 +84,8 @@ std::string GameCopy::fen() const { return chess::writeFen(position()); }
 CHSBRD GameCopy::position() const {
     CHSBRD b{};
     pos_.getPosition(b);
+    // The core's snapshot keeps the start's move number.
+    b.ply_no = static_cast<std::uint16_t>(pos_.startSnapshot().ply_no + plies());
     return b;
 }
 

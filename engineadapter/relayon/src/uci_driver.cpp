@@ -405,6 +405,7 @@ void CChessEngine::uciBestMove(const std::string& rest, Outbox& out) {
         p.back() = static_cast<char>(std::toupper(static_cast<unsigned char>(p.back())));
         if (auto pm = game_.play(p)) {
             ponderMove_ = *pm;
+            ponderPly_ = game_.plies() - 1;
             game_.undo();
         }
     }

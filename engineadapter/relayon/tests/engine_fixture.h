@@ -159,6 +159,14 @@ class EngineTest : public ::testing::Test {
     }
 
     std::string sent() { return engine_->sentTraffic(); }
+    // The last line sent that begins with `prefix`, without its newline.
+    std::string lastLineWith(const std::string& prefix) {
+        const std::string s = "\n" + sent();
+        auto at = s.rfind("\n" + prefix);
+        if (at == std::string::npos) return "";
+        ++at;
+        return s.substr(at, s.find('\n', at) - at);
+    }
 
     Apartment apartment_;
     std::filesystem::path dir_;

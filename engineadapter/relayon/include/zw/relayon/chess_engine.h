@@ -260,6 +260,7 @@ class CChessEngine final
     std::atomic<bool> ready_{false};
     bool readyPending_ = false;  // options were sent; wait for "readyok" before go
     EVAR ponderMove_{};
+    int ponderPly_ = -1;  // plies in the game when the ponder move is due
     bool ponderHit_ = false;
     int depth_ = 0, currMoveNumber_ = 0, rootMoves_ = 0;
     std::string opponent_;
