@@ -7,8 +7,12 @@
 namespace {
 
 const zw::ClassEntry kClasses[] = {
-    {{zw::CLSID_CChessRelayon6, "Winboard adapter", zw::PROGID_RELAYON,
-      zw::PROGID_RELAYON_INDEPENDENT, "Apartment", {}},
+    {{zw::CLSID_CChessRelayon6,
+      "Winboard adapter",
+      zw::PROGID_RELAYON,
+      zw::PROGID_RELAYON_INDEPENDENT,
+      "Apartment",
+      {}},
      &zw::classFactoryOf<zw::relayon::CChessEngine>},
 };
 
@@ -22,7 +26,9 @@ ZW_SERVER_EXPORT zw::Status DllGetClassObject(const zw::Guid& clsid, const zw::G
     return zw::serverGetClassObject(kClasses, clsid, iid, out);
 }
 
-ZW_SERVER_EXPORT zw::Status DllCanUnloadNow() { return zw::serverCanUnloadNow(); }
+ZW_SERVER_EXPORT zw::Status DllCanUnloadNow() {
+    return zw::serverCanUnloadNow();
+}
 
 ZW_SERVER_EXPORT zw::Status DllRegisterServer() {
     const zw::Status s = zw::serverRegister(kClasses);

@@ -22,7 +22,9 @@ namespace {
 constexpr const char* kStartQuestion = "Error loading engine, do you want to edit the profile ?";
 }
 
-CChessEngine::CChessEngine() { profile_.resetKeys(); }
+CChessEngine::CChessEngine() {
+    profile_.resetKeys();
+}
 
 CChessEngine::~CChessEngine() {
     if (started_) stopInternal();
@@ -38,11 +40,23 @@ std::string CChessEngine::sentTraffic() {
     return traffic_;
 }
 
+std::chrono::steady_clock::time_point CChessEngine::firstWriteSince(
+    std::chrono::steady_clock::time_point since) {
+    Lock lock(mutex_);
+    if (writeMark_ != since) {
+        writeMark_ = since;
+        firstWriteAfterMark_ = {};
+        return {};
+    }
+    return firstWriteAfterMark_;
+}
+
 // ---------------------------------------------------------------- plumbing
 
 Status CChessEngine::send(const std::string& text) {
     if (text.empty()) return S_OK;
     if (!channel_) return E_UNEXPECTED;
+    if (firstWriteAfterMark_ < writeMark_) firstWriteAfterMark_ = std::chrono::steady_clock::now();
     traffic_ += text;
     if (traffic_.size() > 1 << 20) traffic_.erase(0, traffic_.size() - (1 << 19));
     const Status s = channel_->write(text);
@@ -111,11 +125,15 @@ void CChessEngine::announceName(Outbox& out) {
     std::string name = profile_.displayName();
     if (const auto* p = profile_.findVariable("Personality"))
         if (auto n = personalityDisplayName(name, p->value)) name = *n;
-    out.calls.push_back([name](IChessEngineSite* s) { s->OutputMsg(MSG_ENGINE_NAME, 0, 0, name.c_str()); });
+    out.calls.push_back(
+        [name](IChessEngineSite* s) { s->OutputMsg(MSG_ENGINE_NAME, 0, 0, name.c_str()); });
 }
 
 void CChessEngine::onLine(std::string line) {
-    if (isUci() && line.size() >= 7 && equalsNoCase(std::string_view(line).substr(0, 7), "readyok")) {
+    if (line.compare(0, 8, "bestmove") == 0 || line.compare(0, 5, "move ") == 0)
+        moveLineAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (isUci() && line.size() >= 7 &&
+        equalsNoCase(std::string_view(line).substr(0, 7), "readyok")) {
         ready_ = true;
         return;
     }
@@ -156,7 +174,8 @@ void CChessEngine::onEngineEnd() {
                                  channel_->exitDescription() + ")";
         std::fprintf(stderr, "relayon: %s\n", text.c_str());
         engineEnded_ = true;
-        out.calls.push_back([text](IChessEngineSite* s) { s->OutputMsg(MSG_SHOW_TEXT, 0, 0, text.c_str()); });
+        out.calls.push_back(
+            [text](IChessEngineSite* s) { s->OutputMsg(MSG_SHOW_TEXT, 0, 0, text.c_str()); });
         if (search_ & SEARCH_COMPUTING) {
             out.move = std::make_unique<MAINVAR>();
             out.move->iCommand = MAINVAR_MOVE;
@@ -389,9 +408,8 @@ void CChessEngine::addTimeAfterMove(int ply) {
         clock += add;
     } else if (level_.mode == LEVEL_TOURNAMENT) {
         const int number = (ply + 2) / 2;
-        if (number == level_.moves1 ||
-            (number > level_.moves1 && level_.moves2 != 0 &&
-             (number - level_.moves1) % level_.moves2 == 0))
+        if (number == level_.moves1 || (number > level_.moves1 && level_.moves2 != 0 &&
+                                        (number - level_.moves1) % level_.moves2 == 0))
             clock += add;
     }
 }
@@ -453,7 +471,9 @@ Status CChessEngine::StopGame() {
 
 // ---------------------------------------------------------------- game operations
 
-void CChessEngine::clearSearch() { search_ = 0; }
+void CChessEngine::clearSearch() {
+    search_ = 0;
+}
 
 Status CChessEngine::stopComputingWait(bool wait) {
     // Called without the engine lock.
@@ -490,7 +510,9 @@ Status CChessEngine::stopComputingWait(bool wait) {
     return E_FAIL;
 }
 
-Status CChessEngine::StopComputing(std::int8_t wait) { return stopComputingWait(wait != 0); }
+Status CChessEngine::StopComputing(std::int8_t wait) {
+    return stopComputingWait(wait != 0);
+}
 
 Status CChessEngine::MoveNow() {
     Lock lock(mutex_);
@@ -518,10 +540,14 @@ Status CChessEngine::NewGame() {
         lock.unlock();
         if (!uciWaitReady(3000)) return E_FAIL;
         lock.lock();
+        readyPending_ = false;
         uciSyncOptions(true, true);
         Outbox out;
         sendVariables(false, out);
+        const bool wait = readyPending_;
+        readyPending_ = false;
         lock.unlock();
+        if (wait) waitPumping([this] { return ready_.load() || engineEnded_.load(); }, 2000);
         postToHost(std::move(out));
         return S_OK;
     }
@@ -727,11 +753,21 @@ Status CChessEngine::SetParameters(const std::uint8_t* par, std::int16_t len) {
         Lock lock(mutex_);
         for (const auto& r : records) {
             switch (r.code) {
-                case PAR_PONDER_ON: params_ |= 1; break;
-                case PAR_PONDER_OFF: params_ &= ~1; break;
-                case PAR_OWN_BOOK_ON: params_ |= 4; break;
-                case PAR_OWN_BOOK_OFF: params_ &= ~4; break;
-                case PAR_ANALYSIS_ON: params_ |= 2; break;
+                case PAR_PONDER_ON:
+                    params_ |= 1;
+                    break;
+                case PAR_PONDER_OFF:
+                    params_ &= ~1;
+                    break;
+                case PAR_OWN_BOOK_ON:
+                    params_ |= 4;
+                    break;
+                case PAR_OWN_BOOK_OFF:
+                    params_ &= ~4;
+                    break;
+                case PAR_ANALYSIS_ON:
+                    params_ |= 2;
+                    break;
                 case PAR_ANALYSIS_OFF:
                     if (params_ & 2) stopAnalysis = true;
                     params_ &= ~2;
@@ -747,7 +783,8 @@ Status CChessEngine::SetParameters(const std::uint8_t* par, std::int16_t len) {
                     gameState_ = GAME_OVER;
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
         }
         if (stopAnalysis && started_) {
@@ -765,7 +802,9 @@ Status CChessEngine::SetParameters(const std::uint8_t* par, std::int16_t len) {
     return S_OK;
 }
 
-Status CChessEngine::DoComputerMove(std::int32_t, MAINVAR*) { return E_FAIL; }
+Status CChessEngine::DoComputerMove(std::int32_t, MAINVAR*) {
+    return E_FAIL;
+}
 
 Status CChessEngine::put_EventMask(std::int32_t mask) {
     Lock lock(mutex_);
@@ -803,7 +842,9 @@ Status CChessEngine::GetBookMoves(W_BOOKMOVES* moves) {
     return done ? S_OK : S_FALSE;
 }
 
-Status CChessEngine::SelectBook(const char*) { return E_NOINTERFACE; }
+Status CChessEngine::SelectBook(const char*) {
+    return E_NOINTERFACE;
+}
 
 Status CChessEngine::GetInfo(W_INFO* info) {
     if (!info) return E_POINTER;
@@ -817,8 +858,12 @@ Status CChessEngine::GetInfo(W_INFO* info) {
     return S_OK;
 }
 
-Status CChessEngine::put_BookPositionText(const char*) { return E_NOINTERFACE; }
-Status CChessEngine::get_BookPositionText(std::string*) { return E_NOINTERFACE; }
+Status CChessEngine::put_BookPositionText(const char*) {
+    return E_NOINTERFACE;
+}
+Status CChessEngine::get_BookPositionText(std::string*) {
+    return E_NOINTERFACE;
+}
 
 Status CChessEngine::get_PlayColor(std::int8_t* color) {
     if (!color) return E_POINTER;
@@ -849,14 +894,24 @@ Status CChessEngine::GetProgress(B_STATS* stats, std::int16_t* completion) {
     return S_OK;
 }
 
-Status CChessEngine::CreateBook(const char*, const char*) { return E_NOTIMPL; }
+Status CChessEngine::CreateBook(const char*, const char*) {
+    return E_NOTIMPL;
+}
 Status CChessEngine::AddBookMoves(std::uint32_t, std::int32_t, std::int32_t, std::uint32_t) {
     return E_NOTIMPL;
 }
-Status CChessEngine::DelBookMoves(std::uint32_t, std::int32_t) { return E_NOTIMPL; }
-Status CChessEngine::VerifyDrawOffer() { return S_OK; }
-Status CChessEngine::IsNextBestAvailable() { return S_FALSE; }
-Status CChessEngine::DoNextBestMove(EVAR*) { return S_FALSE; }
+Status CChessEngine::DelBookMoves(std::uint32_t, std::int32_t) {
+    return E_NOTIMPL;
+}
+Status CChessEngine::VerifyDrawOffer() {
+    return S_OK;
+}
+Status CChessEngine::IsNextBestAvailable() {
+    return S_FALSE;
+}
+Status CChessEngine::DoNextBestMove(EVAR*) {
+    return S_FALSE;
+}
 
 Status CChessEngine::GetHint(EVAR* move) {
     if (!move) return E_POINTER;
@@ -1036,9 +1091,8 @@ Status CChessEngine::get_Feature(const char* name, std::string* value) {
         return S_OK;
     }
     if (equalsNoCase(n, FEATURE_ICON)) {
-        *value = !profile_.icon.empty()
-                     ? profile_.icon
-                     : thisModulePath().string() + (isUci() ? ",1" : ",2");
+        *value = !profile_.icon.empty() ? profile_.icon
+                                        : thisModulePath().string() + (isUci() ? ",1" : ",2");
         return S_OK;
     }
     if (equalsNoCase(n, FEATURE_SUB_ENGINE_PATH)) {
@@ -1102,7 +1156,9 @@ Status CChessEngine::GetClassID(Guid* id) {
     return S_OK;
 }
 
-Status CChessEngine::IsDirty() { return S_FALSE; }
+Status CChessEngine::IsDirty() {
+    return S_FALSE;
+}
 
 Status CChessEngine::Load(IStream*) {
     Lock lock(mutex_);

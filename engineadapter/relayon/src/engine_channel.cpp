@@ -15,12 +15,14 @@ std::string trafficTimeStamp() {
     tm local{};
     localtime_r(&tv.tv_sec, &local);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min,
-                  local.tm_sec, static_cast<int>(tv.tv_usec / 1000));
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(tv.tv_usec / 1000));
     return buf;
 }
 
-EngineChannel::~EngineChannel() { close(0ms); }
+EngineChannel::~EngineChannel() {
+    close(0ms);
+}
 
 Status EngineChannel::start(const Options& options) {
     ProcessOptions po;
@@ -59,6 +61,7 @@ void EngineChannel::logLine(std::string_view prefix, std::string_view text, bool
 
 Status EngineChannel::write(std::string_view text) {
     std::lock_guard lock(lock_);
+    lastWrite_ = std::chrono::steady_clock::now().time_since_epoch().count();
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         const std::size_t n = nl == std::string_view::npos ? text.size() : nl + 1;

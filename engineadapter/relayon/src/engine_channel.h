@@ -52,6 +52,12 @@ class EngineChannel {
     // Waits up to processWait for the process, then kills it; waits for the reader.
     void close(std::chrono::milliseconds processWait);
 
+    // When the last write to the pipe began (latency measurements).
+    std::chrono::steady_clock::time_point lastWriteStart() const {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(lastWrite_.load()));
+    }
+
     std::string exitDescription() { return process_.exitDescription(); }
     bool running() { return process_.isRunning(); }
     pid_t pid() const { return process_.pid(); }
@@ -70,6 +76,7 @@ class EngineChannel {
     std::thread reader_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> readerDone_{false};
+    std::atomic<std::chrono::steady_clock::rep> lastWrite_{0};
 };
 
 }  // namespace zw::relayon

@@ -18,7 +18,9 @@ std::string coordinateText(const EVAR& move) {
     return s;
 }
 
-GameCopy::GameCopy() { reset(); }
+GameCopy::GameCopy() {
+    reset();
+}
 
 void GameCopy::reset() {
     pos_.reset();
@@ -77,9 +79,13 @@ void GameCopy::truncate(int plies) {
     while (this->plies() > plies && plies >= 0) undo();
 }
 
-std::string GameCopy::startFen() const { return chess::writeFen(pos_.startSnapshot()); }
+std::string GameCopy::startFen() const {
+    return chess::writeFen(pos_.startSnapshot());
+}
 
-std::string GameCopy::fen() const { return chess::writeFen(position()); }
+std::string GameCopy::fen() const {
+    return chess::writeFen(position());
+}
 
 CHSBRD GameCopy::position() const {
     CHSBRD b{};
@@ -90,8 +96,7 @@ CHSBRD GameCopy::position() const {
 }
 
 bool GameCopy::startsFromInitialPosition() const {
-    static const std::string kInitial =
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    static const std::string kInitial = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     return startFen().compare(0, 50, kInitial, 0, 50) == 0;
 }
 

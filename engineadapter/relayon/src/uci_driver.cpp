@@ -14,7 +14,9 @@ using Lock = std::unique_lock<std::recursive_mutex>;
 
 namespace {
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool startsWith(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
 
 std::vector<std::string> splitWords(std::string_view text) {
     std::vector<std::string> out;
@@ -47,9 +49,14 @@ struct StandardOption {
     int flag;
 };
 constexpr StandardOption kStandard[] = {
-    {"Ponder", 0x01},           {"OwnBook", 0x02},        {"UCI_ShowCurrLine", 0x04},
-    {"UCI_ShowRefutations", 0x08}, {"UCI_LimitStrength", 0x10}, {"UCI_Elo", 0x20},
-    {"UCI_AnalyseMode", 0x40},  {"UCI_Opponent", 0x80},
+    {"Ponder", 0x01},
+    {"OwnBook", 0x02},
+    {"UCI_ShowCurrLine", 0x04},
+    {"UCI_ShowRefutations", 0x08},
+    {"UCI_LimitStrength", 0x10},
+    {"UCI_Elo", 0x20},
+    {"UCI_AnalyseMode", 0x40},
+    {"UCI_Opponent", 0x80},
 };
 
 }  // namespace
@@ -151,12 +158,15 @@ std::string CChessEngine::uciGoCommand(bool ponder) {
             case LEVEL_MATE_SEARCH:
                 std::snprintf(buf, sizeof buf, "go ponder mate %d\n", level_.depth1);
                 break;
-            default: std::snprintf(buf, sizeof buf, "go ponder\n");
+            default:
+                std::snprintf(buf, sizeof buf, "go ponder\n");
         }
         return buf;
     }
     switch (level_.mode) {
-        case LEVEL_DEPTH: std::snprintf(buf, sizeof buf, "go depth %d", level_.depth1); break;
+        case LEVEL_DEPTH:
+            std::snprintf(buf, sizeof buf, "go depth %d", level_.depth1);
+            break;
         case LEVEL_TOURNAMENT: {
             const int m = game_.plies() / 2;
             int togo = 0;
@@ -175,14 +185,21 @@ std::string CChessEngine::uciGoCommand(bool ponder) {
             break;
         }
         case LEVEL_TIME_PER_MOVE:
-        case LEVEL_AVERAGE_TIME: std::snprintf(buf, sizeof buf, "go movetime %ld", move); break;
-        case LEVEL_MATE_SEARCH: std::snprintf(buf, sizeof buf, "go mate %d", level_.depth1); break;
+        case LEVEL_AVERAGE_TIME:
+            std::snprintf(buf, sizeof buf, "go movetime %ld", move);
+            break;
+        case LEVEL_MATE_SEARCH:
+            std::snprintf(buf, sizeof buf, "go mate %d", level_.depth1);
+            break;
         case LEVEL_INCREMENT:
             std::snprintf(buf, sizeof buf, "go wtime %ld btime %ld winc %ld binc %ld", wt, bt, inc,
                           inc);
             break;
-        case LEVEL_INFINITE: std::snprintf(buf, sizeof buf, "go infinite"); break;
-        default: std::snprintf(buf, sizeof buf, "go");
+        case LEVEL_INFINITE:
+            std::snprintf(buf, sizeof buf, "go infinite");
+            break;
+        default:
+            std::snprintf(buf, sizeof buf, "go");
     }
     cmd = buf;
     if (!searchMoves_.empty()) {
@@ -302,7 +319,8 @@ void CChessEngine::uciOption(const std::string& rest) {
     auto flush = [&] {
         if (!current) return;
         *current = trim(acc);
-        if (current == &vars.back()) {}
+        if (current == &vars.back()) {
+        }
         acc.clear();
     };
     std::string varAcc;
@@ -359,7 +377,8 @@ void CChessEngine::uciOption(const std::string& rest) {
         definition = "Integer(false|true)";
     } else if (type == "spin") {
         const int lo = std::atoi(minV.c_str()), hi = std::atoi(maxV.c_str());
-        definition = lo == hi ? "Integer" : "Integer(" + std::to_string(lo) + "-" + std::to_string(hi) + ")";
+        definition =
+            lo == hi ? "Integer" : "Integer(" + std::to_string(lo) + "-" + std::to_string(hi) + ")";
     } else if (type == "combo") {
         std::string joined;
         for (const auto& v : vars) joined += (joined.empty() ? "" : "|") + v;
@@ -441,9 +460,11 @@ void CChessEngine::uciInfo(const std::string& rest, Outbox& out) {
                    k == "hashfull") {
             next();
         } else if (k == "nodes") {
-            stats_.analize_cnt = static_cast<std::uint32_t>(std::strtoull(next().c_str(), nullptr, 10));
+            stats_.analize_cnt =
+                static_cast<std::uint32_t>(std::strtoull(next().c_str(), nullptr, 10));
         } else if (k == "nps") {
-            stats_.AvgNodesPerSec = static_cast<std::uint32_t>(std::strtoull(next().c_str(), nullptr, 10));
+            stats_.AvgNodesPerSec =
+                static_cast<std::uint32_t>(std::strtoull(next().c_str(), nullptr, 10));
             stats_.MaxNodesPerSec = std::max(stats_.MaxNodesPerSec, stats_.AvgNodesPerSec);
         } else if (k == "score") {
             const std::string kind = next();
@@ -470,8 +491,11 @@ void CChessEngine::uciInfo(const std::string& rest, Outbox& out) {
         } else if (k == "string") {
             if (sendEngineInfo_) {
                 std::string text;
-                for (std::size_t j = i + 1; j < w.size(); ++j) text += (text.empty() ? "" : " ") + w[j];
-                out.calls.push_back([text](IChessEngineSite* s) { s->OutputMsg(MSG_ENGINE_INFO, 0, 0, text.c_str()); });
+                for (std::size_t j = i + 1; j < w.size(); ++j)
+                    text += (text.empty() ? "" : " ") + w[j];
+                out.calls.push_back([text](IChessEngineSite* s) {
+                    s->OutputMsg(MSG_ENGINE_INFO, 0, 0, text.c_str());
+                });
             }
             break;
         }
@@ -489,7 +513,8 @@ void CChessEngine::uciInfo(const std::string& rest, Outbox& out) {
             const EVAR ev = *m;
             const auto d = static_cast<std::int16_t>(depth_ + 256 * rootMoves_);
             const auto left = static_cast<std::int16_t>(rootMoves_ - currMoveNumber_ + 1);
-            out.calls.push_back([d, left, ev](IChessEngineSite* s) { s->OutputNextMove(d, left, ev); });
+            out.calls.push_back(
+                [d, left, ev](IChessEngineSite* s) { s->OutputNextMove(d, left, ev); });
         }
         for (int i = 0; i < played; ++i) game_.undo();
     }
@@ -535,7 +560,8 @@ void CChessEngine::uciParse(const std::string& line, Outbox& out) {
         ready_ = true;
         return;
     }
-    if (startsWith(line, "bestmove")) return uciBestMove(line.size() > 9 ? line.substr(9) : "", out);
+    if (startsWith(line, "bestmove"))
+        return uciBestMove(line.size() > 9 ? line.substr(9) : "", out);
     if (startsWith(line, "info")) return uciInfo(line.size() > 5 ? line.substr(5) : "", out);
 }
 

@@ -13,7 +13,9 @@ namespace zw::relayon {
 
 namespace {
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool startsWith(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
 
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> out;
@@ -34,7 +36,8 @@ std::vector<std::string> words(std::string_view text) {
 // begins with a letter and has a digit or one of "0OQRNB+#" after that letter.
 bool looksLikeMove(std::string& word) {
     std::size_t i = 0;
-    while (i < word.size() && (std::isdigit(static_cast<unsigned char>(word[i])) || word[i] == '.')) ++i;
+    while (i < word.size() && (std::isdigit(static_cast<unsigned char>(word[i])) || word[i] == '.'))
+        ++i;
     word.erase(0, i);
     if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) return false;
     return word.find_first_of("0123456789OQRNB+#", 1) != std::string::npos;
@@ -169,8 +172,7 @@ void CChessEngine::wbSynchronise(bool computing) {
             engineColor_ = game_.sideToMove();
             wbSendTimes();
         }
-        const std::string text =
-            featureSan_ ? game_.san(index) : coordinateText(game_.move(index));
+        const std::string text = featureSan_ ? game_.san(index) : coordinateText(game_.move(index));
         send(featureUsermove_ ? "usermove " + text + "\n" : text + "\n");
         k = index;
         sent = true;
@@ -238,7 +240,8 @@ void CChessEngine::wbFeatures(const std::string& rest) {
         std::string value;
         if (i < rest.size() && rest[i] == '"') {
             const std::size_t close = rest.find('"', i + 1);
-            value = rest.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+            value =
+                rest.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
             i = close == std::string::npos ? rest.size() : close + 1;
         } else {
             const std::size_t end = rest.find(' ', i);
@@ -275,8 +278,8 @@ void CChessEngine::wbFeatures(const std::string& rest) {
                 done1 = true;
             }
         } else if (name == "ping" || name == "playother" || name == "draw" || name == "sigint" ||
-                   name == "sigterm" || name == "reuse" || name == "variants" ||
-                   name == "colors" || name == "pause") {
+                   name == "sigterm" || name == "reuse" || name == "variants" || name == "colors" ||
+                   name == "pause") {
         } else {
             known = false;
         }
@@ -341,8 +344,10 @@ void CChessEngine::wbGameEnd(int result, int msg, const std::string& line, Outbo
     const bool computing = search_ & SEARCH_COMPUTING;
     search_ = 0;
     if (eventMask_ & EVENT_MSG) {
-        if (mateFirst) out.calls.push_back([](IChessEngineSite* s) { s->OutputMsg(MSG_CHECKMATE, 0, 0, ""); });
-        out.calls.push_back([msg, line](IChessEngineSite* s) { s->OutputMsg(msg, 0, 0, line.c_str()); });
+        if (mateFirst)
+            out.calls.push_back([](IChessEngineSite* s) { s->OutputMsg(MSG_CHECKMATE, 0, 0, ""); });
+        out.calls.push_back(
+            [msg, line](IChessEngineSite* s) { s->OutputMsg(msg, 0, 0, line.c_str()); });
     }
     if (computing) {
         out.move = std::make_unique<MAINVAR>();
@@ -377,7 +382,8 @@ void CChessEngine::wbBookMovesLine(const std::string& rest) {
             b.move = *played;
             for (std::size_t i = 1; i + 1 < w.size(); i += 2) {
                 if (w[i] == "Priority" && std::atoi(w[i + 1].c_str()) < 3) b.flag |= 0x40;
-                if (w[i] == "Score") b.score = static_cast<std::int8_t>(std::atoi(w[i + 1].c_str()));
+                if (w[i] == "Score")
+                    b.score = static_cast<std::int8_t>(std::atoi(w[i + 1].c_str()));
             }
         }
     }
@@ -429,8 +435,7 @@ void CChessEngine::wbThinking(const std::string& line, Outbox& out) {
     mv.depth = static_cast<std::int16_t>(depth);
     mv.score = static_cast<std::int16_t>(std::clamp(score, -32767, 32767));
     if (computing) lastPv_ = mv;
-    if (mv.vlen > 0)
-        out.calls.push_back([mv](IChessEngineSite* s) { s->OutputMainVar(&mv); });
+    if (mv.vlen > 0) out.calls.push_back([mv](IChessEngineSite* s) { s->OutputMainVar(&mv); });
 }
 
 void CChessEngine::wbParse(const std::string& line, Outbox& out) {
@@ -439,7 +444,8 @@ void CChessEngine::wbParse(const std::string& line, Outbox& out) {
     if (!prefix.empty() && prefix.size() < line.size() && startsWith(line, prefix)) {
         if (sendEngineInfo_) {
             const std::string rest = line.substr(prefix.size());
-            out.calls.push_back([rest](IChessEngineSite* s) { s->OutputMsg(MSG_ENGINE_INFO, 0, 0, rest.c_str()); });
+            out.calls.push_back(
+                [rest](IChessEngineSite* s) { s->OutputMsg(MSG_ENGINE_INFO, 0, 0, rest.c_str()); });
         }
         return;
     }
@@ -491,7 +497,8 @@ void CChessEngine::wbParse(const std::string& line, Outbox& out) {
     }
     if (startsWith(line, "stat01:")) {
         if (!(eventMask_ & EVENT_NEXTMOVE)) return;
-        if (!((search_ & SEARCH_COMPUTING) || (eventMask_ & EVENT_PONDER_MAINVAR) || analyzeParam()))
+        if (!((search_ & SEARCH_COMPUTING) || (eventMask_ & EVENT_PONDER_MAINVAR) ||
+              analyzeParam()))
             return;
         int time = 0, nodes = 0, depth = 0, left = 0, total = 0;
         char move[64] = {};
@@ -515,13 +522,15 @@ void CChessEngine::wbParse(const std::string& line, Outbox& out) {
         }
         return;
     }
-    static constexpr const char* kTells[] = {"tellopponent ", "tellothers ",  "tellall ",
+    static constexpr const char* kTells[] = {"tellopponent ", "tellothers ",    "tellall ",
                                              "telluser ",     "tellusererror ", "askuser ",
                                              "tellics ",      "tellicsnoalias "};
     for (const char* t : kTells) {
         if (startsWith(line, t)) {
             if (eventMask_ & EVENT_MSG)
-                out.calls.push_back([line](IChessEngineSite* s) { s->OutputMsg(MSG_TO_OPPONENT, 0, 0, line.c_str()); });
+                out.calls.push_back([line](IChessEngineSite* s) {
+                    s->OutputMsg(MSG_TO_OPPONENT, 0, 0, line.c_str());
+                });
             return;
         }
     }

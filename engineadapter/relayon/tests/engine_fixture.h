@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "zw/apartment.h"
+#include "zw/chess/notation.h"
 #include "zw/com_object.h"
 #include "zw/engine/engine_parameters.h"
 #include "zw/profile_file.h"
 #include "zw/relayon/chess_engine.h"
 #include "zw/relayon/engine_host.h"
-#include "zw/chess/notation.h"
 #include "zw/relayon/game_copy.h"
 
 namespace zw::relayon::test {
@@ -126,7 +126,8 @@ class EngineTest : public ::testing::Test {
         return s;
     }
 
-    void setLevel(int mode, int depth1, int time1 = 0, int moves1 = 0, int time2 = 0, int moves2 = 0) {
+    void setLevel(int mode, int depth1, int time1 = 0, int moves1 = 0, int time2 = 0,
+                  int moves2 = 0) {
         LEVEL l{};
         l.mode = static_cast<std::uint16_t>(mode);
         l.depth1 = static_cast<std::int16_t>(depth1);
@@ -175,7 +176,9 @@ class EngineTest : public ::testing::Test {
     GameCopy game_;
 };
 
-inline bool engineInstalled(const std::string& path) { return std::filesystem::exists(path); }
+inline bool engineInstalled(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 #define REQUIRE_ENGINE(path) \
     if (!::zw::relayon::test::engineInstalled(path)) GTEST_SKIP() << path << " is not installed"

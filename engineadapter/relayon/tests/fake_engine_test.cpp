@@ -6,7 +6,8 @@
 namespace zw::relayon::test {
 namespace {
 
-const std::string kFake = std::string(ZW_SOURCE_DIR) + "/engineadapter/relayon/tests/fake_engine.py";
+const std::string kFake =
+    std::string(ZW_SOURCE_DIR) + "/engineadapter/relayon/tests/fake_engine.py";
 
 class FakeEngineTest : public EngineTest {
   protected:
@@ -43,9 +44,10 @@ TEST_F(FakeEngineTest, DoneZeroThenSilenceWaitsTheLongWait) {
 }
 
 TEST_F(FakeEngineTest, ErrorAfterTimeStopsTheClocksAndIsSaved) {
-    ASSERT_EQ(startScript("on protover\n  say feature done=1\non time\n"
-                          "  say Error (unknown command): time\non go\n  sleep 100\n  say move e2e4\n"),
-              S_OK);
+    ASSERT_EQ(
+        startScript("on protover\n  say feature done=1\non time\n"
+                    "  say Error (unknown command): time\non go\n  sleep 100\n  say move e2e4\n"),
+        S_OK);
     EXPECT_EQ(engine_->profile().options & 6, 2);
     EXPECT_EQ(computeMove(), "e2e4");
     EXPECT_EQ(engine_->profile().options & 6, 0);
@@ -89,15 +91,17 @@ TEST_F(FakeEngineTest, CrashMidSearchIsReported) {
     pump(50);
     bool named = false;
     for (auto& m : site_->messages)
-        named = named || (m.first == MSG_SHOW_TEXT && m.second.find("signal 11") != std::string::npos);
+        named =
+            named || (m.first == MSG_SHOW_TEXT && m.second.find("signal 11") != std::string::npos);
     EXPECT_TRUE(named);
     EXPECT_EQ(engine_->StartComputerMove(0), S_FALSE);
     EXPECT_EQ(engine_->Stop(), S_OK);
 }
 
 TEST_F(FakeEngineTest, LongLinesArriveInPieces) {
-    ASSERT_EQ(startScript(xboard("  say telluser " + std::string(800, 'x') + "\n  say move e2e4\n")),
-              S_OK);
+    ASSERT_EQ(
+        startScript(xboard("  say telluser " + std::string(800, 'x') + "\n  say move e2e4\n")),
+        S_OK);
     EXPECT_EQ(computeMove(), "e2e4");
     pump(50);
     ASSERT_TRUE(site_->hasMessage(MSG_TO_OPPONENT));
@@ -110,9 +114,10 @@ TEST_F(FakeEngineTest, LongLinesArriveInPieces) {
 TEST_F(FakeEngineTest, StopEndsAnEngineThatIgnoresQuit) {
     EngineTimeouts t;
     t.processExitWaitMs = 300;
-    ASSERT_EQ(startScript("on protover\n  say feature done=1\non quit\n  say bye\n  say 1-0\n  hang\n", 2,
-                          {}, t),
-              S_OK);
+    ASSERT_EQ(
+        startScript("on protover\n  say feature done=1\non quit\n  say bye\n  say 1-0\n  hang\n", 2,
+                    {}, t),
+        S_OK);
     EXPECT_EQ(engine_->Stop(), S_OK);
     pump(50);
     for (auto& m : site_->messages) EXPECT_NE(m.first, MSG_SHOW_TEXT) << m.second;
@@ -176,7 +181,8 @@ TEST_F(FakeEngineTest, GameEndLines) {
         SCOPED_TRACE(c.line);
         site_->messages.clear();
         site_->moves.clear();
-        ASSERT_EQ(startScript(xboard(std::string("  say ") + c.line + "\n  say move e2e4\n")), S_OK);
+        ASSERT_EQ(startScript(xboard(std::string("  say ") + c.line + "\n  say move e2e4\n")),
+                  S_OK);
         computeMove();
         pump(50);
         std::vector<int> ids = messageIds();

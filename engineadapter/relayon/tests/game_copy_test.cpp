@@ -1,8 +1,9 @@
 // The adapter's game copy: move texts in and out, and the game states it reports.
+#include "zw/relayon/game_copy.h"
+
 #include <gtest/gtest.h>
 
 #include "zw/chess/notation.h"
-#include "zw/relayon/game_copy.h"
 
 namespace zw::relayon {
 namespace {
@@ -59,7 +60,8 @@ TEST(GameCopy, GameStates) {
         {"8/8/4k3/8/8/2BKB3/8/8 w - - 0 1", false},
         {"8/8/4k3/8/8/3KP3/8/8 w - - 0 1", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(fromFen(c.fen).insufficientMaterial(), c.insufficient) << c.fen;
+    for (const auto& c : cases)
+        EXPECT_EQ(fromFen(c.fen).insufficientMaterial(), c.insufficient) << c.fen;
 
     GameCopy g;
     EXPECT_TRUE(g.startsFromInitialPosition());

@@ -16,8 +16,12 @@ struct UciEngine {
     bool searchMoves;  // obeys "searchmoves"
 };
 
-void PrintTo(const UciEngine& e, std::ostream* os) { *os << e.spec.label; }
-std::string specName(const ::testing::TestParamInfo<UciEngine>& info) { return info.param.spec.label; }
+void PrintTo(const UciEngine& e, std::ostream* os) {
+    *os << e.spec.label;
+}
+std::string specName(const ::testing::TestParamInfo<UciEngine>& info) {
+    return info.param.spec.label;
+}
 
 const UciEngine kEngines[] = {
     {{"stockfish", "/usr/games/stockfish", "", 16}, true, true},
@@ -151,9 +155,10 @@ TEST_P(UciEngineTest, CompletesProbeGames) {
 TEST(UciProbe, StockfishAgainstEthereal) {
     REQUIRE_ENGINE("/usr/games/stockfish");
     REQUIRE_ENGINE("/usr/games/ethereal-chess");
-    const std::string cmd = std::string(ZW_STAGE_DIR) +
-                            "/zwprobe --games 2 --level 0,3 --max-plies 30 exe:/usr/games/stockfish:16 "
-                            "exe:/usr/games/ethereal-chess:16 2>/dev/null";
+    const std::string cmd =
+        std::string(ZW_STAGE_DIR) +
+        "/zwprobe --games 2 --level 0,3 --max-plies 30 exe:/usr/games/stockfish:16 "
+        "exe:/usr/games/ethereal-chess:16 2>/dev/null";
     std::FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char buf[256];
@@ -208,7 +213,8 @@ TEST_F(StockfishTest, PonderHitAndPonderMiss) {
         ASSERT_EQ(engine_->IsPondering(), S_OK);
         EXPECT_EQ(lastLineWith("go "), "go ponder depth 8");
         // Stockfish names its expected reply.
-        const std::string expected = lastLineWith("position ").substr(lastLineWith("position ").rfind(' ') + 1);
+        const std::string expected =
+            lastLineWith("position ").substr(lastLineWith("position ").rfind(' ') + 1);
         std::string answer = expected;
         if (!hit)
             for (const EVAR& e : game_.legalMoves())
@@ -229,21 +235,23 @@ TEST_F(StockfishTest, PonderHitAndPonderMiss) {
 
 // ---- exact texts, with a scripted engine
 
-const std::string kFake = std::string(ZW_SOURCE_DIR) + "/engineadapter/relayon/tests/fake_engine.py";
+const std::string kFake =
+    std::string(ZW_SOURCE_DIR) + "/engineadapter/relayon/tests/fake_engine.py";
 
 class ScriptedUciTest : public EngineTest {
   protected:
     Status startScript(const std::string& onGo) {
         const auto file = dir_ / "script.txt";
-        std::ofstream(file) << "on uci\n  say id name Scripted\n"
-                               "  say option name Ponder type check default false\n"
-                               "  say option name Style type combo default Normal var Solid var Normal var Risky\n"
-                               "  say option name Clear Hash type button\n"
-                               "  say option name NalimovPath type string default <empty>\n"
-                               "  say uciok\n"
-                               "on isready\n  say readyok\n"
-                               "on go\n"
-                            << onGo;
+        std::ofstream(file)
+            << "on uci\n  say id name Scripted\n"
+               "  say option name Ponder type check default false\n"
+               "  say option name Style type combo default Normal var Solid var Normal var Risky\n"
+               "  say option name Clear Hash type button\n"
+               "  say option name NalimovPath type string default <empty>\n"
+               "  say uciok\n"
+               "on isready\n  say readyok\n"
+               "on go\n"
+            << onGo;
         writeProfile("s", {"s", "/usr/bin/python3", kFake + " " + file.string(), 16});
         return start("s");
     }
@@ -256,15 +264,17 @@ TEST_F(ScriptedUciTest, OptionDefinitions) {
     engine_->get_VariableDefsCount(&n);
     std::vector<std::string> defs(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) engine_->get_VariableDefs(i, &defs[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(defs, (std::vector<std::string>{"Style\tString(Solid|Normal|Risky)", "Clear Hash\tAction",
-                                              "NalimovPath\tDirectory(Nalimov Tablebase Path)"}));
+    EXPECT_EQ(defs,
+              (std::vector<std::string>{"Style\tString(Solid|Normal|Risky)", "Clear Hash\tAction",
+                                        "NalimovPath\tDirectory(Nalimov Tablebase Path)"}));
     // A button is sent at once and waits for the engine.
     ASSERT_EQ(engine_->put_Variable("Clear Hash", ""), S_OK);
     EXPECT_NE(sent().find("setoption name Clear Hash value \nisready\n"), std::string::npos);
 }
 
 TEST_F(ScriptedUciTest, MateScoreAndIllegalBestMove) {
-    ASSERT_EQ(startScript("  say info depth 12 score mate -3 pv e2e4\n  say bestmove e2e5\n"), S_OK);
+    ASSERT_EQ(startScript("  say info depth 12 score mate -3 pv e2e4\n  say bestmove e2e5\n"),
+              S_OK);
     EXPECT_EQ(computeMove(), "");  // illegal: an empty move line
     EXPECT_EQ(lastLine("position "), "position startpos \n");
     ASSERT_EQ(site_->thinking.size(), 1u);
@@ -292,7 +302,8 @@ TEST_F(ScriptedUciTest, PositionCommandsAndMovesToGo) {
     ASSERT_EQ(engine_->DoMove("e7e8q", &r), S_OK);
     ASSERT_EQ(engine_->DoMove("g7h6", &r), S_OK);
     engine_->StartComputerMove(0);
-    EXPECT_EQ(lastLine("position "), "position fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 1 moves e7e8q g7h6\n");
+    EXPECT_EQ(lastLine("position "),
+              "position fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 1 moves e7e8q g7h6\n");
     engine_->StopComputing(1);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 struct WinboardEngine {
     EngineSpec spec;
-    bool moveNow;  // answers "?" while thinking
+    bool moveNow;   // answers "?" while thinking
     bool searches;  // finds moves out of its book here
     // Profile keys the engine needs. HoiChess quits on any command it does not
     // know: no colour commands (it announces colors=0), no "depth", minutes:seconds.
@@ -20,7 +20,9 @@ struct WinboardEngine {
 const std::map<std::string, std::string> kHoichess = {
     {"ColorStringw", ""}, {"ColorStringb", ""}, {"Level0", ""}, {"Level7", "level %4 %7:%8 0\\n"}};
 
-void PrintTo(const WinboardEngine& e, std::ostream* os) { *os << e.spec.label; }
+void PrintTo(const WinboardEngine& e, std::ostream* os) {
+    *os << e.spec.label;
+}
 
 std::string specName(const ::testing::TestParamInfo<WinboardEngine>& info) {
     return info.param.spec.label;
@@ -181,8 +183,9 @@ TEST_P(WinboardEngineTest, CompletesProbeGames) {
     writeProfile("e", GetParam().spec, GetParam().profile);
     const std::string pgn = (dir_ / "games.pgn").string();
     const std::string cmd = std::string(ZW_STAGE_DIR) +
-                            "/zwprobe --games 2 --level 1,0,0,8,40,0,0 --max-plies 16 --pgn " + pgn +
-                            " --profiles " + dir_.string() + " e 2>" + (dir_ / "err.txt").string();
+                            "/zwprobe --games 2 --level 1,0,0,8,40,0,0 --max-plies 16 --pgn " +
+                            pgn + " --profiles " + dir_.string() + " e 2>" +
+                            (dir_ / "err.txt").string();
     std::FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char buf[256];

@@ -76,7 +76,8 @@ GameRecord playGame(Player& white, Player& black, const GameOptions& options, st
         }
         if (p.site->move.vlen == 0) {
             // Let a game-end announcement that follows the empty move arrive.
-            apartment->pumpUntil([&] { return p.site->gameEndClaimed; }, std::chrono::milliseconds(500));
+            apartment->pumpUntil([&] { return p.site->gameEndClaimed; },
+                                 std::chrono::milliseconds(500));
             if (!p.site->gameEndClaimed) {
                 fail(p.name + ": stopped computing without a move");
                 break;
@@ -95,8 +96,9 @@ GameRecord playGame(Player& white, Player& black, const GameOptions& options, st
             fail(p.name + ": illegal move " + text);
             break;
         }
-        if (log) std::fprintf(log, "%d. %s %s (%s)\n", (game.plies() + 1) / 2, side ? "..." : "",
-                              game.san(game.plies() - 1).c_str(), p.name.c_str());
+        if (log)
+            std::fprintf(log, "%d. %s %s (%s)\n", (game.plies() + 1) / 2, side ? "..." : "",
+                         game.san(game.plies() - 1).c_str(), p.name.c_str());
         int status = MSG_PLAY_ON;
         for (Player* q : players) {
             MOVES r{};

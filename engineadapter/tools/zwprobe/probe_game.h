@@ -16,7 +16,7 @@ struct Player {
 
 struct GameOptions {
     LEVEL level{};
-    int maxPlies = 200;        // adjudicated as unfinished ("*") beyond this
+    int maxPlies = 200;         // adjudicated as unfinished ("*") beyond this
     int moveTimeoutMs = 30000;  // an engine that takes longer broke the protocol
 };
 

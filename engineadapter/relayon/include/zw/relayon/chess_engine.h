@@ -38,11 +38,16 @@ enum : int {
     SEARCH_STOP = 8,
 };
 
-enum GameState : int { GAME_IDLE = 0, GAME_CLOCKS_RUNNING = 1, GAME_CLOCKS_STOPPED = 2, GAME_OVER = 3 };
+enum GameState : int {
+    GAME_IDLE = 0,
+    GAME_CLOCKS_RUNNING = 1,
+    GAME_CLOCKS_STOPPED = 2,
+    GAME_OVER = 3
+};
 
 // Waits of the protocol drivers; tests shorten them.
 struct EngineTimeouts {
-    int featureWaitMs = 2000;      // after "protover 2"
+    int featureWaitMs = 2000;        // after "protover 2"
     int featureDone0WaitMs = 30000;  // after "done=0"
     int uciokWaitMs = 50000;
     int stopIdleWaitMs = 5000;
@@ -128,6 +133,14 @@ class CChessEngine final
     const CEngineProfile& profile() const { return profile_; }
     // Text that the engine got last (debug aid for tests): the whole traffic sent.
     std::string sentTraffic();
+    // Latency measurements: when the first text after `since` went to the engine
+    // (the epoch when none did), and when the engine's last move line arrived.
+    std::chrono::steady_clock::time_point firstWriteSince(
+        std::chrono::steady_clock::time_point since);
+    std::chrono::steady_clock::time_point lastMoveLineTime() const {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(moveLineAt_.load()));
+    }
 
   private:
     ~CChessEngine() override;
@@ -249,6 +262,9 @@ class CChessEngine final
     bool variablesBatch_ = false;
     CEngineProfile profile_;
     std::string traffic_;
+    std::chrono::steady_clock::time_point firstWriteAfterMark_{};
+    std::chrono::steady_clock::time_point writeMark_{};
+    std::atomic<std::chrono::steady_clock::rep> moveLineAt_{0};
 
     // UCI
     int optionFlags_ = 0;
