@@ -2,6 +2,8 @@
 #include <fstream>
 
 #include "engine_fixture.h"
+#include "zw/component.h"
+#include "zw/registry.h"
 
 namespace zw::relayon::test {
 namespace {
@@ -200,6 +202,43 @@ TEST_F(FakeEngineTest, StartFailureAsksTheHost) {
     site_->answerYes = false;
     EXPECT_LT(start("missing"), 0);
     EXPECT_EQ(site_->questions, 1);
+}
+
+}  // namespace
+}  // namespace zw::relayon::test
+
+namespace zw::relayon::test {
+namespace {
+
+TEST(RelayonServer, RegistersItsClassAndProgIds) {
+    char tmpl[] = "/tmp/relayon_reg.XXXXXX";
+    const std::filesystem::path dir = mkdtemp(tmpl);
+    const auto previous = registryDir();
+    setRegistryDir(dir);
+    ASSERT_EQ(registerServer(std::filesystem::path(ZW_STAGE_DIR) / "librelayon.so"), S_OK);
+    ClassInfo info;
+    ASSERT_EQ(classInfo(CLSID_CChessRelayon6, info), S_OK);
+    EXPECT_EQ(info.name, "Winboard adapter");
+    EXPECT_EQ(info.progId, "Relayon.ChessIf6.1");
+    EXPECT_EQ(info.versionIndependentProgId, "Relayon.ChessIf6");
+    for (const char* progId : {"Relayon.ChessIf6.1", "Relayon.ChessIf6", "Relayon.ChessIf"}) {
+        ComPtr<IChessEngine2> engine;
+        ASSERT_EQ(createInstance(progId, engine), S_OK) << progId;
+        // Nothing runs before Load or InitNew.
+        EXPECT_EQ(engine->Start(nullptr), E_UNEXPECTED);
+        EXPECT_TRUE(engine.as<IChessExtProp2>());
+        EXPECT_TRUE(engine.as<IChessEngineFeatures>());
+        EXPECT_FALSE(engine.as<IChessBook>());
+        auto persist = engine.as<IPersistStreamInit>();
+        ASSERT_TRUE(persist);
+        Guid id;
+        EXPECT_EQ(persist->GetClassID(&id), S_OK);
+        EXPECT_EQ(id, IChessEngine::IID);
+        EXPECT_EQ(persist->IsDirty(), S_FALSE);
+    }
+    EXPECT_EQ(unregisterServer(std::filesystem::path(ZW_STAGE_DIR) / "librelayon.so"), S_OK);
+    setRegistryDir(previous);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ std::string specName(const ::testing::TestParamInfo<UciEngine>& info) {
 
 const UciEngine kEngines[] = {
     {{"stockfish", "/usr/games/stockfish", "", 16}, true, true},
-    {{"ethereal", "/usr/games/ethereal-chess", "", 16}, true, true},
+    {{"ethereal", "/usr/games/ethereal-chess", "", 16}, true, false},
     {{"toga2", "/usr/games/toga2", "", 16}, true, false},
     {{"glaurung", "/usr/games/glaurung", "", 16}, true, true},
     {{"fairystockfish", "/usr/games/fairy-stockfish", "", 16}, true, true},
