@@ -39,7 +39,7 @@ const WinboardEngine kEngines[] = {
     {{"sjeng", "/usr/games/sjeng", "", 2}, true, true, {}},
     // GNU Chess 6 plays its book moves but never answers "go" out of book on
     // this system, not even by hand in a terminal.
-    {{"gnuchess", "/usr/games/gnuchess", "--xboard", 2}, true, false, kGnuchess},
+    {{"gnuchess", "/usr/games/gnuchess", "--xboard", 2}, false, false, kGnuchess},
     {{"fairystockfish", "/usr/games/fairy-stockfish", "", 2}, true, true, {}},
 };
 
