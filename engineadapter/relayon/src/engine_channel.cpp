@@ -1,0 +1,132 @@
+#include "engine_channel.h"
+
+#include <sys/time.h>
+
+#include <chrono>
+#include <ctime>
+
+namespace zw::relayon {
+
+using namespace std::chrono_literals;
+
+std::string trafficTimeStamp() {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    tm local{};
+    localtime_r(&tv.tv_sec, &local);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(tv.tv_usec / 1000));
+    return buf;
+}
+
+EngineChannel::~EngineChannel() {
+    close(0ms);
+}
+
+Status EngineChannel::start(const Options& options) {
+    ProcessOptions po;
+    po.workingDirectory = options.workingDirectory;
+    const Status s = process_.start(options.program, options.arguments, po);
+    if (failed(s)) return s;
+    console_ = options.console;
+    if (!options.logfile.empty()) {
+        log_ = std::fopen(options.logfile.c_str(), "ab");
+        if (!log_)
+            std::fprintf(stderr, "relayon: cannot open the engine log %s\n",
+                         options.logfile.c_str());
+    }
+    return S_OK;
+}
+
+void EngineChannel::startReader(std::function<void(std::string)> onLine,
+                                std::function<void()> onEnd) {
+    onLine_ = std::move(onLine);
+    onEnd_ = std::move(onEnd);
+    reader_ = std::thread([this] { readerLoop(); });
+}
+
+void EngineChannel::logLine(std::string_view prefix, std::string_view text, bool newline) {
+    if (!log_ && !console_) return;
+    std::string line = trafficTimeStamp();
+    line += prefix;
+    line += text;
+    if (console_) console_(line);
+    if (log_) {
+        if (newline) line += "\r\n";
+        std::fwrite(line.data(), 1, line.size(), log_);
+        std::fflush(log_);
+    }
+}
+
+Status EngineChannel::write(std::string_view text) {
+    std::lock_guard lock(lock_);
+    lastWrite_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        const std::size_t n = nl == std::string_view::npos ? text.size() : nl + 1;
+        const std::string_view piece = text.substr(0, n);
+        text.remove_prefix(n);
+        const bool newline = piece.back() == '\n';
+        logLine("->", newline ? piece.substr(0, piece.size() - 1) : piece, newline);
+        const Status s = process_.write(piece, 10s);
+        if (failed(s)) return s;
+    }
+    return S_OK;
+}
+
+void EngineChannel::emitLine(std::string& line) {
+    {
+        std::lock_guard lock(lock_);
+        logLine("<-", line, true);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (onLine_) onLine_(std::move(line));
+    line.clear();
+}
+
+void EngineChannel::readerLoop() {
+    std::string buffer, line;
+    while (!stopping_) {
+        if (process_.waitReadable(100ms) != S_OK) continue;
+        buffer.clear();
+        process_.read(buffer);
+        for (char c : buffer) {
+            if (c == '\n') {
+                emitLine(line);
+                continue;
+            }
+            line += c;
+            if (line.size() >= kMaxLineBytes) emitLine(line);
+        }
+        if (buffer.empty() && process_.atEnd()) {
+            if (!line.empty()) emitLine(line);
+            if (!stopping_ && onEnd_) {
+                process_.waitFor(1000ms);
+                onEnd_();
+            }
+            break;
+        }
+    }
+    readerDone_ = true;
+}
+
+void EngineChannel::close(std::chrono::milliseconds processWait) {
+    stopping_ = true;
+    if (process_.pid() > 0) {
+        process_.closeInput();
+        if (process_.waitFor(processWait) != S_OK) process_.kill();
+    }
+    if (reader_.joinable()) {
+        if (reader_.get_id() == std::this_thread::get_id())
+            reader_.detach();
+        else
+            reader_.join();
+    }
+    std::lock_guard lock(lock_);
+    if (log_) std::fclose(log_);
+    log_ = nullptr;
+    console_ = nullptr;
+}
+
+}  // namespace zw::relayon

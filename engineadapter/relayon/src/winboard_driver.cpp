@@ -1,0 +1,540 @@
+// The WinBoard (xboard) protocol, versions 1 and 2: what the engine is sent and
+// how its output is read. Every function here runs with the engine lock held.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "engine_channel.h"
+#include "zw/relayon/chess_engine.h"
+
+namespace zw::relayon {
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    std::string w;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            if (!w.empty()) out.push_back(std::move(w));
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    if (!w.empty()) out.push_back(std::move(w));
+    return out;
+}
+
+// A word of a thinking line that may be a move: after move numbers and dots it
+// begins with a letter and has a digit or one of "0OQRNB+#" after that letter.
+bool looksLikeMove(std::string& word) {
+    std::size_t i = 0;
+    while (i < word.size() && (std::isdigit(static_cast<unsigned char>(word[i])) || word[i] == '.'))
+        ++i;
+    word.erase(0, i);
+    if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) return false;
+    return word.find_first_of("0123456789OQRNB+#", 1) != std::string::npos;
+}
+
+}  // namespace
+
+void CChessEngine::wbSendTimes() {
+    const std::int64_t own = engineColor_ == 0 ? wtime_ : btime_;
+    const std::int64_t other = engineColor_ == 0 ? btime_ : wtime_;
+    send("time " + std::to_string(std::max<std::int64_t>(1, own / 10)) + "\n");
+    send("otim " + std::to_string(std::max<std::int64_t>(1, other / 10)) + "\n");
+    timeSent_ = true;
+}
+
+void CChessEngine::wbSendLevel() {
+    const std::string text = profile_.formatLevel(level_);
+    if (!text.empty()) send(text);
+}
+
+void CChessEngine::wbForce(bool on) {
+    if (analyzeMode_) return;
+    if (on) {
+        send(profile_.forceString);
+    } else {
+        send(profile_.forceString);
+        send(game_.sideToMove() == 0 ? profile_.colorStringw : profile_.colorStringb);
+    }
+    forceMode_ = on;
+}
+
+void CChessEngine::wbAnalyze(bool on) {
+    if (profile_.setAnalyseMode.empty() || profile_.exitAnalyseMode.empty()) return;
+    if (on) {
+        if (!forceMode_) {
+            send(profile_.forceString);
+            forceMode_ = true;
+        }
+        send(profile_.setAnalyseMode);
+        analyzeMode_ = true;
+    } else if (analyzeMode_) {
+        send(profile_.exitAnalyseMode);
+        analyzeMode_ = false;
+    }
+}
+
+void CChessEngine::wbSendPosition() {
+    knownPly_ = -1;
+    lastPv_ = {};
+    if (analyzeMode_) {
+        send("new\n");
+    } else {
+        send(profile_.newGameString);
+        forceMode_ = false;
+    }
+    if (!game_.startsFromInitialPosition()) {
+        const CHSBRD& start = game_.start();
+        if (profile_.editMode == 1) {
+            // In force mode, as xboard does: engines left out of it after "new"
+            // play both sides from the new position (Phalanx, HoiChess).
+            if (!forceMode_) wbForce(true);
+            send("setboard " + game_.startFen() + "\n");
+        } else {
+            if (start.color == 1) {
+                // Edit mode puts White on move; a pawn move first hands the move to Black.
+                send("force\na2a3\n");
+                forceMode_ = true;
+            }
+            send(profile_.editString);
+            // Upper-case letters as xboard itself writes them: some engines
+            // (Fairy-Max) place nothing for lower-case ones.
+            static constexpr char kLetters[] = " PNBRQK";
+            for (int side = 0; side < 2; ++side) {
+                for (int sq = 0; sq < 64; ++sq) {
+                    const std::uint8_t c = start.board[sq];
+                    if (!c || ((c & chess::kBlackBit) ? 1 : 0) != side) continue;
+                    char line[8];
+                    std::snprintf(line, sizeof line, "%c%c%c\n", kLetters[(c & 7) % 7],
+                                  'a' + sq % 8, '1' + sq / 8);
+                    send(line);
+                }
+                send(profile_.swapColorString);
+            }
+            send(profile_.editEndString);
+        }
+    }
+    if (!analyzeMode_) {
+        send((params_ & 1) ? profile_.ponderOn : profile_.ponderOff);
+        if (!profile_.bookOn.empty() && !profile_.bookOff.empty())
+            send((params_ & 4) ? profile_.bookOn : profile_.bookOff);
+        sentParams_ = params_;
+        paramsSentOnce_ = true;
+        wbSendLevel();
+    }
+}
+
+void CChessEngine::wbSynchronise(bool computing) {
+    const int n = game_.plies() - 1;
+    int& k = knownPly_;
+    if (k < -1 || (k > n && profile_.undoMoveString.empty())) {
+        wbAnalyze(false);
+        wbSendPosition();
+        sleepMs(profile_.outputMoveDelay);
+    }
+    if (!(k <= n && n <= k + 1 && (computing || n == k))) {
+        if (!forceMode_) wbForce(true);
+        if (!analyzeMode_) {
+            const int changed = paramsSentOnce_ ? (params_ ^ sentParams_) : 7;
+            if ((changed & 1) && !profile_.ponderOn.empty() && !profile_.ponderOff.empty())
+                send((params_ & 1) ? profile_.ponderOn : profile_.ponderOff);
+            if ((changed & 4) && !profile_.bookOn.empty() && !profile_.bookOff.empty())
+                send((params_ & 4) ? profile_.bookOn : profile_.bookOff);
+            sentParams_ = params_;
+            paramsSentOnce_ = true;
+            if (!icsNamePending_.empty() && featureIcs_) {
+                send("ics " + icsNamePending_ + "\n");
+                icsNamePending_.clear();
+            }
+        }
+    }
+    if (k - n > 2) wbAnalyze(false);
+    while (k > n) {
+        send(profile_.undoMoveString);
+        --k;
+        sleepMs(profile_.outputMoveDelay);
+    }
+    if (n - k > 2) wbAnalyze(false);
+    bool sent = false;
+    while (k < n) {
+        const int index = k + 1;
+        if (index == n && computing && !forceMode_ && !analyzeMode_ && (profile_.options & 2)) {
+            engineColor_ = game_.sideToMove();
+            wbSendTimes();
+        }
+        const std::string text = featureSan_ ? game_.san(index) : coordinateText(game_.move(index));
+        send(featureUsermove_ ? "usermove " + text + "\n" : text + "\n");
+        k = index;
+        sent = true;
+        sleepMs(profile_.outputMoveDelay);
+    }
+    if (computing) {
+        engineColor_ = game_.sideToMove();
+        if (forceMode_ || !sent) {
+            send(game_.sideToMove() == 0 ? profile_.colorStringw : profile_.colorStringb);
+            if (profile_.options & 2) wbSendTimes();
+            send(profile_.computeString);
+        }
+        forceMode_ = false;
+    }
+}
+
+Status CChessEngine::wbStartComputerMove() {
+    std::unique_lock lock(mutex_);
+    if (!started_) return E_UNEXPECTED;
+    if (gameState_ == GAME_OVER) return S_FALSE;
+    if (search_ & SEARCH_COMPUTING) return S_OK;
+    writeFailed_ = false;
+    if (analyzeMode_) wbAnalyze(false);
+    search_ = SEARCH_COMPUTING;
+    wbSynchronise(true);
+    if (writeFailed_ || engineEnded_) {
+        search_ = 0;
+        return S_FALSE;
+    }
+    stats_ = {};
+    if (gameState_ == GAME_IDLE || gameState_ == GAME_CLOCKS_STOPPED) {
+        gameState_ = GAME_CLOCKS_RUNNING;
+        lastClockUpdate_ = std::chrono::steady_clock::now();
+    }
+    return S_OK;
+}
+
+Status CChessEngine::wbStartPondering() {
+    std::unique_lock lock(mutex_);
+    if (!started_) return E_UNEXPECTED;
+    if (search_ & SEARCH_COMPUTING) return S_OK;
+    if (gameState_ == GAME_OVER) return S_FALSE;
+    wbSynchronise(false);
+    if (analyzeParam())
+        wbAnalyze(true);
+    else
+        wbAnalyze(false);
+    search_ = SEARCH_PONDERING;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- output
+
+void CChessEngine::wbFeatures(const std::string& rest) {
+    std::size_t i = 0;
+    bool done1 = false;
+    while (i < rest.size()) {
+        while (i < rest.size() && rest[i] == ' ') ++i;
+        const std::size_t nameStart = i;
+        while (i < rest.size() && rest[i] != '=' && rest[i] != ' ') ++i;
+        const std::string name = rest.substr(nameStart, i - nameStart);
+        if (name.empty()) break;
+        if (i >= rest.size() || rest[i] != '=') continue;  // a name without value
+        ++i;
+        std::string value;
+        if (i < rest.size() && rest[i] == '"') {
+            const std::size_t close = rest.find('"', i + 1);
+            value =
+                rest.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+            i = close == std::string::npos ? rest.size() : close + 1;
+        } else {
+            const std::size_t end = rest.find(' ', i);
+            value = rest.substr(i, end == std::string::npos ? std::string::npos : end - i);
+            i = end == std::string::npos ? rest.size() : end;
+        }
+        const int number = std::atoi(value.c_str());
+        bool known = true;
+        if (name == "setboard") {
+            if (number == 1) profile_.editMode = 1;
+        } else if (name == "san") {
+            featureSan_ = number == 1;
+        } else if (name == "usermove") {
+            featureUsermove_ = number == 1;
+        } else if (name == "time") {
+            if (number == 1)
+                profile_.options |= 2;
+            else
+                profile_.options &= ~2;
+        } else if (name == "analyze") {
+            profile_.setAnalyseMode = number == 1 ? "analyze\n" : "";
+            profile_.exitAnalyseMode = number == 1 ? "exit\n" : "";
+        } else if (name == "myname") {
+            profile_.nameRev = value;
+        } else if (name == "ics") {
+            featureIcs_ = number == 1;
+        } else if (name == "name") {
+            featureName_ = number == 1;
+        } else if (name == "done") {
+            if (number == 0) {
+                featureWaitMs_ = timeouts_.featureDone0WaitMs;
+            } else {
+                featureWaitMs_ = 0;
+                done1 = true;
+            }
+        } else if (name == "ping" || name == "playother" || name == "draw" || name == "sigint" ||
+                   name == "sigterm" || name == "reuse" || name == "variants" || name == "colors" ||
+                   name == "pause") {
+        } else {
+            known = false;
+        }
+        send((known ? "accepted " : "rejected ") + name + "\n");
+    }
+    if (done1) {
+        featureDone_ = true;
+        featuresNegotiated_ = true;
+    }
+}
+
+void CChessEngine::wbMove(const std::string& text, Outbox& out) {
+    timeSent_ = false;
+    const int state = search_;
+    search_ = 0;
+    const bool computing = state & SEARCH_COMPUTING;
+    if (state & SEARCH_STOP) {
+        // The host cancelled this search: the answer is taken back.
+        send(profile_.undoMoveString);
+        if (computing) {
+            out.move = std::make_unique<MAINVAR>();
+            out.move->iCommand = MAINVAR_MOVE;
+        }
+        return;
+    }
+    std::string t = text;
+    if (!t.empty())
+        t.back() = static_cast<char>(std::toupper(static_cast<unsigned char>(t.back())));
+    auto played = game_.play(t);
+    if (!played) {
+        std::fprintf(stderr, "relayon: %s played an illegal move \"%s\" in %s\n",
+                     profile_.displayName().c_str(), text.c_str(), fen_.c_str());
+        knownPly_ = -2;  // the engine's game and ours differ now
+        if (computing) {
+            out.move = std::make_unique<MAINVAR>();
+            out.move->iCommand = MAINVAR_MOVE;
+            out.sleepBeforeMove = true;
+        }
+        return;
+    }
+    knownPly_ = game_.plies() - 1;
+    game_.undo();
+    MAINVAR reply{};
+    if (lastPv_.vlen > 0 && sameMove(lastPv_.bstvar[0], *played)) {
+        reply = lastPv_;
+    } else {
+        reply.vlen = 1;
+        reply.depth = 1;
+        reply.bstvar[0] = *played;
+        lastPv_ = reply;
+    }
+    if (computing) {
+        reply.iCommand = MAINVAR_MOVE;
+        out.move = std::make_unique<MAINVAR>(reply);
+        out.sleepBeforeMove = true;
+    }
+}
+
+void CChessEngine::wbGameEnd(int result, int msg, const std::string& line, Outbox& out,
+                             bool mateFirst) {
+    result_ = result;
+    const bool computing = search_ & SEARCH_COMPUTING;
+    search_ = 0;
+    if (eventMask_ & EVENT_MSG) {
+        if (mateFirst)
+            out.calls.push_back([](IChessEngineSite* s) { s->OutputMsg(MSG_CHECKMATE, 0, 0, ""); });
+        out.calls.push_back(
+            [msg, line](IChessEngineSite* s) { s->OutputMsg(msg, 0, 0, line.c_str()); });
+    }
+    if (computing) {
+        out.move = std::make_unique<MAINVAR>();
+        out.move->iCommand = MAINVAR_MOVE;
+    }
+}
+
+void CChessEngine::wbCurrentMove(int depth, int left, int total, const std::string& move,
+                                 Outbox& out) {
+    if (move.size() <= 3) return;
+    auto played = game_.play(move);
+    if (!played) return;
+    game_.undo();
+    const EVAR ev = *played;
+    const auto d = static_cast<std::int16_t>(depth + 256 * total);
+    const auto l = static_cast<std::int16_t>(left);
+    out.calls.push_back([d, l, ev](IChessEngineSite* s) { s->OutputNextMove(d, l, ev); });
+}
+
+void CChessEngine::wbBookMovesLine(const std::string& rest) {
+    int number = 0, count = 0, used = 0;
+    if (std::sscanf(rest.c_str(), "[%d/%d]=%n", &number, &count, &used) < 2 || used == 0) return;
+    std::string tail = rest.substr(static_cast<std::size_t>(used));
+    for (char& c : tail)
+        if (c == '=') c = ' ';
+    auto w = words(tail);
+    if (!w.empty() && bookMoves_.NmbrOfMoves < 32) {
+        if (auto played = game_.play(w[0])) {
+            game_.undo();
+            BMOVE& b = bookMoves_.MOVES[bookMoves_.NmbrOfMoves++];
+            b = BMOVE{};
+            b.move = *played;
+            for (std::size_t i = 1; i + 1 < w.size(); i += 2) {
+                if (w[i] == "Priority" && std::atoi(w[i + 1].c_str()) < 3) b.flag |= 0x40;
+                if (w[i] == "Score")
+                    b.score = static_cast<std::int8_t>(std::atoi(w[i + 1].c_str()));
+            }
+        }
+    }
+    if (number == count) bookMovesDone_ = true;
+}
+
+void CChessEngine::wbThinking(const std::string& line, Outbox& out) {
+    if (!(eventMask_ & EVENT_MAINVAR)) return;
+    const bool computing = search_ & SEARCH_COMPUTING;
+    const bool pondering = search_ & SEARCH_PONDERING;
+    if (!(computing || pondering)) return;
+    if (!(computing || (eventMask_ & EVENT_PONDER_MAINVAR) || analyzeParam())) return;
+    int depth = 0, used = 0;
+    char mark = 0;
+    int score = 0;
+    double time = 0, nodes = 0;
+    if (std::sscanf(line.c_str(), " %d%c %d %lf %lf%n", &depth, &mark, &score, &time, &nodes,
+                    &used) < 5 ||
+        used == 0)
+        return;
+    std::string moves = line.substr(static_cast<std::size_t>(used));
+    const std::size_t first = moves.find_first_not_of(" \t");
+    if (first != std::string::npos && moves[first] == '(') return;
+    if (profile_.options & 1) {
+        const int side = (computing || analyzeMode_) ? game_.sideToMove() : 1 - game_.sideToMove();
+        if (side == 1) score = -score;
+    }
+    stats_.analize_cnt = static_cast<std::uint32_t>(nodes);
+    const double t = time <= 0 ? 1 : time;
+    stats_.AvgNodesPerSec = static_cast<std::uint32_t>(nodes * 100 / t);
+    stats_.MaxNodesPerSec = std::max(stats_.MaxNodesPerSec, stats_.AvgNodesPerSec);
+
+    MAINVAR mv{};
+    int played = 0;
+    if (pondering && !analyzeMode_ && lastPv_.vlen > 0 && game_.play(lastPv_.bstvar[0])) {
+        mv.bstvar[mv.vlen++] = lastPv_.bstvar[0];
+        ++played;
+    }
+    for (auto& w : words(moves)) {
+        if (mv.vlen >= MAINVAR_MAX_MOVES) break;
+        if (!looksLikeMove(w)) continue;
+        auto m = game_.play(w);
+        if (!m) break;
+        ++played;
+        mv.bstvar[mv.vlen++] = *m;
+    }
+    for (int i = 0; i < played; ++i) game_.undo();
+    mv.iCommand = computing ? MAINVAR_THINKING : MAINVAR_PONDERING;
+    mv.depth = static_cast<std::int16_t>(depth);
+    mv.score = static_cast<std::int16_t>(std::clamp(score, -32767, 32767));
+    if (computing) lastPv_ = mv;
+    if (mv.vlen > 0) out.calls.push_back([mv](IChessEngineSite* s) { s->OutputMainVar(&mv); });
+}
+
+void CChessEngine::wbParse(const std::string& line, Outbox& out) {
+    if (line.empty()) return;
+    const std::string& prefix = profile_.infoPrefix;
+    if (!prefix.empty() && prefix.size() < line.size() && startsWith(line, prefix)) {
+        if (sendEngineInfo_) {
+            const std::string rest = line.substr(prefix.size());
+            out.calls.push_back(
+                [rest](IChessEngineSite* s) { s->OutputMsg(MSG_ENGINE_INFO, 0, 0, rest.c_str()); });
+        }
+        return;
+    }
+    const auto w = words(line);
+    if (w.size() == 2 && w[0] == "move") return wbMove(w[1], out);
+    if (w.size() == 3 && w[1] == "...") return wbMove(w[2], out);
+    if ((line.size() > 1 && startsWith(std::string_view(line).substr(1), "llegal move")) ||
+        startsWith(line, "Error")) {
+        // Only an answer about the clocks themselves: engines also refuse other
+        // commands (a level's "depth"), and those answers may follow "time".
+        const bool aboutClocks = line.find("time") != std::string::npos ||
+                                 line.find("otim") != std::string::npos ||
+                                 line.find(':') == std::string::npos;
+        if (timeSent_ && aboutClocks) {
+            // The engine does not know "time": stop sending the clocks.
+            profile_.options &= ~6;
+            timeSent_ = false;
+        }
+        return;
+    }
+    const int opponentWins = engineColor_ == 0 ? 2 : 1;
+    const int engineWins = engineColor_ == 0 ? 1 : 2;
+    if (startsWith(line, "1-0")) return wbGameEnd(1, MSG_SHOW_TEXT, line, out, false);
+    if (startsWith(line, "0-1")) return wbGameEnd(2, MSG_SHOW_TEXT, line, out, false);
+    if (startsWith(line, "1/2")) return wbGameEnd(3, MSG_SHOW_TEXT, line, out, false);
+    if (startsWith(line, "White resign")) return wbGameEnd(2, MSG_RESIGNS, line, out, false);
+    if (startsWith(line, "Black resign")) return wbGameEnd(1, MSG_RESIGNS, line, out, false);
+    if (startsWith(line, "White") && !(line.size() > 5 && line[5] == '(') &&
+        line.find("Black") == std::string::npos)
+        return wbGameEnd(1, MSG_SHOW_TEXT, line, out, false);
+    if (startsWith(line, "Black")) return wbGameEnd(2, MSG_SHOW_TEXT, line, out, false);
+    if (startsWith(line, "resign") || startsWith(line, "computer resigns"))
+        return wbGameEnd(opponentWins, MSG_RESIGNS, line, out, false);
+    if (startsWith(line, "opponent mates"))
+        return wbGameEnd(opponentWins, MSG_SHOW_TEXT, line, out, true);
+    if (startsWith(line, "computer mates"))
+        return wbGameEnd(engineWins, MSG_SHOW_TEXT, line, out, true);
+    if (startsWith(line, "checkmate"))
+        return wbGameEnd(game_.sideToMove() == 1 ? 1 : 2, MSG_SHOW_TEXT, line, out, false);
+    if (startsWith(line, "Draw") || line.find("game is a draw") != std::string::npos)
+        return wbGameEnd(3, MSG_SHOW_TEXT, line, out, false);
+    if (startsWith(line, "feature ")) {
+        wbFeatures(line.substr(8));
+        if (featureDone_ && featuresNegotiated_ && !nameAnnounced_) {
+            nameAnnounced_ = true;
+            announceName(out);
+        }
+        return;
+    }
+    if (startsWith(line, "stat01:")) {
+        if (!(eventMask_ & EVENT_NEXTMOVE)) return;
+        if (!((search_ & SEARCH_COMPUTING) || (eventMask_ & EVENT_PONDER_MAINVAR) ||
+              analyzeParam()))
+            return;
+        int time = 0, nodes = 0, depth = 0, left = 0, total = 0;
+        char move[64] = {};
+        if (std::sscanf(line.c_str() + 7, " %d %d %d %d %d %63s", &time, &nodes, &depth, &left,
+                        &total, move) == 6)
+            wbCurrentMove(depth, left, total, move, out);
+        return;
+    }
+    if (startsWith(line, "var:")) {
+        const std::string rest = line.substr(line.find_first_not_of(' ', 4) == std::string::npos
+                                                 ? line.size()
+                                                 : line.find_first_not_of(' ', 4));
+        if (startsWith(rest, "curmov=")) {
+            if (!(eventMask_ & EVENT_NEXTMOVE)) return;
+            int depth = 0, left = 0, total = 0;
+            char move[64] = {};
+            if (std::sscanf(rest.c_str() + 7, " %d %d %d %63s", &depth, &left, &total, move) == 4)
+                wbCurrentMove(depth, left, total, move, out);
+        } else if (startsWith(rest, "bookmoves")) {
+            wbBookMovesLine(rest.substr(9));
+        }
+        return;
+    }
+    static constexpr const char* kTells[] = {"tellopponent ", "tellothers ",    "tellall ",
+                                             "telluser ",     "tellusererror ", "askuser ",
+                                             "tellics ",      "tellicsnoalias "};
+    for (const char* t : kTells) {
+        if (startsWith(line, t)) {
+            if (eventMask_ & EVENT_MSG)
+                out.calls.push_back([line](IChessEngineSite* s) {
+                    s->OutputMsg(MSG_TO_OPPONENT, 0, 0, line.c_str());
+                });
+            return;
+        }
+    }
+    wbThinking(line, out);
+}
+
+}  // namespace zw::relayon

@@ -1,0 +1,245 @@
+// What real engines rarely do, played by a scripted engine (fake_engine.py).
+#include <fstream>
+
+#include "engine_fixture.h"
+#include "zw/component.h"
+#include "zw/registry.h"
+
+namespace zw::relayon::test {
+namespace {
+
+const std::string kFake =
+    std::string(ZW_SOURCE_DIR) + "/engineadapter/relayon/tests/fake_engine.py";
+
+class FakeEngineTest : public EngineTest {
+  protected:
+    // Starts the fake engine with `script` as a WinBoard 2 (or other) engine.
+    Status startScript(const std::string& script, int protocol = 2,
+                       std::map<std::string, std::string> extra = {},
+                       EngineTimeouts timeouts = {}) {
+        const auto file = dir_ / "script.txt";
+        std::ofstream(file) << script;
+        writeProfile("fake", {"fake", "/usr/bin/python3", kFake + " " + file.string(), protocol},
+                     extra);
+        return start("fake", &timeouts);
+    }
+    static std::string xboard(const std::string& onGo) {
+        return "on protover\n  say feature myname=\"Fake\" done=1\non go\n" + onGo;
+    }
+    std::vector<int> messageIds() const {
+        std::vector<int> ids;
+        for (auto& m : site_->messages) ids.push_back(m.first);
+        return ids;
+    }
+};
+
+TEST_F(FakeEngineTest, DoneZeroThenSilenceWaitsTheLongWait) {
+    EngineTimeouts t;
+    t.featureDone0WaitMs = 400;
+    ASSERT_EQ(startScript("on protover\n  say feature done=0\n", 2, {}, t), S_OK);
+    // The init string follows only after the long wait ran out.
+    const std::string s = sent();
+    EXPECT_EQ(s.find("xboard\nprotover 2\n"), 0u);
+    EXPECT_NE(s.find("new\nhard\npost\n"), std::string::npos);
+    pump(50);
+    EXPECT_EQ(site_->name(), "python3");
+}
+
+TEST_F(FakeEngineTest, ErrorAfterTimeStopsTheClocksAndIsSaved) {
+    ASSERT_EQ(
+        startScript("on protover\n  say feature done=1\non time\n"
+                    "  say Error (unknown command): time\non go\n  sleep 100\n  say move e2e4\n"),
+        S_OK);
+    EXPECT_EQ(engine_->profile().options & 6, 2);
+    EXPECT_EQ(computeMove(), "e2e4");
+    EXPECT_EQ(engine_->profile().options & 6, 0);
+    // A later save of the profile keeps them cleared.
+    const auto file = dir_ / "saved.ini";
+    ASSERT_EQ(engine_->profile().save(file, "fake"), S_OK);
+    ProfileFile saved(file);
+    ASSERT_EQ(saved.load(), S_OK);
+    EXPECT_EQ(saved.getInt("fake", "Options", -1), 0);
+}
+
+TEST_F(FakeEngineTest, MoveForms) {
+    struct Case {
+        const char* output;
+        const char* move;  // "" = an empty line for the host
+    } cases[] = {
+        {"1. ... e2e4", "e2e4"},
+        {"move g1f3", "g1f3"},
+        {"move e2e5", ""},  // illegal
+        {"move Nf3", "g1f3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        ASSERT_EQ(startScript(xboard(std::string("  say ") + c.output + "\n")), S_OK);
+        EXPECT_EQ(computeMove(), c.move);
+        engine_->Stop();
+    }
+}
+
+TEST_F(FakeEngineTest, AnIllegalMoveMakesTheEngineGetTheWholePositionAgain) {
+    ASSERT_EQ(startScript(xboard("  say move e2e5\n")), S_OK);
+    EXPECT_EQ(computeMove(), "");
+    const std::size_t before = sent().size();
+    computeMove();
+    EXPECT_NE(sent().find("new\n", before), std::string::npos);
+}
+
+TEST_F(FakeEngineTest, CrashMidSearchIsReported) {
+    ASSERT_EQ(startScript(xboard("  sleep 100\n  crash\n")), S_OK);
+    EXPECT_EQ(computeMove(), "");
+    pump(50);
+    bool named = false;
+    for (auto& m : site_->messages)
+        named =
+            named || (m.first == MSG_SHOW_TEXT && m.second.find("signal 11") != std::string::npos);
+    EXPECT_TRUE(named);
+    EXPECT_EQ(engine_->StartComputerMove(0), S_FALSE);
+    EXPECT_EQ(engine_->Stop(), S_OK);
+}
+
+TEST_F(FakeEngineTest, LongLinesArriveInPieces) {
+    ASSERT_EQ(
+        startScript(xboard("  say telluser " + std::string(800, 'x') + "\n  say move e2e4\n")),
+        S_OK);
+    EXPECT_EQ(computeMove(), "e2e4");
+    pump(50);
+    ASSERT_TRUE(site_->hasMessage(MSG_TO_OPPONENT));
+    for (auto& m : site_->messages)
+        if (m.first == MSG_TO_OPPONENT) {
+            EXPECT_EQ(m.second.size(), 699u);
+        }
+}
+
+TEST_F(FakeEngineTest, StopEndsAnEngineThatIgnoresQuit) {
+    EngineTimeouts t;
+    t.processExitWaitMs = 300;
+    ASSERT_EQ(
+        startScript("on protover\n  say feature done=1\non quit\n  say bye\n  say 1-0\n  hang\n", 2,
+                    {}, t),
+        S_OK);
+    EXPECT_EQ(engine_->Stop(), S_OK);
+    pump(50);
+    for (auto& m : site_->messages) EXPECT_NE(m.first, MSG_SHOW_TEXT) << m.second;
+}
+
+TEST_F(FakeEngineTest, BlackToMoveInEditModeStartsWithForceAndA2A3) {
+    ASSERT_EQ(startScript("", 1), S_OK);
+    CHSBRD pos{};
+    ASSERT_EQ(chess::readFen("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", pos), 0);
+    ASSERT_EQ(engine_->put_Position(&pos), S_OK);
+    EXPECT_NE(sent().find("new\nrandom\nforce\na2a3\nedit\n#\nKe1\nPe2\nc\nKe8\nc\n.\n"),
+              std::string::npos)
+        << sent();
+}
+
+TEST_F(FakeEngineTest, ThinkingCurrentMoveAndBookMoves) {
+    ASSERT_EQ(startScript(xboard("  say stat01: 100 2000 5 10 20 d2d4\n"
+                                 "  say  5 31 100 12345 1. e4 e5 2. Nf3 (x)\n  say move e2e4\n") +
+                              "on getvar\n  say var: bookmoves[1/2]=e2e4 Priority=1 Score=10\n"
+                              "  say var: bookmoves[2/2]=d2d4 Priority=5 Score=-3\n",
+                          2, {{"Options", "18"}}),
+              S_OK);
+    EXPECT_EQ(computeMove(), "e2e4");
+    ASSERT_EQ(site_->thinking.size(), 1u);
+    const MAINVAR& t = site_->thinking[0];
+    EXPECT_EQ(t.iCommand, MAINVAR_THINKING);
+    EXPECT_EQ(t.depth, 5);
+    EXPECT_EQ(t.score, 31);
+    EXPECT_EQ(t.vlen, 3);
+    EXPECT_EQ(site_->moves.back().vlen, 3);  // the move keeps its line
+    ASSERT_EQ(site_->nextMoves.size(), 1u);
+    EXPECT_EQ(std::get<0>(site_->nextMoves[0]), 5 + 256 * 20);
+    EXPECT_EQ(std::get<1>(site_->nextMoves[0]), 10);
+    B_STATS st{};
+    engine_->GetProgress(&st, nullptr);
+    EXPECT_EQ(st.analize_cnt, 12345u);
+
+    W_BOOKMOVES book{};
+    ASSERT_EQ(engine_->GetBookMoves(&book), S_OK);
+    ASSERT_EQ(book.NmbrOfMoves, 2);
+    EXPECT_EQ(coordinateText(book.MOVES[0].move), "e2e4");
+    EXPECT_EQ(book.MOVES[0].flag & 0x40, 0x40);
+    EXPECT_EQ(book.MOVES[0].score, 10);
+    EXPECT_EQ(book.MOVES[1].flag & 0x40, 0);
+    EXPECT_EQ(book.MOVES[1].score, -3);
+}
+
+TEST_F(FakeEngineTest, GameEndLines) {
+    struct Case {
+        const char* line;
+        std::vector<int> messages;  // after the name
+    } cases[] = {
+        {"0-1 {Black mates}", {MSG_SHOW_TEXT}},
+        {"White resigns", {MSG_RESIGNS}},
+        {"resign", {MSG_RESIGNS}},
+        {"computer mates", {MSG_CHECKMATE, MSG_SHOW_TEXT}},
+        {"1/2-1/2 {Draw by repetition}", {MSG_SHOW_TEXT}},
+        {"tellopponent good game", {MSG_TO_OPPONENT}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        site_->messages.clear();
+        site_->moves.clear();
+        ASSERT_EQ(startScript(xboard(std::string("  say ") + c.line + "\n  say move e2e4\n")),
+                  S_OK);
+        computeMove();
+        pump(50);
+        std::vector<int> ids = messageIds();
+        ids.erase(ids.begin());  // the name
+        EXPECT_EQ(ids, c.messages);
+        // A game end while computing leaves the host an empty move line.
+        ASSERT_FALSE(site_->moves.empty());
+        EXPECT_EQ(site_->moves.front().vlen, c.messages[0] == MSG_TO_OPPONENT ? 1 : 0);
+        engine_->Stop();
+    }
+}
+
+TEST_F(FakeEngineTest, StartFailureAsksTheHost) {
+    writeProfile("missing", {"missing", "/nonexistent/engine", "", 2});
+    site_->answerYes = false;
+    EXPECT_LT(start("missing"), 0);
+    EXPECT_EQ(site_->questions, 1);
+}
+
+}  // namespace
+}  // namespace zw::relayon::test
+
+namespace zw::relayon::test {
+namespace {
+
+TEST(RelayonServer, RegistersItsClassAndProgIds) {
+    char tmpl[] = "/tmp/relayon_reg.XXXXXX";
+    const std::filesystem::path dir = mkdtemp(tmpl);
+    const auto previous = registryDir();
+    setRegistryDir(dir);
+    ASSERT_EQ(registerServer(std::filesystem::path(ZW_STAGE_DIR) / "librelayon.so"), S_OK);
+    ClassInfo info;
+    ASSERT_EQ(classInfo(CLSID_CChessRelayon6, info), S_OK);
+    EXPECT_EQ(info.name, "Winboard adapter");
+    EXPECT_EQ(info.progId, "Relayon.ChessIf6.1");
+    EXPECT_EQ(info.versionIndependentProgId, "Relayon.ChessIf6");
+    for (const char* progId : {"Relayon.ChessIf6.1", "Relayon.ChessIf6", "Relayon.ChessIf"}) {
+        ComPtr<IChessEngine2> engine;
+        ASSERT_EQ(createInstance(progId, engine), S_OK) << progId;
+        // Nothing runs before Load or InitNew.
+        EXPECT_EQ(engine->Start(nullptr), E_UNEXPECTED);
+        EXPECT_TRUE(engine.as<IChessExtProp2>());
+        EXPECT_TRUE(engine.as<IChessEngineFeatures>());
+        EXPECT_FALSE(engine.as<IChessBook>());
+        auto persist = engine.as<IPersistStreamInit>();
+        ASSERT_TRUE(persist);
+        Guid id;
+        EXPECT_EQ(persist->GetClassID(&id), S_OK);
+        EXPECT_EQ(id, IChessEngine::IID);
+        EXPECT_EQ(persist->IsDirty(), S_FALSE);
+    }
+    EXPECT_EQ(unregisterServer(std::filesystem::path(ZW_STAGE_DIR) / "librelayon.so"), S_OK);
+    setRegistryDir(previous);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zw::relayon::test

@@ -1,0 +1,209 @@
+// zwprobe: plays engines against themselves or each other through the engine
+// adapter's component, checking every move, and reports protocol faults.
+//
+//   zwprobe [--games N] [--movetime S | --level mode,depth1,depth2,time1,moves1,time2,moves2]
+//           [--pgn FILE] [--log FILE] [--traffic FILE] [--profiles DIR] [--max-plies N]
+//           [--move-timeout MS]
+//           ENGINE [ENGINE2]
+//
+// ENGINE is a profile key of relayon.ini in the profile directory, or
+// exe:PATH[ ARGS][:PROTOCOL] for an executable without a profile. Games longer than
+// --max-plies (default 200) end unfinished ("*"). --log gets the moves and the
+// engines' messages, --traffic the protocol traffic of exe: engines. The exit status is 1 when an
+// engine broke the protocol (illegal move, no move in time, crash), 2 for usage errors.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "probe_game.h"
+#include "probe_site.h"
+#include "zw/apartment.h"
+#include "zw/component.h"
+#include "zw/component_server.h"
+#include "zw/persist_stream.h"
+#include "zw/profile_file.h"
+
+namespace fs = std::filesystem;
+using namespace zw;
+
+namespace {
+
+int usage(const char* why) {
+    std::fprintf(stderr,
+                 "zwprobe: %s\nusage: zwprobe [--games N] [--movetime S | --level "
+                 "mode,depth1,depth2,time1,moves1,time2,moves2] [--pgn FILE] [--log FILE] "
+                 "[--profiles DIR] [--max-plies N] [--move-timeout MS] ENGINE [ENGINE2]\n",
+                 why);
+    return 2;
+}
+
+bool parseLevel(const std::string& text, LEVEL& level) {
+    int v[7] = {};
+    if (std::sscanf(text.c_str(), "%d,%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                    &v[6]) < 2)
+        return false;
+    level = LEVEL{};
+    level.mode = static_cast<std::uint16_t>(v[0]);
+    level.depth1 = static_cast<std::int16_t>(v[1]);
+    level.depth2 = static_cast<std::int16_t>(v[2]);
+    level.time1 = static_cast<std::uint16_t>(v[3]);
+    level.moves1 = static_cast<std::uint16_t>(v[4]);
+    level.time2 = static_cast<std::uint16_t>(v[5]);
+    level.moves2 = static_cast<std::uint16_t>(v[6]);
+    return true;
+}
+
+DllGetClassObjectFn loadAdapter() {
+    const fs::path lib = thisModulePath().parent_path() / "librelayon.so";
+    void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "zwprobe: cannot load %s: %s\n", lib.c_str(), dlerror());
+        return nullptr;
+    }
+    return reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
+}
+
+// An exe: engine gets a section of its own in a private relayon.ini.
+bool writeExeProfile(const fs::path& dir, const std::string& key, std::string spec,
+                     const std::string& logfile) {
+    int protocol = 1;
+    const auto colon = spec.rfind(':');
+    if (colon != std::string::npos && colon + 1 < spec.size() &&
+        spec.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        protocol = std::atoi(spec.c_str() + colon + 1);
+        spec.resize(colon);
+    }
+    std::string path = spec, args;
+    if (const auto blank = spec.find(' '); blank != std::string::npos) {
+        path = spec.substr(0, blank);
+        args = spec.substr(blank + 1);
+    }
+    if (!fs::exists(path)) {
+        std::fprintf(stderr, "zwprobe: no engine at %s\n", path.c_str());
+        return false;
+    }
+    ProfileFile ini(dir / "relayon.ini");
+    ini.setString(key, "EnginePath", args.empty() ? path : "\"" + path + "\" " + args);
+    ini.setString(key, "Protocol", std::to_string(protocol));
+    if (!logfile.empty()) ini.setString(key, "Logfile", logfile);
+    return succeeded(ini.save());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int games = 1;
+    probe::GameOptions options;
+    options.level.mode = LEVEL_TIME_PER_MOVE;
+    options.level.time1 = 1;
+    std::string pgnFile, logFile, profiles, trafficFile;
+    std::vector<std::string> specs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        if (a == "--games") {
+            games = std::atoi(value().c_str());
+        } else if (a == "--movetime") {
+            options.level = LEVEL{};
+            options.level.mode = LEVEL_TIME_PER_MOVE;
+            options.level.time1 = static_cast<std::uint16_t>(std::atoi(value().c_str()));
+        } else if (a == "--level") {
+            if (!parseLevel(value(), options.level)) return usage("bad --level");
+        } else if (a == "--pgn") {
+            pgnFile = value();
+        } else if (a == "--log") {
+            logFile = value();
+        } else if (a == "--traffic") {
+            trafficFile = value();
+        } else if (a == "--profiles") {
+            profiles = value();
+        } else if (a == "--max-plies") {
+            options.maxPlies = std::atoi(value().c_str());
+        } else if (a == "--move-timeout") {
+            options.moveTimeoutMs = std::atoi(value().c_str());
+        } else if (!a.empty() && a[0] == '-') {
+            return usage(("unknown option " + a).c_str());
+        } else {
+            specs.push_back(a);
+        }
+    }
+    if (specs.empty() || specs.size() > 2 || games < 1) return usage("one or two engines");
+    if (options.level.mode == LEVEL_TIME_PER_MOVE || options.level.mode == LEVEL_AVERAGE_TIME)
+        options.moveTimeoutMs = std::max(options.moveTimeoutMs, options.level.time1 * 3000 + 5000);
+
+    Apartment apartment;
+    auto getClassObject = loadAdapter();
+    if (!getClassObject) return 2;
+    ComPtr<IClassFactory> factory;
+    if (failed(getClassObject(CLSID_CChessRelayon6, IClassFactory::IID, factory.putVoid())))
+        return usage("the adapter has no engine class");
+
+    std::FILE* log = logFile.empty() ? nullptr : std::fopen(logFile.c_str(), "a");
+    char tmpl[] = "/tmp/zwprobe.XXXXXX";
+    const char* tmp = mkdtemp(tmpl);
+    if (!tmp) return usage("cannot create a temporary folder");
+
+    std::vector<probe::Player> players(specs.size());
+    std::vector<ComPtr<probe::ProbeSite>> sites;
+    int errors = 0;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        auto& p = players[i];
+        std::string key = specs[i], dir = profiles;
+        if (key.rfind("exe:", 0) == 0) {
+            dir = tmp;
+            key = "probe" + std::to_string(i + 1);
+            if (!writeExeProfile(dir, key, specs[i].substr(4), trafficFile))
+                return usage("bad engine");
+        }
+        factory->createInstance(nullptr, IChessEngine2::IID, p.engine.putVoid());
+        if (!p.engine) return usage("cannot create the engine object");
+        p.engine.as<IPersistStreamInit>()->InitNew();
+        auto ext = p.engine.as<IChessExtProp2>();
+        if (!dir.empty()) ext->put_EngineProfileDir(dir.c_str());
+        if (failed(ext->put_EngineProfileKey(key.c_str())))
+            std::fprintf(stderr, "zwprobe: no profile %s\n", key.c_str());
+        auto site = makeObject<probe::ProbeSite>();
+        site->log = log;
+        site->label = "engine" + std::to_string(i + 1);
+        p.site = site.get();
+        sites.push_back(site);
+        const Status s = p.engine->Start(site.get());
+        if (failed(s)) {
+            std::fprintf(stderr, "zwprobe: %s did not start (0x%08x)\n", specs[i].c_str(),
+                         static_cast<unsigned>(s));
+            std::printf("games %d completed 0 errors 1\n", games);
+            return 1;
+        }
+        p.engine->put_EventMask(EVENT_MASK_HOST);
+        apartment.pump(std::chrono::milliseconds(50));
+        p.name = site->name.empty() ? specs[i] : site->name;
+    }
+
+    std::FILE* pgn = pgnFile.empty() ? nullptr : std::fopen(pgnFile.c_str(), "w");
+    int completed = 0;
+    for (int g = 0; g < games; ++g) {
+        probe::Player& a = players[0];
+        probe::Player& b = players.size() > 1 ? players[1] : players[0];
+        const bool swap = g % 2 == 1;
+        probe::GameRecord r = probe::playGame(swap ? b : a, swap ? a : b, options, log);
+        if (r.error)
+            ++errors;
+        else
+            ++completed;
+        std::fprintf(stderr, "game %d: %s - %s %s (%zu plies) %s\n", g + 1, r.white.c_str(),
+                     r.black.c_str(), r.result.c_str(), r.san.size(), r.termination.c_str());
+        if (pgn) probe::writePgn(pgn, r, g + 1);
+    }
+    for (auto& p : players) p.engine->Stop();
+    if (pgn) std::fclose(pgn);
+    if (log) std::fclose(log);
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
+    std::printf("games %d completed %d errors %d\n", games, completed, errors);
+    return errors ? 1 : 0;
+}
