@@ -26,11 +26,11 @@ void runEditorsAndReader(const BoardFactory& make, int steps) {
         for (int i = 0; i < steps; ++i) randomStep(*g, rng, *names, false);
     };
     std::thread reader([&] {
-        while (!stop) {
+        do {  // at least one view, even when the editors finish before this thread runs
             std::string broken = brokenInvariant(g->view(), make);
             if (!broken.empty() && firstBroken.empty()) firstBroken = broken;
             ++views;
-        }
+        } while (!stop);
     });
     std::thread a(editor, 1u), b(editor, 2u);
     a.join();
