@@ -46,11 +46,6 @@ std::optional<long> numberAfter(std::string_view line, std::string_view key) {
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
-// The header is written by a property put; CBook keeps its header writer private.
-Status writeHeaderOf(book::CBook& b) {
-    return b.setReadOnly(b.readOnly());
-}
-
 }  // namespace
 
 book::PositionKey bookKeyOf(const book::CBook& b, const chess::ChessPosition& board) {
@@ -174,7 +169,7 @@ Status CMyBookHandler::putMoves(int index, std::string_view positionText,
         s = b->putMove(key, storedMoveOf(m.move), m.score, flags, -1, m.flag);
         if (failed(s)) return s;
     }
-    return moves.empty() ? S_OK : writeHeaderOf(*b);
+    return moves.empty() ? S_OK : b->flushHeader();
 }
 
 Status CMyBookHandler::addLine(int index, std::string_view gameText, int maxPlies, bool learning) {
@@ -246,7 +241,7 @@ Status CMyBookHandler::updateMovesByText(int index, std::string_view positionTex
         if (failed(s)) return s;
         ++applied;
     }
-    return applied ? writeHeaderOf(*b) : S_OK;
+    return applied ? b->flushHeader() : S_OK;
 }
 
 Status CMyBookHandler::getProperty(int index, std::string_view key, std::string* value) {
