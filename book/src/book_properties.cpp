@@ -34,6 +34,12 @@ Status CBook::setReadOnly(bool on) {
     return writeHeader();
 }
 
+Status CBook::flushHeader() {
+    if (!isOpen()) return BOOK_E_NOTOPEN;
+    if (!writable_) return E_ACCESSDENIED;
+    return writeHeader();
+}
+
 Status CBook::setScoreByMoveOrder(bool on) {
     Status s = checkWritable();
     if (failed(s)) return s;

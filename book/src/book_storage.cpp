@@ -10,23 +10,11 @@
 #include <new>
 
 #include "zw/book/book.h"
+#include "zw/file_io.h"
 
 namespace zw::book {
 
 namespace {
-
-bool readExact(int fd, std::uint64_t offset, void* data, std::size_t size) {
-    auto* p = static_cast<std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        offset += static_cast<std::uint64_t>(n);
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool lastExtensionIs(const std::string& path, std::string_view ext) {
     const auto slash = path.find_last_of('/');
@@ -151,17 +139,7 @@ Status CBook::create(const std::string& path, std::string_view format) {
     std::strcpy(reinterpret_cast<char*>(image.data() + f->recordSize + 4), "No comment");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return statusFromErrno(errno);
-    std::size_t done = 0;
-    Status s = S_OK;
-    while (done < image.size()) {
-        const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            s = statusFromErrno(n < 0 ? errno : ENOSPC);
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    Status s = writeAll(fd, image.data(), image.size()) ? S_OK : statusFromErrno(errno);
     if (succeeded(s) && ::fsync(fd) != 0) s = statusFromErrno(errno);
     if (::close(fd) != 0 && succeeded(s)) s = statusFromErrno(errno);
     if (failed(s)) {
@@ -194,16 +172,7 @@ Status CBook::loadRecord(int n, std::uint8_t** rec) {
 }
 
 Status CBook::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return statusFromErrno(n < 0 ? errno : ENOSPC);
-        p += n;
-        offset += static_cast<std::uint64_t>(n);
-        size -= static_cast<std::size_t>(n);
-    }
-    return S_OK;
+    return writeAllAt(fd_, offset, data, size) ? S_OK : statusFromErrno(errno);
 }
 
 Status CBook::writeRecord(int n) {

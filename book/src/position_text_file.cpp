@@ -8,37 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zw/file_io.h"
+
 namespace zw::book {
 
 namespace {
-
-bool preadExact(int fd, std::uint64_t offset, void* data, std::size_t size) {
-    auto* p = static_cast<std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        offset += static_cast<std::uint64_t>(n);
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The text at `offset`, up to its NUL, at most `limit` bytes.
 std::string readText(int fd, std::uint32_t offset, std::size_t limit) {
@@ -71,19 +45,19 @@ Status CPositionTextFile::openRead(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return statusFromErrno(errno);
     TEXTFILEHEADER h{};
-    if (!preadExact(fd, 0, &h, 12) || (h.magic != kTextFileMagic && h.magic != kTextFileMagicOld) ||
+    if (!readExact(fd, 0, &h, 12) || (h.magic != kTextFileMagic && h.magic != kTextFileMagicOld) ||
         h.itemCount < 0 || h.tableOffset < 12) {
         ::close(fd);
         return E_FAIL;
     }
     std::vector<TEXTFILEITEM> items(static_cast<std::size_t>(h.itemCount));
-    if (!preadExact(fd, static_cast<std::uint64_t>(h.tableOffset), items.data(),
-                    items.size() * sizeof(TEXTFILEITEM))) {
+    if (!readExact(fd, static_cast<std::uint64_t>(h.tableOffset), items.data(),
+                   items.size() * sizeof(TEXTFILEITEM))) {
         ::close(fd);
         return E_FAIL;
     }
     std::int32_t checksum = 0;
-    if (h.magic == kTextFileMagic && h.tableOffset >= 16) preadExact(fd, 12, &checksum, 4);
+    if (h.magic == kTextFileMagic && h.tableOffset >= 16) readExact(fd, 12, &checksum, 4);
     fd_ = fd;
     path_ = path;
     items_ = std::move(items);

@@ -169,7 +169,9 @@ TEST_F(BookEdit, OpenFailuresAndReadOnlyRules) {
         EXPECT_EQ(b.addLine(line, 0, 0), expected);
         EXPECT_EQ(b.deleteLine(line), expected);
         EXPECT_EQ(b.setDescription("x"), expected);
+        EXPECT_EQ(b.flushHeader(), expected);
         EXPECT_EQ(b.close(), S_OK);
+        EXPECT_EQ(b.flushHeader(), BOOK_E_NOTOPEN);
         if (c.readOnly) {
             EXPECT_EQ(test::readFile(c.file), before);
         }

@@ -1,5 +1,5 @@
 #pragma once
-// Temporary folders and file helpers for the book tests.
+// Temporary folders and whole-file I/O for the book and optimiser tests.
 #include <gtest/gtest.h>
 
 #include <cstdint>

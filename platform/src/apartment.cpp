@@ -27,15 +27,6 @@ constexpr auto kConditionPoll = std::chrono::milliseconds(10);
 // Without a condition it sleeps until work, a timer or this long (nothing depends on it).
 constexpr auto kIdleSlice = std::chrono::seconds(1);
 
-Clock::time_point deadlineAfter(std::chrono::milliseconds timeout) {
-    const auto now = Clock::now();
-    if (timeout <= std::chrono::milliseconds::zero()) return now;
-    if (timeout >=
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now))
-        return Clock::time_point::max();
-    return now + timeout;
-}
-
 void logTaskException(const char* what, std::exception_ptr error) {
     try {
         std::rethrow_exception(error);

@@ -2,16 +2,11 @@
 
 #include <cstdio>
 
+#include "zw/ascii_text.h"
+
 namespace zw {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Reads n hex digits at text[pos]; false on any non-hex character.
 bool readHex(std::string_view text, std::size_t pos, int n, std::uint64_t& out) {

@@ -5,13 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <system_error>
+
+#include "zw/atomic_file.h"
+#include "zw/file_io.h"
 
 namespace zw {
 
@@ -33,19 +35,6 @@ Status errnoStatus(const std::string& what, const std::filesystem::path& p) {
     const int err = errno;
     logWarning(what + " " + p.string() + ": " + std::strerror(err));
     return statusFromErrno(err ? err : EIO);
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -114,17 +103,7 @@ Status HiveStore::refresh(int lockFd, bool force) {
         if (::fstat(fd, &st) == 0)
             now = {true, st.st_dev, st.st_ino, st.st_size,
                    static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                problem = std::string("cannot be read: ") + std::strerror(errno);
-                break;
-            }
-            if (n == 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-        }
+        if (!readAll(fd, text)) problem = std::string("cannot be read: ") + std::strerror(errno);
     }
     RegNode tree;
     std::string error;
@@ -168,30 +147,6 @@ Status HiveStore::moveAside(const std::string& reason) {
     return S_OK;
 }
 
-Status HiveStore::writeFile(const std::string& text) {
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp = file_.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(counter.fetch_add(1));
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return errnoStatus("cannot create", tmp);
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), file_.c_str()) != 0) {
-        errno = ok ? errno : err;
-        Status s = errnoStatus("cannot write", file_);
-        ::unlink(tmp.c_str());
-        return s;
-    }
-    // Make the rename itself durable.
-    const int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return S_OK;
-}
-
 Status HiveStore::read(const std::function<Status(const RegNode& root)>& reader) {
     std::lock_guard lock(mutex_);
     Status s = refresh(-1, false);
@@ -212,7 +167,7 @@ Status HiveStore::modify(const std::function<Status(RegNode& root)>& change) {
     if (failed(s)) return s;
     std::string text = serializeRegistry(tree);
     if (text == text_) return s;
-    if (Status w = writeFile(text); failed(w)) {
+    if (Status w = writeFileAtomically(file_, text); failed(w)) {
         loaded_ = false;
         return w;
     }

@@ -38,7 +38,6 @@ class HiveStore {
     // Brings tree_ up to the file; with lockFd >= 0 the file lock is held.
     Status refresh(int lockFd, bool force);
     Status moveAside(const std::string& reason);
-    Status writeFile(const std::string& text);
     Status lockFile(int& fd);
 
     std::filesystem::path file_;

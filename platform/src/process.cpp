@@ -24,15 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point deadlineAfter(std::chrono::milliseconds timeout) {
-    const auto now = Clock::now();
-    if (timeout <= std::chrono::milliseconds::zero()) return now;
-    if (timeout >=
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now))
-        return Clock::time_point::max();
-    return now + timeout;
-}
-
 // poll() timeout for the time left until deadline, rounded up; -1 for no deadline.
 int pollMillis(Clock::time_point deadline) {
     if (deadline == Clock::time_point::max()) return -1;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -12,6 +11,8 @@
 #include <cstring>
 
 #include "zw/ascii_text.h"
+#include "zw/atomic_file.h"
+#include "zw/file_io.h"
 
 namespace zw {
 namespace fs = std::filesystem;
@@ -65,60 +66,6 @@ Status errnoStatus(const char* what, const fs::path& p) {
     return statusFromErrno(err);
 }
 
-// Writes `data` to a fresh file beside `target` and renames it over `target`, so a
-// reader sees either the old or the new file, never a part. Returns the new file's
-// stat through `st`.
-Status writeAtomically(const fs::path& target, std::string_view data, struct stat& st) {
-    static std::atomic<unsigned> counter{0};
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    int fd = -1;
-    fs::path tmp;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = dir / ("." + target.filename().string() + ".tmp." + std::to_string(::getpid()) + "." +
-                     std::to_string(counter++));
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return errnoStatus("cannot create temporary file", tmp);
-
-    auto fail = [&](const char* what) {
-        const Status s = errnoStatus(what, tmp);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return s;
-    };
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
-        return fail("cannot copy permissions");
-    for (std::size_t done = 0; done < data.size();) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("write failed");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail("fsync failed");
-    if (::fstat(fd, &st) != 0) return fail("fstat failed");
-    if (::close(fd) != 0) {
-        const Status s = errnoStatus("close failed", tmp);
-        ::unlink(tmp.c_str());
-        return s;
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        const Status s = errnoStatus("rename failed", target);
-        ::unlink(tmp.c_str());
-        return s;
-    }
-    // The rename itself must reach the disk too.
-    if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return S_OK;
-}
-
 }  // namespace
 
 ProfileFile::Stamp ProfileFile::stampOf(const fs::path& p) {
@@ -150,17 +97,10 @@ Status ProfileFile::load() {
     struct stat st {};
     const Stamp before = ::fstat(fd, &st) == 0 ? stampOf(st) : Stamp{};
     std::string data;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const Status s = errnoStatus("read failed", path_);
-            ::close(fd);
-            return s;
-        }
-        data.append(buf, static_cast<std::size_t>(n));
+    if (!readAll(fd, data)) {
+        const Status s = errnoStatus("read failed", path_);
+        ::close(fd);
+        return s;
     }
     ::close(fd);
     parse(data);
@@ -181,8 +121,7 @@ Status ProfileFile::save() {
         // Replace the file the link points to, not the link.
         if (auto resolved = fs::canonical(path_, ec); !ec) target = resolved;
     }
-    struct stat st {};
-    if (Status s = writeAtomically(target, text(), st); failed(s)) return s;
+    if (Status s = writeFileAtomically(target, text()); failed(s)) return s;
     modified_ = false;
     stamp_ = stampOf(path_);
     return S_OK;

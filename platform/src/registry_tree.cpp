@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <utility>
 
+#include "zw/ascii_text.h"
+
 namespace zw {
 
 std::string foldCase(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return asciiLowered(name);
 }
 
 std::vector<std::string> splitKeyPath(std::string_view path) {
@@ -81,17 +80,6 @@ namespace {
 
 constexpr std::string_view kMagic = "ZWREG 1";
 constexpr std::string_view kEnd = "END";
-constexpr char kHex[] = "0123456789abcdef";
-
-bool isControl(unsigned char c) {
-    return c < 0x20 || c == 0x7F;
-}
-
-void appendHexByte(std::string& out, unsigned char c) {
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-}
-
 std::string escapeKeyName(std::string_view name) {
     std::string out;
     for (char ch : name) {
@@ -163,13 +151,6 @@ void writeKey(std::string& out, const RegNode& node, const std::string& path) {
         const std::string name = escapeKeyName(child.name());
         writeKey(out, child, path.empty() ? name : path + '\\' + name);
     }
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool hexByte(std::string_view s, std::size_t pos, unsigned char& out) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "zw/ascii_text.h"
 #include "zw/known_folders.h"
 #include "zw/profile_file.h"
 
@@ -39,17 +40,6 @@ constexpr EntryDef ENTRIES[CDefaultDirectories::Count] = {
     {"CustomLevelRoot", Base::Documents, "levels", false},
     {"CustomLayoutPath", Base::Documents, "layouts", false},
 };
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 std::string_view withoutTrailingSlash(std::string_view s) {
     while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.remove_suffix(1);
@@ -148,7 +138,7 @@ void CDefaultDirectories::read(const ProfileFile& profile, std::string_view sect
 int CDefaultDirectories::find(std::string_view key) const {
     key = withoutTrailingSlash(key);
     for (int i = 0; i < Count; ++i)
-        if (equalsNoCase(key, ENTRIES[i].key)) return i;
+        if (equalsIgnoreCase(key, ENTRIES[i].key)) return i;
     return -1;
 }
 

@@ -46,11 +46,6 @@ std::optional<long> numberAfter(std::string_view line, std::string_view key) {
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
-// The header is written by a property put; CBook keeps its header writer private.
-Status writeHeaderOf(book::CBook& b) {
-    return b.setReadOnly(b.readOnly());
-}
-
 }  // namespace
 
 book::PositionKey bookKeyOf(const book::CBook& b, const chess::ChessPosition& board) {
@@ -64,20 +59,11 @@ book::PositionKey bookKeyOf(const book::CBook& b, const chess::ChessPosition& bo
 }
 
 CMyBookHandler::~CMyBookHandler() {
-    for (auto& b : books_)
-        if (b) b->close();
+    books_.forEach([](book::CBook& b) { b.close(); });
 }
 
 book::CBook* CMyBookHandler::bookAt(int index) {
-    if (index < 0 || index >= static_cast<int>(books_.size()) || !books_[index]) return nullptr;
-    return books_[index].get();
-}
-
-int CMyBookHandler::freeIndex() {
-    for (std::size_t i = 0; i < books_.size(); ++i)
-        if (!books_[i]) return static_cast<int>(i);
-    books_.emplace_back();
-    return static_cast<int>(books_.size() - 1);
+    return books_.at(index);
 }
 
 Status CMyBookHandler::setBoard(book::CBook& b, std::string_view positionText,
@@ -91,9 +77,7 @@ Status CMyBookHandler::setBoard(book::CBook& b, std::string_view positionText,
 Status CMyBookHandler::open(const std::string& file, std::uint32_t flags, int* index) {
     auto b = std::make_unique<book::CBook>();
     if (b->open(file, flags) != book::kOpenOk) return E_FAIL;
-    const int i = freeIndex();
-    books_[i] = std::move(b);
-    *index = i;
+    *index = books_.add(std::move(b));
     return S_OK;
 }
 
@@ -101,18 +85,14 @@ Status CMyBookHandler::create(const std::string& file, std::string_view format, 
     auto b = std::make_unique<book::CBook>();
     const Status s = b->create(file, format);
     if (failed(s)) return s;
-    const int i = freeIndex();
-    books_[i] = std::move(b);
-    *index = i;
+    *index = books_.add(std::move(b));
     return S_OK;
 }
 
 Status CMyBookHandler::close(int index) {
-    book::CBook* b = bookAt(index);
+    const auto b = books_.take(index);
     if (!b) return E_FAIL;
-    const Status s = b->close();
-    books_[index].reset();
-    return s;
+    return b->close();
 }
 
 Status CMyBookHandler::getMoves(int index, std::string_view positionText, int max,
@@ -189,7 +169,7 @@ Status CMyBookHandler::putMoves(int index, std::string_view positionText,
         s = b->putMove(key, storedMoveOf(m.move), m.score, flags, -1, m.flag);
         if (failed(s)) return s;
     }
-    return moves.empty() ? S_OK : writeHeaderOf(*b);
+    return moves.empty() ? S_OK : b->flushHeader();
 }
 
 Status CMyBookHandler::addLine(int index, std::string_view gameText, int maxPlies, bool learning) {
@@ -261,7 +241,7 @@ Status CMyBookHandler::updateMovesByText(int index, std::string_view positionTex
         if (failed(s)) return s;
         ++applied;
     }
-    return applied ? writeHeaderOf(*b) : S_OK;
+    return applied ? b->flushHeader() : S_OK;
 }
 
 Status CMyBookHandler::getProperty(int index, std::string_view key, std::string* value) {

@@ -104,29 +104,22 @@ Status CPolyglotHandler::open(const std::string& file, std::uint32_t, int* index
     b->fd = fd;
     b->entries = entries;
     b->positions = countPositions(fd, entries);
-    for (std::size_t i = 0; i < books_.size(); ++i) {
-        if (!books_[i]) {
-            books_[i] = std::move(b);
-            *index = static_cast<int>(i);
-            return S_OK;
-        }
-    }
-    books_.push_back(std::move(b));
-    *index = static_cast<int>(books_.size() - 1);
+    *index = books_.add(std::move(b));
     return S_OK;
 }
 
 Status CPolyglotHandler::close(int index) {
-    if (index < 0 || index >= static_cast<int>(books_.size()) || !books_[index]) return E_FAIL;
-    ::close(books_[index]->fd);
-    books_[index].reset();
+    const auto b = books_.take(index);
+    if (!b) return E_FAIL;
+    ::close(b->fd);
     return S_OK;
 }
 
 Status CPolyglotHandler::getMoves(int index, std::string_view positionText, int max,
                                   MoveRecords& out) {
-    if (index < 0 || index >= static_cast<int>(books_.size()) || !books_[index]) return E_FAIL;
-    const Book& b = *books_[index];
+    const Book* book = books_.at(index);
+    if (!book) return E_FAIL;
+    const Book& b = *book;
     chess::ChessPosition board;
     if (!setBoardFromFen(board, positionText)) return E_FAIL;
     const std::uint64_t key = polyglotKey(board);
@@ -173,8 +166,9 @@ Status CPolyglotHandler::getMoves(int index, std::string_view positionText, int 
 }
 
 Status CPolyglotHandler::getProperty(int index, std::string_view key, std::string* value) {
-    if (index < 0 || index >= static_cast<int>(books_.size()) || !books_[index]) return E_FAIL;
-    const Book& b = *books_[index];
+    const Book* book = books_.at(index);
+    if (!book) return E_FAIL;
+    const Book& b = *book;
     if (key == "Description") {
         *value = "Polyglot book";
     } else if (key == "NumberOfPositions") {

@@ -1,7 +1,6 @@
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
+#include "zw/file_io.h"
 #include "zw/folianto/foreign_handlers.h"
 #include "zw/folianto/game_text.h"
 
@@ -10,13 +9,6 @@ namespace zw::folianto {
 namespace {
 
 constexpr std::string_view kMagic = "Bookmoves";
-
-bool readWhole(const std::string& file, std::vector<std::uint8_t>* out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 bool isMoveTreeFile(const std::vector<std::uint8_t>& bytes) {
     return bytes.size() >= kMagic.size() &&
@@ -36,35 +28,26 @@ int to0x88(int sq64) {
 
 Status CRebelBookHandler::open(const std::string& file, std::uint32_t, int* index) {
     std::vector<std::uint8_t> bytes;
-    if (!readWhole(file, &bytes) || !isMoveTreeFile(bytes)) return E_FAIL;
+    if (!readWholeFile(file, bytes) || !isMoveTreeFile(bytes)) return E_FAIL;
     auto b = std::make_unique<Book>();
     b->file = file;
     const int n = movesOf(bytes.size());
     b->codes.resize(static_cast<std::size_t>(n) * 2);
     for (std::size_t i = 0; i < b->codes.size(); ++i)
         b->codes[i] = bytes[kMoveTreeHeaderSize + i] ^ kMoveTreeMask;
-    for (std::size_t i = 0; i < books_.size(); ++i) {
-        if (!books_[i]) {
-            books_[i] = std::move(b);
-            *index = static_cast<int>(i);
-            return S_OK;
-        }
-    }
-    books_.push_back(std::move(b));
-    *index = static_cast<int>(books_.size() - 1);
+    *index = books_.add(std::move(b));
     return S_OK;
 }
 
 Status CRebelBookHandler::close(int index) {
-    if (index < 0 || index >= static_cast<int>(books_.size()) || !books_[index]) return E_FAIL;
-    books_[index].reset();
-    return S_OK;
+    return books_.take(index) ? S_OK : E_FAIL;
 }
 
 Status CRebelBookHandler::getMoves(int index, std::string_view positionText, int max,
                                    MoveRecords& out) {
-    if (index < 0 || index >= static_cast<int>(books_.size()) || !books_[index]) return E_FAIL;
-    const Book& b = *books_[index];
+    const Book* book = books_.at(index);
+    if (!book) return E_FAIL;
+    const Book& b = *book;
     const auto game = gameTextOf(positionText);
     if (!game) return E_FAIL;
 
@@ -144,8 +127,9 @@ Status CRebelBookHandler::getMoves(int index, std::string_view positionText, int
 }
 
 Status CRebelBookHandler::getProperty(int index, std::string_view key, std::string* value) {
-    if (index < 0 || index >= static_cast<int>(books_.size()) || !books_[index]) return E_FAIL;
-    const Book& b = *books_[index];
+    const Book* book = books_.at(index);
+    if (!book) return E_FAIL;
+    const Book& b = *book;
     if (key == "Description") {
         *value = "Rebel book";
     } else if (key == "NumberOfPositions" || key == "NumberOfMoves") {
@@ -165,7 +149,7 @@ Status CRebelBookHandler::getProperty(int index, std::string_view key, std::stri
 
 Status CRebelBookHandler::summary(const std::string& file, std::string* text) {
     std::vector<std::uint8_t> bytes;
-    if (!readWhole(file, &bytes) || !isMoveTreeFile(bytes)) return E_FAIL;
+    if (!readWholeFile(file, bytes) || !isMoveTreeFile(bytes)) return E_FAIL;
     *text = "Description=Rebel book\nNumberOfMoves=" + std::to_string(movesOf(bytes.size()));
     return S_OK;
 }

@@ -2,11 +2,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "zw/ascii_text.h"
 #include "zw/chess/notation.h"
+#include "zw/file_io.h"
 #include "zw/folianto/foreign_handlers.h"
 #include "zw/folianto/game_text.h"
 
@@ -54,13 +53,6 @@ std::optional<fs::path> findMember(const fs::path& dir, const std::string& base,
     for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec))
         if (asciiLowered(e.path().filename().string()) == want) return e.path();
     return std::nullopt;
-}
-
-bool readWhole(const fs::path& file, std::vector<std::uint8_t>* out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 std::string text64(const std::vector<std::uint8_t>& v, std::size_t k) {
@@ -143,7 +135,7 @@ Status CRebelEOCHandler::open(const std::string& file, std::uint32_t, int* index
     for (const Member& m : members) {
         for (int side = 0; side < 2; ++side) {
             const auto p = findMember(dir, base, m.ext[side]);
-            if (!p || !readWhole(*p, &(b->side[side].*m.field))) {
+            if (!p || !readWholeFile(*p, b->side[side].*m.field)) {
                 if (m.required) return E_FAIL;
             }
         }
@@ -152,28 +144,19 @@ Status CRebelEOCHandler::open(const std::string& file, std::uint32_t, int* index
         if (s.records.size() % 11 != 0) return E_FAIL;
     b->positions =
         static_cast<std::uint32_t>((b->side[0].records.size() + b->side[1].records.size()) / 11);
-    for (std::size_t i = 0; i < books_.size(); ++i) {
-        if (!books_[i]) {
-            books_[i] = std::move(b);
-            *index = static_cast<int>(i);
-            return S_OK;
-        }
-    }
-    books_.push_back(std::move(b));
-    *index = static_cast<int>(books_.size() - 1);
+    *index = books_.add(std::move(b));
     return S_OK;
 }
 
 Status CRebelEOCHandler::close(int index) {
-    if (index < 0 || index >= static_cast<int>(books_.size()) || !books_[index]) return E_FAIL;
-    books_[index].reset();
-    return S_OK;
+    return books_.take(index) ? S_OK : E_FAIL;
 }
 
 Status CRebelEOCHandler::getMoves(int index, std::string_view positionText, int max,
                                   MoveRecords& out) {
-    if (index < 0 || index >= static_cast<int>(books_.size()) || !books_[index]) return E_FAIL;
-    const Book& b = *books_[index];
+    const Book* book = books_.at(index);
+    if (!book) return E_FAIL;
+    const Book& b = *book;
     chess::ChessPosition board;
     if (!setBoardFromFen(board, positionText)) return E_FAIL;
     const bool white = board.sideToMove() == chess::kWhiteSide;
@@ -226,8 +209,9 @@ Status CRebelEOCHandler::getMoves(int index, std::string_view positionText, int 
 }
 
 Status CRebelEOCHandler::getProperty(int index, std::string_view key, std::string* value) {
-    if (index < 0 || index >= static_cast<int>(books_.size()) || !books_[index]) return E_FAIL;
-    const Book& b = *books_[index];
+    const Book* book = books_.at(index);
+    if (!book) return E_FAIL;
+    const Book& b = *book;
     if (key == "Description") {
         *value = "Rebel book";
     } else if (key == "NumberOfPositions") {
@@ -245,8 +229,8 @@ Status CRebelEOCHandler::getProperty(int index, std::string_view key, std::strin
 Status CRebelEOCHandler::summary(const std::string& file, std::string* text) {
     int index = -1;
     if (failed(open(file, 0, &index))) return E_FAIL;
-    *text =
-        "Description=Rebel EOC book\nNumberOfPositions=" + std::to_string(books_[index]->positions);
+    *text = "Description=Rebel EOC book\nNumberOfPositions=" +
+            std::to_string(books_.at(index)->positions);
     close(index);
     return S_OK;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "locked_profile.h"
+#include "zw/ascii_text.h"
 #include "zw/known_folders.h"
 #include "zw/profile_file.h"
 
@@ -82,7 +83,8 @@ fs::path defaultProfileDir() {
 }
 
 bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && equalsNoCase(s.substr(s.size() - suffix.size()), suffix);
+    return s.size() >= suffix.size() &&
+           equalsIgnoreCase(s.substr(s.size() - suffix.size()), suffix);
 }
 
 // The value as written: EnginePath may hold quotes of its own ("path" "arg"),
@@ -90,7 +92,7 @@ bool endsWithNoCase(std::string_view s, std::string_view suffix) {
 std::optional<std::string> rawValue(const ProfileFile& f, std::string_view section,
                                     std::string_view key) {
     for (const auto& [k, v] : f.section(section))
-        if (equalsNoCase(k, key)) return v;
+        if (equalsIgnoreCase(k, key)) return v;
     return std::nullopt;
 }
 
@@ -379,7 +381,7 @@ std::string CEngineProfile::formatLevel(const LEVEL& level) const {
 
 EngineVariable* CEngineProfile::findVariable(std::string_view name) {
     for (auto& v : variables)
-        if (equalsNoCase(v.name, name)) return &v;
+        if (equalsIgnoreCase(v.name, name)) return &v;
     return nullptr;
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "zw/ascii_text.h"
+
 namespace zw {
 
 namespace {
@@ -42,15 +44,15 @@ VariableDefinition VariableDefinition::parse(std::string_view definition) {
     }
     type = trim(type);
     d.typeName = std::string(type);
-    if (equalsNoCase(type, "Integer"))
+    if (equalsIgnoreCase(type, "Integer"))
         d.kind = VariableKind::Integer;
-    else if (equalsNoCase(type, "String"))
+    else if (equalsIgnoreCase(type, "String"))
         d.kind = VariableKind::String;
-    else if (equalsNoCase(type, "Filename"))
+    else if (equalsIgnoreCase(type, "Filename"))
         d.kind = VariableKind::Filename;
-    else if (equalsNoCase(type, "Directory"))
+    else if (equalsIgnoreCase(type, "Directory"))
         d.kind = VariableKind::Directory;
-    else if (equalsNoCase(type, "Action"))
+    else if (equalsIgnoreCase(type, "Action"))
         d.kind = VariableKind::Action;
 
     if (!hasArgs) return d;

@@ -2,29 +2,9 @@
 
 #include <cstdio>
 
+#include "zw/ascii_text.h"
+
 namespace zw {
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 std::string escapeProfileText(std::string_view text) {
     std::string out;
@@ -47,15 +27,14 @@ std::string escapeProfileText(std::string_view text) {
                 const auto next =
                     i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0x20;
                 const bool ambiguous = next == 'n' || next == 'r' || next == 't' || next == 'x' ||
-                                       next == '\\' || next < 0x20 || next == 0x7F;
+                                       next == '\\' || isControl(next);
                 out += ambiguous ? "\\\\" : "\\";
                 break;
             }
             default:
-                if (c < 0x20 || c == 0x7F) {
-                    char buf[5];
-                    std::snprintf(buf, sizeof buf, "\\x%02X", c);
-                    out += buf;
+                if (isControl(c)) {
+                    out += "\\x";
+                    appendHexByte(out, c, true);
                 } else {
                     out += static_cast<char>(c);
                 }

@@ -1,6 +1,7 @@
 #pragma once
 // ASCII-only case folding and trimming for names in files and member tables, where
-// Windows compares case-insensitively. Bytes above 0x7F compare exactly.
+// Windows compares case-insensitively (bytes above 0x7F compare exactly), and the
+// hex digits and control characters of escaped texts.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -32,6 +33,24 @@ constexpr std::string_view trimmed(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
     return s;
+}
+
+// The value of a hex digit of either case; -1 for any other character.
+constexpr int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+inline void appendHexByte(std::string& out, unsigned char c, bool upperCase = false) {
+    const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+    out += digits[c >> 4];
+    out += digits[c & 15];
+}
+
+constexpr bool isControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
 }
 
 }  // namespace zw

@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 
+#include "zw/file_io.h"
+
 namespace zw::optimizer {
 
 using namespace zw::book;
@@ -63,19 +65,6 @@ struct Buffer {
     std::unique_ptr<std::uint8_t[]> data;
     int used = kRecordHeadSize;
 };
-
-bool writeAll(int fd, std::uint64_t offset, const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        offset += static_cast<std::uint64_t>(n);
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -304,7 +293,7 @@ OptimizeResult CBookOptimizer::optimize(int n, int r) {
         if (::lseek(out, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) {
             say("**Error** in lseek writing\n");
             writeFailed = true;
-        } else if (!writeAll(out, offset, data, size)) {
+        } else if (!writeAllAt(out, offset, data, size)) {
             say("**Error** in _write writing\n");
             writeFailed = true;
         }

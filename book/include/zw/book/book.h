@@ -139,6 +139,8 @@ class CBook {
     bool scoreByMoveOrder() const { return (header_.attributes & kAttrScoreByMoveOrder) != 0; }
     Status setScoreByMoveOrder(bool on);
     int maxChainLength();
+    // Writes the header out now, counts and attributes as they stand.
+    Status flushHeader();
     // By name ("Description", "NumberOfPositions", "NumberOfMoves", "FileName",
     // "ReadOnly", "ScoreByMoveOrder", "MaxChainLength"); values as text, booleans "0"/"1".
     Status getProperty(std::string_view name, std::string* value);

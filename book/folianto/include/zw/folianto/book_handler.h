@@ -3,14 +3,51 @@
 // changes the books of that format. A handler owns its open books in an array
 // indexed by book index; a freed index is reused by the next open.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zw/folianto/book_moves.h"
 #include "zw/status.h"
 
 namespace zw::folianto {
+
+// The books a handler has open, by index; a freed index is reused by the next add.
+template <class Book>
+class OpenBooks {
+  public:
+    // The index the book gets.
+    int add(std::unique_ptr<Book> book) {
+        for (std::size_t i = 0; i < books_.size(); ++i) {
+            if (!books_[i]) {
+                books_[i] = std::move(book);
+                return static_cast<int>(i);
+            }
+        }
+        books_.push_back(std::move(book));
+        return static_cast<int>(books_.size() - 1);
+    }
+    // Null when no book is open under the index.
+    Book* at(int index) const {
+        return index >= 0 && index < static_cast<int>(books_.size()) ? books_[index].get()
+                                                                     : nullptr;
+    }
+    // Removes the book from the table; null when no book is open under the index.
+    std::unique_ptr<Book> take(int index) {
+        if (!at(index)) return nullptr;
+        return std::move(books_[index]);
+    }
+    template <class F>
+    void forEach(F f) {
+        for (auto& b : books_)
+            if (b) f(*b);
+    }
+
+  private:
+    std::vector<std::unique_ptr<Book>> books_;
+};
 
 class CBookHandler {
   public:

@@ -29,7 +29,7 @@ class CRebelBookHandler : public CBookHandler {
         std::string file;
         std::vector<std::uint8_t> codes;  // unmasked, from offset 149
     };
-    std::vector<std::unique_ptr<Book>> books_;
+    OpenBooks<Book> books_;
 };
 
 // The EOC keys: two 32-bit Zobrist keys over a 10 x 8 cell board.
@@ -70,7 +70,7 @@ class CRebelEOCHandler : public CBookHandler {
         Side side[2];  // 0: positions after White's move ("w", ".eoc"), 1: after Black's
     };
     static bool lookup(const Side& s, EocKeys k, Stats* out);
-    std::vector<std::unique_ptr<Book>> books_;
+    OpenBooks<Book> books_;
 };
 
 // Polyglot's 64-bit key of a position.
@@ -91,7 +91,7 @@ class CPolyglotHandler : public CBookHandler {
         std::uint64_t entries = 0;
         std::uint64_t positions = 0;
     };
-    std::vector<std::unique_ptr<Book>> books_;
+    OpenBooks<Book> books_;
 };
 
 }  // namespace zw::folianto

@@ -33,11 +33,10 @@ class CMyBookHandler : public CBookHandler {
     book::CBook* bookAt(int index);
 
   private:
-    int freeIndex();
     // The position a request names: FEN, or for books below revision "3" the game
     // after the line feed.
     Status setBoard(book::CBook& b, std::string_view positionText, chess::ChessPosition& board);
-    std::vector<std::unique_ptr<book::CBook>> books_;
+    OpenBooks<book::CBook> books_;
 };
 
 }  // namespace zw::folianto

@@ -53,7 +53,4 @@ struct ChoiceItem {
 };
 std::vector<ChoiceItem> parseChoiceList(std::string_view list);
 
-// Case-insensitive (ASCII) equality, as profile keys and variable names compare.
-bool equalsNoCase(std::string_view a, std::string_view b);
-
 }  // namespace zw
