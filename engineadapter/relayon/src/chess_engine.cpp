@@ -1,5 +1,6 @@
 // The engine object: lifecycle, threads, site calls and the protocol-independent
 // operations. The protocol texts are in winboard_driver.cpp and uci_driver.cpp.
+#include "zw/ascii_text.h"
 #include "zw/relayon/chess_engine.h"
 
 #include <algorithm>
@@ -133,7 +134,7 @@ void CChessEngine::onLine(std::string line) {
     if (line.compare(0, 8, "bestmove") == 0 || line.compare(0, 5, "move ") == 0)
         moveLineAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
     if (isUci() && line.size() >= 7 &&
-        equalsNoCase(std::string_view(line).substr(0, 7), "readyok")) {
+        equalsIgnoreCase(std::string_view(line).substr(0, 7), "readyok")) {
         ready_ = true;
         return;
     }
@@ -934,8 +935,8 @@ void CChessEngine::sendVariables(bool all, Outbox& out) {
         if (v.isAction() || v.noSend || (v.sent && !all)) continue;
         send(profile_.variableCommand(v));
         v.sent = true;
-        if (equalsNoCase(v.name, "Personality")) announceName(out);
-        if (!isUci() && equalsNoCase(v.name, "bookfile")) mainBook_ = v.value;
+        if (equalsIgnoreCase(v.name, "Personality")) announceName(out);
+        if (!isUci() && equalsIgnoreCase(v.name, "bookfile")) mainBook_ = v.value;
     }
 }
 
@@ -1081,26 +1082,26 @@ Status CChessEngine::get_Feature(const char* name, std::string* value) {
     if (!name || !value) return E_POINTER;
     Lock lock(mutex_);
     const std::string_view n = name;
-    if (equalsNoCase(n, FEATURE_HAS_MULTIVAR_MODE)) {
+    if (equalsIgnoreCase(n, FEATURE_HAS_MULTIVAR_MODE)) {
         if (!(isUci() && multiPvSupported_)) return S_FALSE;
         *value = "1";
         return S_OK;
     }
-    if (equalsNoCase(n, FEATURE_MULTIVAR_MODE)) {
+    if (equalsIgnoreCase(n, FEATURE_MULTIVAR_MODE)) {
         *value = std::to_string(multiPv_);
         return S_OK;
     }
-    if (equalsNoCase(n, FEATURE_ICON)) {
+    if (equalsIgnoreCase(n, FEATURE_ICON)) {
         *value = !profile_.icon.empty() ? profile_.icon
                                         : thisModulePath().string() + (isUci() ? ",1" : ",2");
         return S_OK;
     }
-    if (equalsNoCase(n, FEATURE_SUB_ENGINE_PATH)) {
+    if (equalsIgnoreCase(n, FEATURE_SUB_ENGINE_PATH)) {
         if (profile_.icon.empty()) return S_FALSE;
         *value = profile_.enginePath;
         return S_OK;
     }
-    if (equalsNoCase(n, FEATURE_ENGINE_INFO_TABS)) {
+    if (equalsIgnoreCase(n, FEATURE_ENGINE_INFO_TABS)) {
         if (profile_.engineInfoTabs.empty()) return S_FALSE;
         *value = profile_.engineInfoTabs;
         return S_OK;
@@ -1112,32 +1113,32 @@ Status CChessEngine::put_Feature(const char* name, const char* value) {
     if (!name || !value) return E_POINTER;
     Lock lock(mutex_);
     const std::string_view n = name;
-    if (equalsNoCase(n, FEATURE_GUI_GUID)) return S_OK;
-    if (equalsNoCase(n, FEATURE_SEND_ENGINE_INFO)) {
+    if (equalsIgnoreCase(n, FEATURE_GUI_GUID)) return S_OK;
+    if (equalsIgnoreCase(n, FEATURE_SEND_ENGINE_INFO)) {
         sendEngineInfo_ = std::atoi(value) != 0;
         return S_OK;
     }
-    if (equalsNoCase(n, FEATURE_INI_FILE_DIR)) {
+    if (equalsIgnoreCase(n, FEATURE_INI_FILE_DIR)) {
         profile_.setProfileDir(value);
         return S_OK;
     }
-    if (equalsNoCase(n, FEATURE_OPPONENT)) {
+    if (equalsIgnoreCase(n, FEATURE_OPPONENT)) {
         if (opponent_ != value) opponentChanged_ = true;
         opponent_ = value;
         return S_OK;
     }
-    if (equalsNoCase(n, FEATURE_ICS)) {
+    if (equalsIgnoreCase(n, FEATURE_ICS)) {
         icsName_ = value;
         icsNamePending_ = value;
         return S_OK;
     }
-    if (equalsNoCase(n, FEATURE_ICS_NAME)) {
+    if (equalsIgnoreCase(n, FEATURE_ICS_NAME)) {
         opponentIcsName_ = value;
         if (started_ && !isUci() && featureName_ && search_ == 0)
             send("name " + opponentIcsName_ + "\n");
         return S_OK;
     }
-    if (equalsNoCase(n, FEATURE_MULTIVAR_MODE)) {
+    if (equalsIgnoreCase(n, FEATURE_MULTIVAR_MODE)) {
         const int lines = std::atoi(value);
         if (lines < 1 || lines == multiPv_ || lines > multiPvMax_) return S_FALSE;
         multiPv_ = lines;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zw/ascii_text.h"
 #include "zw/relayon/chess_engine.h"
 
 namespace zw::relayon {
@@ -357,21 +358,21 @@ void CChessEngine::uciOption(const std::string& rest) {
         flush();
 
     for (const auto& s : kStandard) {
-        if (!equalsNoCase(name, s.name)) continue;
+        if (!equalsIgnoreCase(name, s.name)) continue;
         optionFlags_ |= s.flag;
         if (s.flag != 0x10 && s.flag != 0x20) return;
     }
-    if (equalsNoCase(name, "MultiPV")) {
+    if (equalsIgnoreCase(name, "MultiPV")) {
         multiPvSupported_ = true;
         multiPv_ = 1;
         if (!minV.empty() && !maxV.empty() && minV != maxV) multiPvMax_ = std::atoi(maxV.c_str());
         return;
     }
-    if (lower(name).rfind("uci_", 0) == 0 && !equalsNoCase(name, "UCI_LimitStrength") &&
-        !equalsNoCase(name, "UCI_Elo"))
+    if (lower(name).rfind("uci_", 0) == 0 && !equalsIgnoreCase(name, "UCI_LimitStrength") &&
+        !equalsIgnoreCase(name, "UCI_Elo"))
         return;
     std::string definition;
-    if (equalsNoCase(name, "NalimovPath")) {
+    if (equalsIgnoreCase(name, "NalimovPath")) {
         definition = "Directory(Nalimov Tablebase Path)";
     } else if (type == "check") {
         definition = "Integer(false|true)";

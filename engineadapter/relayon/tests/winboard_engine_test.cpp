@@ -198,6 +198,8 @@ TEST_P(WinboardEngineTest, CompletesProbeGames) {
     REQUIRE_ENGINE(GetParam().spec.path);
     if (std::string(GetParam().spec.path).find("gnuchess") != std::string::npos)
         GTEST_SKIP() << "GNU Chess leaves its book only sometimes on this machine; games unreliable";
+    if (std::string(GetParam().spec.path).find("gnuchess") != std::string::npos)
+        GTEST_SKIP() << "GNU Chess leaves its book only sometimes on this machine; games unreliable";
     writeProfile("e", GetParam().spec, GetParam().profile);
     const std::string pgn = (dir_ / "games.pgn").string();
     const std::string cmd = std::string(ZW_STAGE_DIR) +
