@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "zw/ascii_text.h"
+#include "text_words.h"
 #include "zw/relayon/chess_engine.h"
 
 namespace zw::relayon {
@@ -14,25 +15,6 @@ namespace zw::relayon {
 using Lock = std::unique_lock<std::recursive_mutex>;
 
 namespace {
-
-bool startsWith(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
-
-std::vector<std::string> splitWords(std::string_view text) {
-    std::vector<std::string> out;
-    std::string w;
-    for (char c : text) {
-        if (c == ' ' || c == '\t') {
-            if (!w.empty()) out.push_back(std::move(w));
-            w.clear();
-        } else {
-            w += c;
-        }
-    }
-    if (!w.empty()) out.push_back(std::move(w));
-    return out;
-}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

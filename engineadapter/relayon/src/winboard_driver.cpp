@@ -7,30 +7,12 @@
 #include <sstream>
 
 #include "engine_channel.h"
+#include "text_words.h"
 #include "zw/relayon/chess_engine.h"
 
 namespace zw::relayon {
 
 namespace {
-
-bool startsWith(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
-
-std::vector<std::string> words(std::string_view text) {
-    std::vector<std::string> out;
-    std::string w;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            if (!w.empty()) out.push_back(std::move(w));
-            w.clear();
-        } else {
-            w += c;
-        }
-    }
-    if (!w.empty()) out.push_back(std::move(w));
-    return out;
-}
 
 // A word of a thinking line that may be a move: after move numbers and dots it
 // begins with a letter and has a digit or one of "0OQRNB+#" after that letter.
@@ -373,7 +355,7 @@ void CChessEngine::wbBookMovesLine(const std::string& rest) {
     std::string tail = rest.substr(static_cast<std::size_t>(used));
     for (char& c : tail)
         if (c == '=') c = ' ';
-    auto w = words(tail);
+    auto w = splitWords(tail);
     if (!w.empty() && bookMoves_.NmbrOfMoves < 32) {
         if (auto played = game_.play(w[0])) {
             game_.undo();
@@ -422,7 +404,7 @@ void CChessEngine::wbThinking(const std::string& line, Outbox& out) {
         mv.bstvar[mv.vlen++] = lastPv_.bstvar[0];
         ++played;
     }
-    for (auto& w : words(moves)) {
+    for (auto& w : splitWords(moves)) {
         if (mv.vlen >= MAINVAR_MAX_MOVES) break;
         if (!looksLikeMove(w)) continue;
         auto m = game_.play(w);
@@ -449,7 +431,7 @@ void CChessEngine::wbParse(const std::string& line, Outbox& out) {
         }
         return;
     }
-    const auto w = words(line);
+    const auto w = splitWords(line);
     if (w.size() == 2 && w[0] == "move") return wbMove(w[1], out);
     if (w.size() == 3 && w[1] == "...") return wbMove(w[2], out);
     if ((line.size() > 1 && startsWith(std::string_view(line).substr(1), "llegal move")) ||
