@@ -188,8 +188,11 @@ int Store::setUp(bool readWrite) {
     sqlite3_busy_timeout(db_, 5000);
     // WAL: readers never block the one writer. NORMAL: a commit is durable once it is in
     // the log, which a killed process cannot undo; only a power loss may cost the last
-    // commits, never consistency.
-    if (readWrite) return exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=4000");
+    // commits, never consistency. The writer's cache holds the five key indexes of a
+    // large import, whose inserts land all over them.
+    if (readWrite)
+        return exec(
+            "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=4000; PRAGMA cache_size=-65536");
     return TAVX_OK;
 }
 
@@ -272,8 +275,7 @@ int Store::create(const std::string& path, const std::string& description,
         nullptr);
     std::unique_ptr<Store> store(new Store(db));
     if (rc != SQLITE_OK) return TAVX_E_CREATE;
-    // Small pages: a commit writes whole pages to the log, one per B-tree it touches.
-    if (store->setUp(true) != TAVX_OK || store->exec("PRAGMA page_size=1024") != TAVX_OK ||
+    if (store->setUp(true) != TAVX_OK || store->exec("PRAGMA page_size=4096") != TAVX_OK ||
         store->createSchema(description) != TAVX_OK ||
         store->exec("PRAGMA journal_mode=WAL") != TAVX_OK)
         return TAVX_E_CREATE;

@@ -4,17 +4,24 @@
 // the records in transactions of at most kBatchGames games or kBatchTime, which keeps
 // the import fast and still leaves a killed import's database holding a prefix of the
 // games.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "zw/file_io.h"
 #include "zw/partitur/partitur.h"
 #include "zw/pgn/pgn_split.h"
 #include "zwdb_common.h"
@@ -25,8 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBlockGames = 64;
-constexpr std::size_t kBatchGames = 1000;
-constexpr auto kBatchTime = std::chrono::milliseconds(250);
+constexpr std::size_t kBatchGames = 5000;
+constexpr auto kBatchTime = std::chrono::seconds(1);
 
 struct ReadGame {
     std::string record;   // empty when the game is not stored
@@ -41,14 +48,12 @@ struct Block {
 };
 
 // Reads a file's games on worker threads, a bounded number of blocks ahead of the
-// consumer, which takes the blocks in order.
+// consumer, which takes the blocks in order. Workers split the text as they claim
+// blocks, so reading starts at once.
 class BlockReader {
   public:
-    BlockReader(std::string_view path, std::string_view text, std::vector<std::string_view> games)
-        : path_(path),
-          text_(text),
-          games_(std::move(games)),
-          blocks_((games_.size() + kBlockGames - 1) / kBlockGames) {
+    BlockReader(std::string_view path, std::string_view text)
+        : path_(path), text_(text), split_(text) {
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
         window_ = 4 * threads;
         for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
@@ -61,12 +66,11 @@ class BlockReader {
         changed_.notify_all();
         for (auto& t : workers_) t.join();
     }
-    std::size_t blocks() const { return blocks_.size(); }
-    // Waits for block b; the consumer calls this for 0, 1, 2... and then done(b).
-    std::vector<ReadGame>& take(std::size_t b) {
+    // Waits for block b, taken in the order 0, 1, 2...; null after the last block.
+    std::vector<ReadGame>* take(std::size_t b) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return blocks_[b].ready; });
-        return blocks_[b].games;
+        changed_.wait(lock, [&] { return (b < blocks_.size() && blocks_[b].ready) || ended(b); });
+        return ended(b) ? nullptr : &blocks_[b].games;
     }
     void done(std::size_t b) {
         {
@@ -78,22 +82,33 @@ class BlockReader {
     }
 
   private:
+    bool ended(std::size_t b) const { return splitDone_ && b >= blocks_.size(); }
+
     void work() {
         auto game = zw::CPartitur::create();
+        std::vector<std::string_view> texts;
         for (;;) {
             std::size_t b;
+            texts.clear();
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] {
-                    return stop_ || next_ >= blocks_.size() || next_ < consumed_ + window_;
+                    return stop_ || splitDone_ || blocks_.size() < consumed_ + window_;
                 });
-                if (stop_ || next_ >= blocks_.size()) return;
-                b = next_++;
+                if (stop_ || splitDone_) return;
+                for (std::string_view g; texts.size() < kBlockGames && split_.next(g);)
+                    texts.push_back(g);
+                if (texts.size() < kBlockGames) splitDone_ = true;
+                if (texts.empty()) {
+                    changed_.notify_all();
+                    return;
+                }
+                b = blocks_.size();
+                blocks_.emplace_back();
             }
             std::vector<ReadGame> out;
-            const std::size_t first = b * kBlockGames;
-            const std::size_t last = std::min(games_.size(), first + kBlockGames);
-            for (std::size_t i = first; i < last; ++i) out.push_back(read(*game, i));
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                out.push_back(read(*game, texts[i], b * kBlockGames + i));
             {
                 std::lock_guard lock(mutex_);
                 blocks_[b].games = std::move(out);
@@ -103,8 +118,7 @@ class BlockReader {
         }
     }
 
-    ReadGame read(zw::CPartitur& game, std::size_t index) {
-        const std::string_view text = games_[index];
+    ReadGame read(zw::CPartitur& game, std::string_view text, std::size_t index) {
         ReadGame r;
         r.end = static_cast<std::size_t>(text.data() - text_.data()) + text.size();
         const std::string where = path_ + ": game " + std::to_string(index + 1);
@@ -133,13 +147,56 @@ class BlockReader {
 
     const std::string path_;
     const std::string_view text_;
-    const std::vector<std::string_view> games_;
-    std::vector<Block> blocks_;
-    std::size_t next_ = 0, consumed_ = 0, window_ = 1;
+    zw::pgn::PgnSplitter split_;
+    bool splitDone_ = false;
+    std::deque<Block> blocks_;  // references stay valid as blocks are added
+    std::size_t consumed_ = 0, window_ = 1;
     bool stop_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::thread> workers_;
+};
+
+// The file's bytes, mapped rather than read so that the workers start at once.
+class MappedFile {
+  public:
+    explicit MappedFile(const char* path) {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            if (!S_ISREG(st.st_mode)) {
+                errno = EINVAL;
+            } else if (st.st_size == 0) {
+                ok_ = true;
+            } else {
+                size_ = static_cast<std::size_t>(st.st_size);
+                data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+                if (data_ == MAP_FAILED)
+                    data_ = nullptr;
+                else
+                    ok_ = true;
+            }
+        }
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    ~MappedFile() {
+        if (data_) ::munmap(data_, size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    bool ok() const { return ok_; }
+    std::string_view text() const {
+        return data_ ? std::string_view(static_cast<const char*>(data_), size_)
+                     : std::string_view();
+    }
+
+  private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool ok_ = false;
 };
 
 struct FileTotals {
@@ -211,21 +268,17 @@ class BatchWriter {
 
 // 0, 1 when a game was not stored or the file not read, -1 after a library error.
 int importFile(TAVXHANDLE h, const char* path, FileTotals& totals) {
-    std::vector<std::uint8_t> bytes;
-    if (!zw::readWholeFile(path, bytes)) {
-        std::fprintf(stderr, "zwdb: cannot read %s\n", path);
+    const MappedFile file(path);
+    if (!file.ok()) {
+        std::fprintf(stderr, "zwdb: cannot read %s: %s\n", path, std::strerror(errno));
         return 1;
     }
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::vector<std::string_view> games;
-    zw::pgn::PgnSplitter split(text);
-    for (std::string_view g; split.next(g);) games.push_back(g);
-
-    BlockReader reader(path, text, std::move(games));
+    const std::string_view text = file.text();
+    BlockReader reader(path, text);
     BatchWriter writer(h, path, text.size());
     int status = 0;
-    for (std::size_t b = 0; b < reader.blocks(); ++b) {
-        for (ReadGame& g : reader.take(b)) {
+    for (std::size_t b = 0; auto* games = reader.take(b); ++b) {
+        for (ReadGame& g : *games) {
             if (!g.note.empty()) writer.note(std::move(g.note));
             if (g.record.empty()) {
                 ++totals.notStored;
