@@ -37,7 +37,8 @@ while [ "$n" -lt "$games" ]; do
 done
 printf 'input: %d games, %.0f MB (%d collections repeated)\n' "$n" \
   "$(echo "$(stat -c %s "$work/all.pgn") / 1000000" | bc -l)" "${#files[@]}"
-# Search terms: the most common three-letter start of a White name, and event name.
+# Search terms: the most common three-letter start of a White name, and the first
+# word of the most common event (both prefixes of many games).
 player=$(grep -a '^\[White "' "$work/once.pgn" | cut -c9-11 | sort | uniq -c | sort -rn |
   awk 'NR == 1 {print $2}')
 event=$(grep -a '^\[Event "' "$work/once.pgn" | cut -d'"' -f2 | sort | uniq -c | sort -rn |
