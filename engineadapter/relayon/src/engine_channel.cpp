@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -18,6 +19,18 @@ std::string trafficTimeStamp() {
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
                   static_cast<int>(tv.tv_usec / 1000));
     return buf;
+}
+
+std::vector<std::string_view> pipeWrites(std::string_view text) {
+    std::vector<std::string_view> writes;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        const std::size_t line = nl == std::string_view::npos ? text.size() : nl + 1;
+        const std::size_t n = std::min(line, kMaxPipeWrite);
+        writes.push_back(text.substr(0, n));
+        text.remove_prefix(n);
+    }
+    return writes;
 }
 
 EngineChannel::~EngineChannel() {
@@ -62,13 +75,16 @@ void EngineChannel::logLine(std::string_view prefix, std::string_view text, bool
 Status EngineChannel::write(std::string_view text) {
     std::lock_guard lock(lock_);
     lastWrite_ = std::chrono::steady_clock::now().time_since_epoch().count();
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        const std::size_t n = nl == std::string_view::npos ? text.size() : nl + 1;
-        const std::string_view piece = text.substr(0, n);
-        text.remove_prefix(n);
+    const char* const textEnd = text.data() + text.size();
+    const char* lineStart = text.data();  // the log shows a line once, however many pieces
+    for (const std::string_view piece : pipeWrites(text)) {
+        const char* const end = piece.data() + piece.size();
         const bool newline = piece.back() == '\n';
-        logLine("->", newline ? piece.substr(0, piece.size() - 1) : piece, newline);
+        if (newline || end == textEnd) {
+            const auto length = static_cast<std::size_t>(end - lineStart) - (newline ? 1 : 0);
+            logLine("->", std::string_view(lineStart, length), newline);
+            lineStart = end;
+        }
         const Status s = process_.write(piece, 10s);
         if (failed(s)) return s;
     }

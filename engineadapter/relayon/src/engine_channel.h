@@ -18,6 +18,14 @@ namespace zw::relayon {
 // Longest line passed on at once; longer output arrives in pieces of this size.
 inline constexpr std::size_t kMaxLineBytes = 699;
 
+// Longest single pipe write: engines that read commands into 4 KiB buffers get a
+// long line in pieces they can still join.
+inline constexpr std::size_t kMaxPipeWrite = 4075;
+
+// The pipe writes for text: each line with its newline on its own, a line longer
+// than kMaxPipeWrite in consecutive pieces of at most that size.
+std::vector<std::string_view> pipeWrites(std::string_view text);
+
 // "%02d:%02d:%02d.%03d" of the local time now.
 std::string trafficTimeStamp();
 

@@ -233,6 +233,18 @@ TEST_F(StockfishTest, PonderHitAndPonderMiss) {
     }
 }
 
+TEST_F(StockfishTest, LongPositionCommandArrivesWhole) {
+    // 840 plies of knight moves make a position command of over 4,200 characters.
+    const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 840; ++i) doMove(shuffle[i % 4]);
+    setLevel(LEVEL_DEPTH, 4);
+    const std::string m = computeMove();
+    EXPECT_GT(lastLineWith("position ").size(), 4200u);
+    bool legal = false;
+    for (const EVAR& e : game_.legalMoves()) legal = legal || coordinateText(e) == m;
+    EXPECT_TRUE(legal) << m;
+}
+
 // ---- exact texts, with a scripted engine
 
 const std::string kFake =
