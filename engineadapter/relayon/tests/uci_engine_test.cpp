@@ -30,8 +30,8 @@ const UciEngine kEngines[] = {
     {{"toga2", "/usr/games/toga2", "", 16}, true, false},
     {{"glaurung", "/usr/games/glaurung", "", 16}, true, true},
     {{"fairystockfish", "/usr/games/fairy-stockfish", "", 16}, true, true},
-    // Crashes on "quit"; plays book moves only here (see the WinBoard tests).
-    {{"gnuchess", "/usr/games/gnuchess", "--uci", 16}, false, false},
+    // Crashes on "quit".
+    {{"gnuchess", "/usr/games/gnuchess", "--uci", 16}, true, false},
 };
 
 class UciEngineTest : public EngineTest, public ::testing::WithParamInterface<UciEngine> {
