@@ -1,19 +1,76 @@
 #!/usr/bin/env bash
-# Game-database benchmark: adds >= 150,000 games (tag sections of the real PGN
-# collections, repeated) and times header searches over them.
+# Game-database benchmark, next to Scid in the same run where it is installed.
+# One PGN file of at least GAMES games (150,000 by default) is built from the human
+# collections under /work/shared/data/pgn, repeated, in a temporary folder. Then:
+#   - `zwdb import` of that file (games through the game object) and `tkscid` importing
+#     the same file into a Scid database: games/s by the wall clock, and the CPU
+#     seconds (user + sys) of each process, since the machine may be shared;
+#   - header searches over both databases with the same terms: a player prefix as
+#     White, an event, a date range (median of 7 runs, each a whole search giving
+#     the list of games). Scid matches names anywhere in the name, we match prefixes,
+#     so the counts may differ a little;
+#   - the library alone: the same records stored in batches and one per call.
 # usage: bench/tavxbase.sh [GAMES]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 games=${1:-150000}
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target tavxbase_bench >/dev/null
-data=/work/shared/data/pgn
-if [ ! -d "$data" ]; then
+build=build
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target zwdb tavxbase_bench >/dev/null
+command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
+data=/work/shared/data/pgn/human
+mapfile -t files < <(find "$data" -name '*.pgn' 2>/dev/null | sort)
+if [ "${#files[@]}" -eq 0 ]; then
   echo "no PGN collections under $data; nothing to measure" >&2
   exit 0
 fi
-mapfile -t files < <(find "$data/human" "$data/engine" -name '*.pgn' 2>/dev/null | sort)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build/bench/tavxbase_bench "$work/bench.tdb" "$games" "${files[@]}"
+
+for f in "${files[@]}"; do cat "$f"; printf '\n\n'; done >"$work/once.pgn"
+once=$(grep -c '^\[Event ' "$work/once.pgn" || true)
+: >"$work/all.pgn"
+n=0
+while [ "$n" -lt "$games" ]; do
+  cat "$work/once.pgn" >>"$work/all.pgn"
+  n=$((n + once))
+done
+printf 'input: %d games, %.0f MB (%d collections repeated)\n' "$n" \
+  "$(echo "$(stat -c %s "$work/all.pgn") / 1000000" | bc -l)" "${#files[@]}"
+# Search terms: the most common three-letter start of a White name, and event name.
+player=$(grep -a '^\[White "' "$work/once.pgn" | cut -c9-11 | sort | uniq -c | sort -rn |
+  awk 'NR == 1 {print $2}')
+event=$(grep -a '^\[Event "' "$work/once.pgn" | cut -d'"' -f2 | sort | uniq -c | sort -rn |
+  awk 'NR == 1 {print $2}')
+
+rate() {  # label games seconds cpu
+  awk -v l="$1" -v n="$2" -v s="$3" -v c="$4" \
+    'BEGIN {printf "%-6s import %d games in %.1f s: %.0f games/s (CPU %.1f s: %.0f games per CPU second)\n", l, n, s, n / s, c, n / c}'
+}
+
+"$build/zugwerk/zwdb" create "$work/bench.tdb" benchmark
+/usr/bin/time -f '%e %U %S' -o "$work/zwdb.time" \
+  "$build/zugwerk/zwdb" import "$work/bench.tdb" "$work/all.pgn" 2>"$work/zwdb.log" >/dev/null
+read -r wall user sys <"$work/zwdb.time"
+stored=$("$build/zugwerk/zwdb" info "$work/bench.tdb" | awk '/^games:/ {print $2}')
+rate zwdb "$stored" "$wall" "$(echo "$user + $sys" | bc -l)"
+"$build/bench/tavxbase_bench" search "$work/bench.tdb" "$player" "$event"
 ls -l "$work/bench.tdb" | awk '{printf "database file: %.1f MB\n", $5 / 1048576}'
+rm -f "$work"/bench.tdb*
+
+scid=/usr/games/tkscid
+if [ -x "$scid" ]; then
+  /usr/bin/time -f '%e %U %S' -o "$work/scid.time" \
+    "$scid" bench/tavxbase_scid.tcl "$work/scid" "$work/all.pgn" "$player" "$event" \
+    >"$work/scid.log" 2>&1 || { cat "$work/scid.log" >&2; exit 1; }
+  read -r wall user sys <"$work/scid.time"
+  grep -v '^scid import' "$work/scid.log"
+  # The whole process's CPU: the import is nearly all of it.
+  sed -n 's/^scid import \([0-9]*\) games in \([0-9.]*\) s.*/\1 \2/p' "$work/scid.log" |
+    { read -r n s; rate scid "$n" "$s" "$(echo "$user + $sys" | bc -l)"; }
+  rm -f "$work"/scid.s*
+else
+  echo "Scid is not installed (Debian package scid); no comparison"
+fi
+
+"$build/bench/tavxbase_bench" store "$work/store.tdb" "$games" 5000 "${files[@]}"

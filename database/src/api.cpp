@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -459,6 +460,26 @@ int AddGame(TAVXHANDLE handle, const void* record, std::uint32_t length) {
     const int rc = db->store->add({static_cast<const std::uint8_t*>(record), length}, id);
     if (rc != TAVX_OK) return result(fn, rc);
     db->current = id;
+    return TAVX_OK;
+}
+
+int TavxAddGames(TAVXHANDLE handle, const void* const* records, const std::uint32_t* lengths,
+                 std::uint32_t count, TAVXDBPTR* pointers) {
+    std::lock_guard lock(gMutex);
+    constexpr int fn = TAVX_FN_ADD;
+    Database* db = writable(handle, fn);
+    if (!db) return lastCode();
+    if (!records || !lengths || count == 0) return result(fn, TAVX_E_PARAMETER);
+    std::vector<std::span<const std::uint8_t>> spans(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!records[i] || lengths[i] == 0 || lengths[i] > TAVX_MAX_RECORD)
+            return result(fn, TAVX_E_PARAMETER);
+        spans[i] = {static_cast<const std::uint8_t*>(records[i]), lengths[i]};
+    }
+    std::vector<std::uint32_t> ids;
+    if (const int rc = db->store->addAll(spans, ids); rc != TAVX_OK) return result(fn, rc);
+    if (pointers) std::copy(ids.begin(), ids.end(), pointers);
+    db->current = ids.back();
     return TAVX_OK;
 }
 

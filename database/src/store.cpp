@@ -188,8 +188,11 @@ int Store::setUp(bool readWrite) {
     sqlite3_busy_timeout(db_, 5000);
     // WAL: readers never block the one writer. NORMAL: a commit is durable once it is in
     // the log, which a killed process cannot undo; only a power loss may cost the last
-    // commits, never consistency.
-    if (readWrite) return exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=4000");
+    // commits, never consistency. The writer's cache holds the five key indexes of a
+    // large import, whose inserts land all over them.
+    if (readWrite)
+        return exec(
+            "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=4000; PRAGMA cache_size=-65536");
     return TAVX_OK;
 }
 
@@ -272,8 +275,7 @@ int Store::create(const std::string& path, const std::string& description,
         nullptr);
     std::unique_ptr<Store> store(new Store(db));
     if (rc != SQLITE_OK) return TAVX_E_CREATE;
-    // Small pages: a commit writes whole pages to the log, one per B-tree it touches.
-    if (store->setUp(true) != TAVX_OK || store->exec("PRAGMA page_size=1024") != TAVX_OK ||
+    if (store->setUp(true) != TAVX_OK || store->exec("PRAGMA page_size=4096") != TAVX_OK ||
         store->createSchema(description) != TAVX_OK ||
         store->exec("PRAGMA journal_mode=WAL") != TAVX_OK)
         return TAVX_E_CREATE;
@@ -327,30 +329,53 @@ void Store::rollback() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-int Store::add(std::span<const std::uint8_t> record, std::uint32_t& id) {
+// One row, inside the caller's transaction.
+int Store::insert(std::span<const std::uint8_t> record, std::uint32_t& id) {
     Keys keys;
     if (!keysOf(record, keys)) return TAVX_E_RECORD_FORMAT;
     sqlite3_stmt* s = statement(
         "INSERT INTO games(record, white_key, black_key, event_key, opening_key, year, month, "
         "day) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
     if (!s) return TAVX_E_WRITE;
-    std::unique_ptr<Transaction> t;
-    if (!inBatch_) {
-        t = std::make_unique<Transaction>(db_);
-        if (t->started() != SQLITE_OK) return error("begin");
-    }
     Reset r(s);
     sqlite3_bind_blob(s, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
     bindKeys(s, 2, keys);
     if (sqlite3_step(s) != SQLITE_DONE) return error("add game");
     const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db_);
-    if (rowid <= 0 || rowid > 0xFFFFFFFFll) {
-        if (inBatch_) rollback();
-        return TAVX_E_FULL;  // a pointer must fit 32 bits; the transaction rolls back
-    }
-    if (const int rc = touch(false); rc != TAVX_OK) return rc;
-    if (t && t->commit() != SQLITE_OK) return error("commit");
+    if (rowid <= 0 || rowid > 0xFFFFFFFFll) return TAVX_E_FULL;  // a pointer must fit 32 bits
     id = static_cast<std::uint32_t>(rowid);
+    return TAVX_OK;
+}
+
+int Store::add(std::span<const std::uint8_t> record, std::uint32_t& id) {
+    if (inBatch_) {
+        std::uint32_t added = 0;
+        if (const int rc = insert(record, added); rc != TAVX_OK) {
+            if (rc == TAVX_E_FULL) rollback();
+            return rc;
+        }
+        if (const int rc = touch(false); rc != TAVX_OK) return rc;
+        id = added;
+        return TAVX_OK;
+    }
+    std::vector<std::uint32_t> ids;
+    const std::span<const std::uint8_t> one[] = {record};
+    if (const int rc = addAll(one, ids); rc != TAVX_OK) return rc;
+    id = ids[0];
+    return TAVX_OK;
+}
+
+int Store::addAll(std::span<const std::span<const std::uint8_t>> records,
+                  std::vector<std::uint32_t>& ids) {
+    ids.clear();
+    Transaction t(db_);
+    if (t.started() != SQLITE_OK) return error("begin");
+    std::vector<std::uint32_t> added(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (const int rc = insert(records[i], added[i]); rc != TAVX_OK) return rc;  // rolls back
+    if (const int rc = touch(false); rc != TAVX_OK) return rc;
+    if (t.commit() != SQLITE_OK) return error("commit");
+    ids = std::move(added);
     return TAVX_OK;
 }
 

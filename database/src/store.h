@@ -35,6 +35,9 @@ class Store {
     static int createInMemory(const std::string& description, std::unique_ptr<Store>& out);
 
     int add(std::span<const std::uint8_t> record, std::uint32_t& id);
+    // All records in one transaction, or none; ids receives their pointers.
+    int addAll(std::span<const std::span<const std::uint8_t>> records,
+               std::vector<std::uint32_t>& ids);
     int update(std::uint32_t id, std::span<const std::uint8_t> record);
     int remove(std::uint32_t id);
     int read(std::uint32_t id, std::vector<std::uint8_t>& record);
@@ -59,6 +62,7 @@ class Store {
     int error(const char* what);
     int exec(const char* sql);
     int touch(bool deleted);
+    int insert(std::span<const std::uint8_t> record, std::uint32_t& id);
     sqlite3_stmt* statement(const char* sql);
 
     sqlite3* db_;

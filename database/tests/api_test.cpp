@@ -143,6 +143,64 @@ TEST_F(ApiTest, RecordsThatAreNotChunkSequencesAreRefused) {
     CloseDataBase(h);
 }
 
+TEST_F(ApiTest, ABatchOfGamesIsStoredWholeOrNotAtAll) {
+    const TAVXHANDLE h = createDb("batch.tdb");
+    add(h, makeRecord(game("First", "B")));
+    const std::vector<Bytes> good = {makeRecord(game("Anand", "B")), makeRecord(game("C", "Anand")),
+                                     makeRecord(game("Anderssen", "D", "Other"))};
+    Bytes broken = good[1];
+    broken[2] = 0xFF;  // the first chunk overruns the record
+    struct Case {
+        const char* what;
+        std::vector<Bytes> records;
+        std::vector<std::uint32_t> lengths;  // empty: the records' sizes
+        int expected;
+    };
+    const std::uint32_t n0 = static_cast<std::uint32_t>(good[0].size());
+    const Case cases[] = {
+        {"malformed in the middle", {good[0], broken, good[2]}, {}, TAVX_E_RECORD_FORMAT},
+        {"empty record", {good[0], good[1]}, {n0, 0}, TAVX_E_PARAMETER},
+        {"too long", {good[0], good[1]}, {n0, TAVX_MAX_RECORD + 1}, TAVX_E_PARAMETER},
+        {"no records", {}, {}, TAVX_E_PARAMETER},
+        {"stored", good, {}, TAVX_OK},
+    };
+    for (const auto& c : cases) {
+        std::vector<const void*> data;
+        std::vector<std::uint32_t> lengths = c.lengths;
+        for (const auto& r : c.records) data.push_back(r.data());
+        if (lengths.empty())
+            for (const auto& r : c.records) lengths.push_back(static_cast<std::uint32_t>(r.size()));
+        std::vector<TAVXDBPTR> pointers(c.records.size(), 0);
+        EXPECT_EQ(TavxAddGames(h, data.data(), lengths.data(),
+                               static_cast<std::uint32_t>(data.size()), pointers.data()),
+                  c.expected)
+            << c.what;
+        if (c.expected == TAVX_OK) {
+            EXPECT_EQ(pointers, (std::vector<TAVXDBPTR>{2, 3, 4}));
+        } else {
+            EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_ADD}, c.expected)) << c.what;
+            EXPECT_EQ(findAll(h, nullptr).size(), 1u) << c.what;  // nothing of the batch
+        }
+    }
+    const void* none[] = {nullptr};
+    const std::uint32_t one[] = {10};
+    EXPECT_EQ(TavxAddGames(h, none, one, 1, nullptr), TAVX_E_PARAMETER);
+    EXPECT_EQ(TavxAddGames(h, nullptr, one, 1, nullptr), TAVX_E_PARAMETER);
+
+    TAVXDBPTR current = 0;
+    ASSERT_EQ(GetCurrentDBPTR(h, &current), TAVX_OK);
+    EXPECT_EQ(current, 4u);
+    for (TAVXDBPTR p = 2; p <= 4; ++p) {
+        ASSERT_EQ(SetCurrentDBPTR(h, p), TAVX_OK);
+        EXPECT_EQ(readCurrent(h), good[p - 2]) << p;
+    }
+    GamesFilter f;
+    f.player1 = "anand";
+    f.colour1 = kEitherColour;
+    EXPECT_EQ(findAll(h, buildKeyList(f).data()), (std::vector<TAVXDBPTR>{2, 3}));
+    CloseDataBase(h);
+}
+
 TEST_F(ApiTest, GamesAreVisitedInOrderAndSearchesContinueBehindTheCurrentGame) {
     const TAVXHANDLE h = createDb("order.tdb");
     std::vector<TAVXDBPTR> p;
@@ -239,6 +297,7 @@ TEST_F(ApiTest, FunctionsAnswerWithTheirCodes) {
     ASSERT_EQ(FindFirstGame(ro, nullptr), TAVX_OK);
     const Bytes r = makeRecord(game("C", "D"));
     const auto n = static_cast<std::uint32_t>(r.size());
+    const void* data = r.data();
     TAVXDBPTR ptr = 0;
     std::uint16_t size = 0;
     TAVXDBINFO info;
@@ -249,6 +308,8 @@ TEST_F(ApiTest, FunctionsAnswerWithTheirCodes) {
     };
     const std::vector<Case> cases = {
         {"add", [&](TAVXHANDLE x) { return AddGame(x, r.data(), n); }, TAVX_FN_ADD},
+        {"add games", [&](TAVXHANDLE x) { return TavxAddGames(x, &data, &n, 1, nullptr); },
+         TAVX_FN_ADD},
         {"update", [&](TAVXHANDLE x) { return UpdateGame(x, 0, 0, r.data(), n); }, TAVX_FN_UPDATE},
         {"delete", [](TAVXHANDLE x) { return DeleteGame(x); }, TAVX_FN_DELETE},
         {"delete abs", [](TAVXHANDLE x) { return DeleteGameAbs(x, 1); }, TAVX_FN_DELETE_ABS},

@@ -70,19 +70,37 @@ TEST_F(ProcessTest, AWriterInAnotherProcessLeavesReadOnlyAccess) {
 }
 
 TEST_F(ProcessTest, KillingAWriterLeavesAPrefixOfItsGames) {
-    // Killed at three different moments of a long run of adds.
-    for (int target : {1, 300, 1500}) {
-        const std::string path = dir.file("kill" + std::to_string(target) + ".tdb");
+    // Killed at different moments of a long run of adds, one game or a batch at a time.
+    struct Case {
+        int target;
+        int batch;
+    };
+    for (const auto [target, batch] :
+         {Case{1, 1}, Case{300, 1}, Case{1500, 1}, Case{1, 64}, Case{3000, 64}}) {
+        const std::string path =
+            dir.file("kill" + std::to_string(target) + "-" + std::to_string(batch) + ".tdb");
         int up[2];
         ASSERT_EQ(::pipe(up), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             const TAVXHANDLE w = CreateDataBase(path.c_str(), "kill", 0);
-            for (int i = 0; w && i < 1000000; ++i) {
-                const Bytes r = numberedRecord(i);
-                if (AddGame(w, r.data(), static_cast<std::uint32_t>(r.size())) != TAVX_OK) break;
-                (void)!::write(up[1], &i, sizeof i);  // game i is committed
+            for (int i = 0; w && i < 1000000; i += batch) {
+                std::vector<Bytes> records;
+                std::vector<const void*> data;
+                std::vector<std::uint32_t> lengths;
+                for (int k = 0; k < batch; ++k) records.push_back(numberedRecord(i + k));
+                for (const auto& r : records) {
+                    data.push_back(r.data());
+                    lengths.push_back(static_cast<std::uint32_t>(r.size()));
+                }
+                const int rc = batch == 1
+                                   ? AddGame(w, data[0], lengths[0])
+                                   : TavxAddGames(w, data.data(), lengths.data(),
+                                                  static_cast<std::uint32_t>(batch), nullptr);
+                if (rc != TAVX_OK) break;
+                const int last = i + batch - 1;
+                (void)!::write(up[1], &last, sizeof last);  // games up to `last` are committed
             }
             ::_exit(1);
         }

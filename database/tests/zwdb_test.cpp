@@ -1,6 +1,12 @@
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <filesystem>
 
 #include "test_util.h"
+#include "zw/partitur/partitur.h"
+#include "zw/pgn/pgn_split.h"
 
 namespace zw::tavx::test {
 namespace {
@@ -85,6 +91,151 @@ TEST(Zwdb, CreatesFindsAndMaintainsDatabases) {
     EXPECT_EQ(zwdb("find " + db + " --player1 kasp --colour white").out.substr(0, 2), "1\t");
     EXPECT_EQ(zwdb("find " + dir.file("none.tdb")).status, 1);
     EXPECT_EQ(zwdb("find " + db + " --colour green").status, 2);
+}
+
+// The records the game object makes of each game of the PGN text.
+std::vector<Bytes> recordsOf(const std::string& pgnText) {
+    auto game = CPartitur::create();
+    std::vector<Bytes> out;
+    pgn::PgnSplitter split(pgnText);
+    std::string record;
+    for (std::string_view g; split.next(g);) {
+        EXPECT_EQ(game->put_PGN(g), S_OK);
+        EXPECT_EQ(game->saveRecord(&record), S_OK);
+        out.emplace_back(record.begin(), record.end());
+    }
+    return out;
+}
+
+std::string textOf(const std::string& path) {
+    const Bytes b = readFile(path);
+    return std::string(b.begin(), b.end());
+}
+
+std::vector<Bytes> storedRecords(const std::string& db) {
+    EXPECT_EQ(InitDataBase(0, 0), TAVX_OK);
+    std::vector<Bytes> out;
+    const TAVXHANDLE h = OpenDataBase(db.c_str(), TAVX_OPEN_READONLY);
+    EXPECT_NE(h, 0);
+    for (int rc = FindFirstGame(h, nullptr); h && rc == TAVX_OK; rc = FindNextGame(h, nullptr)) {
+        TAVXDBPTR p = 0;
+        GetCurrentDBPTR(h, &p);
+        EXPECT_EQ(p, out.size() + 1);  // stored in file order, nothing missing
+        Bytes r(TAVX_MAX_RECORD);
+        std::uint16_t length = 0;
+        EXPECT_EQ(ReadGame(h, 0, 0, r.data(), TAVX_MAX_RECORD, &length), TAVX_OK);
+        r.resize(length);
+        out.push_back(std::move(r));
+    }
+    CloseDataBase(h);
+    ExitDataBase();
+    return out;
+}
+
+std::string lastLine(const std::string& text) {
+    const std::size_t end = text.size() - (text.ends_with('\n') ? 1 : 0);
+    const std::size_t start = text.rfind('\n', end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - start - 1);
+}
+
+TEST(Zwdb, ImportStoresTheGameObjectsRecordsAndExportGivesTheGamesBack) {
+    std::vector<std::string> sources;
+    for (const char* f : {"/work/shared/data/pgn/dhtmlchess/Lasker.pgn",
+                          "/work/shared/data/pgn/dhtmlchess/greatgames.pgn"})
+        if (std::filesystem::exists(f)) sources.push_back(f);
+    if (sources.size() < 2)
+        GTEST_SKIP() << "the PGN collections under /work/shared/data are absent";
+    TempDir dir;
+    const std::string db = dir.file("games.tdb");
+    ASSERT_EQ(zwdb("create " + db + " imported").status, 0);
+    ASSERT_EQ(zwdb("import " + db + " " + sources[0] + " " + sources[1]).status, 0);
+
+    std::vector<Bytes> expected = recordsOf(textOf(sources[0]));
+    const std::vector<Bytes> second = recordsOf(textOf(sources[1]));
+    expected.insert(expected.end(), second.begin(), second.end());
+    ASSERT_GT(expected.size(), 100u);
+    EXPECT_EQ(storedRecords(db), expected);
+
+    const std::string out = dir.file("out.pgn");
+    ASSERT_EQ(zwdb("export " + db + " " + out).status, 0);
+    EXPECT_EQ(recordsOf(textOf(out)), expected);
+
+    // The search keys come from the records: a player search, its export and find agree
+    // with the names the game object reads.
+    auto game = CPartitur::create();
+    std::vector<Bytes> lasker;
+    for (const Bytes& r : expected) {
+        ASSERT_EQ(
+            game->loadRecord(std::string_view(reinterpret_cast<const char*>(r.data()), r.size())),
+            S_OK);
+        std::string white;
+        game->get_White(&white);
+        if (white.starts_with("LASKER") || white.starts_with("Lasker")) lasker.push_back(r);
+    }
+    ASSERT_GT(lasker.size(), 10u);
+    ASSERT_LT(lasker.size(), expected.size());
+    ASSERT_EQ(zwdb("export " + db + " " + out + " --player1 lASKER --colour white").status, 0);
+    EXPECT_EQ(recordsOf(textOf(out)), lasker);
+    const Output found = zwdb("find " + db + " --player1 lasker --colour white");
+    EXPECT_EQ(lastLine(found.out), "found " + std::to_string(lasker.size()));
+    EXPECT_EQ(zwdb("export " + db + " " + out + " --player1").status, 2);
+    EXPECT_EQ(zwdb("import " + dir.file("none.tdb") + " " + sources[0]).status, 1);
+}
+
+TEST(Zwdb, AKilledImportLeavesThePrefixItReportedAsStored) {
+    TempDir dir;
+    const std::string db = dir.file("kill.tdb");
+    const std::string pgnPath = dir.file("many.pgn");
+    constexpr int kGames = 50000;
+    {
+        std::string pgnText;
+        for (int i = 0; i < kGames; ++i)
+            pgnText += "[Event \"Kill\"]\n[White \"Player " + std::to_string(i) +
+                       "\"]\n[Black \"Opponent\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n";
+        writeFile(pgnPath, Bytes(pgnText.begin(), pgnText.end()));
+    }
+    ASSERT_EQ(zwdb("create " + db + " kill").status, 0);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(err[1], 2);
+        ::execl(ZW_ZWDB, ZW_ZWDB, "import", db.c_str(), pgnPath.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    // Progress lines end in the count of games committed so far.
+    std::string progress;
+    long reported = 0;
+    char buffer[256];
+    ssize_t n;
+    while (reported < 3000 && (n = ::read(err[0], buffer, sizeof buffer)) > 0) {
+        progress.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t games = progress.rfind(" games");
+        const std::size_t space = progress.rfind(' ', games - 1);
+        if (games != std::string::npos && space != std::string::npos)
+            reported = std::atol(progress.c_str() + space + 1);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(err[0]);
+    ASSERT_GE(reported, 3000) << progress;
+
+    const std::vector<Bytes> stored = storedRecords(db);
+    ASSERT_GE(static_cast<long>(stored.size()), reported);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        RecordFields f;
+        ASSERT_TRUE(readRecordFields(stored[i], f));
+        ASSERT_EQ(f.white, "Player " + std::to_string(i));
+    }
+    // The killed writer's hold on the database is gone.
+    ASSERT_EQ(InitDataBase(0, 0), TAVX_OK);
+    const TAVXHANDLE h = OpenDataBase(db.c_str(), TAVX_OPEN_READWRITE);
+    EXPECT_NE(h, 0);
+    CloseDataBase(h);
+    ExitDataBase();
 }
 
 }  // namespace

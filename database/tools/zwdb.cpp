@@ -5,33 +5,26 @@
 #include <string_view>
 #include <vector>
 
-#include "zw/tavxbase/key_list.h"
 #include "zw/tavxbase/record_fields.h"
-#include "zw/tavxbase/tavxbase.h"
+#include "zwdb_common.h"
 
 namespace {
 
 using namespace zw::tavx;
+using namespace zwdb;
 
 int usage() {
     std::fputs(
         "usage: zwdb create DB \"description\"\n"
+        "       zwdb import DB FILE.pgn...\n"
         "       zwdb find DB [--player1 TEXT --colour white|black|any] [--player2 TEXT]\n"
         "                    [--opening TEXT] [--event TEXT] [--date TEXT]\n"
+        "       zwdb export DB OUT.pgn [find options]\n"
         "       zwdb info DB\n"
         "       zwdb compress DB\n"
         "       zwdb reindex DB\n",
         stderr);
     return 2;
-}
-
-int libraryError() {
-    const std::int64_t code = GetErrorCode();
-    std::string function = TavxFunctionText(TavxFunctionOf(code));
-    while (!function.empty() && (function.back() == '\n' || function.back() == ':'))
-        function.pop_back();
-    std::fprintf(stderr, "zwdb: %s: %s\n", function.c_str(), TavxErrorText(TavxErrorOf(code)));
-    return 1;
 }
 
 int progress(int percent) {
@@ -60,57 +53,28 @@ int create(const char* path, const char* description) {
 
 int find(const char* path, int argc, char** argv) {
     GamesFilter filter;
-    for (int i = 0; i < argc; i += 2) {
-        if (i + 1 >= argc) return usage();
-        const std::string_view opt = argv[i];
-        const char* value = argv[i + 1];
-        if (opt == "--player1") {
-            filter.player1 = value;
-        } else if (opt == "--player2") {
-            filter.player2 = value;
-        } else if (opt == "--opening") {
-            filter.opening = value;
-        } else if (opt == "--event") {
-            filter.event = value;
-        } else if (opt == "--date") {
-            filter.date = value;
-        } else if (opt == "--colour" || opt == "--color") {
-            const std::string_view v = value;
-            if (v == "white")
-                filter.colour1 = kWhite;
-            else if (v == "black")
-                filter.colour1 = kBlack;
-            else if (v == "any")
-                filter.colour1 = kEitherColour;
-            else
-                return usage();
-        } else {
-            return usage();
-        }
-    }
+    if (!parseFilter(argc, argv, filter)) return usage();
     const TAVXHANDLE h = OpenDataBase(path, TAVX_OPEN_READONLY);
     if (!h) return libraryError();
-    const KeyList keys = buildKeyList(filter);
-    const void* keyList = filter.empty() ? nullptr : keys.data();
+    std::vector<TAVXDBPTR> pointers;
+    std::vector<std::uint8_t> record;
     unsigned long found = 0;
-    std::vector<std::uint8_t> record(TAVX_MAX_RECORD);
-    int rc = FindFirstGame(h, keyList);
-    for (; rc == TAVX_OK; rc = FindNextGame(h, keyList)) {
-        TAVXDBPTR pointer = 0;
-        std::uint16_t length = 0;
-        RecordFields f;
-        if (GetCurrentDBPTR(h, &pointer) != TAVX_OK ||
-            ReadGame(h, 0, 0, record.data(), static_cast<std::uint32_t>(record.size()), &length) !=
-                TAVX_OK) {
-            CloseDataBase(h);
-            return libraryError();
+    int status = findGames(h, filter, pointers) ? 0 : 1;
+    for (std::size_t i = 0; status == 0 && i < pointers.size(); ++i) {
+        if (SetCurrentDBPTR(h, pointers[i]) != TAVX_OK) {
+            status = libraryError();
+            break;
         }
-        readRecordFields({record.data(), length}, f);
-        std::printf("%u\t%s\t%s\t%s\t%s\n", pointer, f.white.c_str(), f.black.c_str(),
+        if (!readCurrent(h, record)) {
+            status = 1;
+            break;
+        }
+        RecordFields f;
+        readRecordFields(record, f);
+        std::printf("%u\t%s\t%s\t%s\t%s\n", pointers[i], f.white.c_str(), f.black.c_str(),
                     dateText(f).c_str(), resultText(f.result));
         ++found;
     }
-    const int status = rc < 0 ? libraryError() : 0;
     CloseDataBase(h);
     std::printf("found %lu\n", found);
     return status;
@@ -152,10 +116,11 @@ int run(int argc, char** argv) {
     if (command == "info" && argc == 3) return info(db);
     if (command == "compress" && argc == 3) return maintain(db, true);
     if (command == "reindex" && argc == 3) return maintain(db, false);
-    if (command == "import" || command == "export") {
-        std::fprintf(stderr, "zwdb: %s needs the game object, which this build does not have yet\n",
-                     argv[1]);
-        return 2;
+    if (command == "import") return argc >= 4 ? importPgn(db, argc - 3, argv + 3) : usage();
+    if (command == "export") {
+        GamesFilter filter;
+        if (argc < 4 || !parseFilter(argc - 4, argv + 4, filter)) return usage();
+        return exportPgn(db, argv[3], filter);
     }
     return usage();
 }

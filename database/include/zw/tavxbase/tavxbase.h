@@ -140,6 +140,11 @@ TAVX_API int GetGameSize(TAVXHANDLE handle, uint16_t* size);
 TAVX_API int ReadGame(TAVXHANDLE handle, int reserved1, int reserved2, void* buffer,
                       uint32_t bufferSize, uint16_t* length);
 TAVX_API int AddGame(TAVXHANDLE handle, const void* record, uint32_t length);
+/* Adds `count` records in one transaction: either every one is stored or none is.
+ * `pointers` (may be null) receives each game's pointer; the last game becomes the
+ * current one. Errors are reported as AddGame's. */
+TAVX_API int TavxAddGames(TAVXHANDLE handle, const void* const* records, const uint32_t* lengths,
+                          uint32_t count, TAVXDBPTR* pointers);
 TAVX_API int UpdateGame(TAVXHANDLE handle, int reserved1, int reserved2, const void* record,
                         uint32_t length);
 TAVX_API int DeleteGame(TAVXHANDLE handle);
