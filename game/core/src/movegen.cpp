@@ -416,6 +416,184 @@ struct ChessPosition::Impl {
         for (int i = kPoolNodes - col.captures; i < kPoolNodes; ++i) visit(items[i], true);
     }
 
+    // Reproduces what building the list does to the other side's piece list: every
+    // pseudo-legal capture, visited newest first, moves the captured piece to the
+    // end. Generation order as in generate(); a square taken twice in a row (the
+    // promotions of one capture, both en-passant pawns) moves once.
+    template <int Us>
+    static void reorder(ChessPosition& p) {
+        constexpr int them = Us ^ 1;
+        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
+        constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
+        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
+        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
+        constexpr int up = Us == 0 ? 16 : -16;
+        const std::uint8_t* b = p.board();
+        std::uint8_t taken[32 * 8 + 2];
+        int n = 0;
+        auto take = [&](int sq) {
+            if (n == 0 || taken[n - 1] != sq) taken[n++] = static_cast<std::uint8_t>(sq);
+        };
+        {
+            const EVAR& last = p.undo_[p.undoTop_].move;
+            const int lf = last.from, lt = last.to;
+            if (last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up]) {
+                if (b[lt + 1] == pawnCode || b[lt - 1] == pawnCode) take(lt);
+            }
+        }
+        const int king = p.list_sq_[Us][0];
+        for (int d : kKingDirs) {
+            const int to = king + d;
+            if (!(to & 0x88) && (b[to] & enemyBit)) take(to);
+        }
+        auto ray = [&](int from, const int* dirs, int count) {
+            for (int k = 0; k < count; ++k) {
+                const int d = dirs[k];
+                for (int to = from + d; !(to & 0x88); to += d) {
+                    const std::uint8_t q = b[to];
+                    if (!q) continue;
+                    if (q & enemyBit) take(to);
+                    break;
+                }
+            }
+        };
+        const std::uint8_t* list = p.list_sq_[Us];
+        for (int i = 1, count = p.nlist_[Us]; i < count; ++i) {
+            const int from = list[i];
+            switch (b[from] & 7) {
+                case kPawn:
+                    for (int to : {from + up - 1, from + up + 1})
+                        if (!(to & 0x88) && (b[to] & enemyBit)) take(to);
+                    break;
+                case kKnight:
+                    for (int d : kKnightDirs) {
+                        const int to = from + d;
+                        if (!(to & 0x88) && !(b[to] & ownBit) && b[to]) take(to);
+                    }
+                    break;
+                case kBishop:
+                    ray(from, kBishopDirs, 4);
+                    break;
+                case kRook:
+                    ray(from, kRookDirs, 4);
+                    break;
+                case kQueen:
+                    ray(from, kKingDirs, 8);
+                    break;
+                default:
+                    break;
+            }
+        }
+        for (int i = n - 1; i >= 0; --i) p.moveToEnd(them, taken[i]);
+    }
+
+    // The legal moves to one square, as generate() would hand them out (the order
+    // aside), with check bits.
+    template <int Us>
+    static int movesTo(ChessPosition& p, int dest, EVAR* out) {
+        constexpr int them = Us ^ 1;
+        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
+        constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
+        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
+        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
+        constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
+        constexpr int up = Us == 0 ? 16 : -16;
+        constexpr int home = Us == 0 ? 0x04 : 0x74;
+        constexpr int secondRank = Us == 0 ? 1 : 6;
+        constexpr int seventhRank = Us == 0 ? 6 : 1;
+        if (dest & ~0x77) return 0;
+        std::uint8_t* b = p.board();
+        const std::uint8_t target = b[dest];
+        if (target & ownBit) return 0;
+        Checks c;
+        findChecks<Us>(p, c);
+        int n = 0;
+        auto emit = [&](int from, int flags, std::uint8_t cap) {
+            EVAR m{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(dest),
+                   static_cast<std::uint8_t>(flags), cap};
+            if (givesCheck<Us>(p, m)) m.to |= kCheckBit;
+            out[n++] = m;
+        };
+        const int king = c.king;
+        const std::uint8_t castle = p.castle_;
+        if ((dest == home + 2 || dest == home - 2) && !(castle & (Us == 0 ? 0x02 : 0x20)) &&
+            king == home && c.count == 0) {
+            if (dest == home + 2 && !(castle & (Us == 0 ? 0x03 : 0x30)) &&
+                b[home + 3] == rookCode && !b[home + 1] && !b[home + 2] &&
+                !detail::attackedOn(b, home + 1, them) && !detail::attackedOn(b, home + 2, them))
+                emit(home, 0x86, 0);
+            if (dest == home - 2 && !(castle & (Us == 0 ? 0x06 : 0x60)) &&
+                b[home - 4] == rookCode && !b[home - 1] && !b[home - 2] && !b[home - 3] &&
+                !detail::attackedOn(b, home - 1, them) && !detail::attackedOn(b, home - 2, them))
+                emit(home, 0x86, 0);
+        }
+        {
+            const EVAR& last = p.undo_[p.undoTop_].move;
+            const int lf = last.from, lt = last.to;
+            if (dest == lt + up && last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn &&
+                !b[dest]) {
+                for (int side : {1, -1}) {
+                    const int from = lt + side;
+                    if (b[from] == pawnCode && enPassantLegal<Us>(p, from, dest, lt))
+                        emit(from, 0x09, enemyPawn);
+                }
+            }
+        }
+        if (detail::kKingDelta[dest - king + 119]) {
+            const std::uint8_t kc = b[king];
+            b[king] = 0;
+            const bool safe = !detail::attackedOn(b, dest, them);
+            b[king] = kc;
+            if (safe) emit(king, kKing, target);
+        }
+        if (c.count > 1) return n;
+
+        const std::uint8_t* list = p.list_sq_[Us];
+        for (int i = 1, count = p.nlist_[Us]; i < count; ++i) {
+            const int from = list[i];
+            const std::uint8_t code = b[from];
+            const int type = code & 7;
+            if (type == kPawn) {
+                const int rank = from >> 4;
+                const int one = from + up;
+                bool reach = false;
+                if (target) {
+                    reach = (target & enemyBit) && (dest == one - 1 || dest == one + 1);
+                } else {
+                    reach = dest == one || (dest == one + up && rank == secondRank && !b[one]);
+                }
+                if (!reach || !ordinaryLegal(c, from, dest)) continue;
+                if (rank == seventhRank) {
+                    for (int t = kKnight; t <= kQueen; ++t) emit(from, kPawn | (t << 4), target);
+                } else {
+                    emit(from, kPawn, target);
+                }
+                continue;
+            }
+            if (type == kKnight) {
+                if (detail::kKnightDelta[dest - from + 119] && ordinaryLegal(c, from, dest))
+                    emit(from, kKnight, target);
+                continue;
+            }
+            const int d = lineDir(from, dest);
+            if (!d) continue;
+            const bool diagonal = d == 15 || d == -15 || d == 17 || d == -17;
+            if (!(code & (diagonal ? kDiagBit : kOrthoBit))) continue;
+            int t = from + d;
+            while (t != dest && !b[t]) t += d;
+            if (t != dest) continue;
+            if (c.pins && c.pin[from] && d != c.pin[from] && d != -c.pin[from]) continue;
+            if (ordinaryLegal(c, from, dest)) emit(from, type, target);
+        }
+        return n;
+    }
+
+    struct Before {
+        EVAR move;
+        int n = 0;
+        void add(bool, const EVAR& m, bool) { n += compareMoves(m, move) < 0; }
+    };
+
     template <int Us>
     static std::uint64_t perft(ChessPosition& p, int depth) {
         Checks c;
@@ -439,14 +617,76 @@ struct ChessPosition::Impl {
 };
 
 void ChessPosition::generate() {
+    // Building reorders the piece lists once per position: when that was done
+    // already, keep the order as it is.
+    std::uint8_t lists[2][32], index[128];
+    const bool keepOrder = !orderPending_;
+    if (keepOrder) {
+        std::memcpy(lists, list_sq_, sizeof lists);
+        std::memcpy(index, index_, sizeof index);
+    }
     if (side_ == 0)
         Impl::buildList<0>(*this, reference_);
     else
         Impl::buildList<1>(*this, reference_);
+    if (keepOrder) {
+        std::memcpy(list_sq_, lists, sizeof lists);
+        std::memcpy(index_, index, sizeof index);
+    }
+    orderPending_ = false;
+    listValid_ = true;
+}
+
+void ChessPosition::settleOrder() {
+    if (!orderPending_) return;
+    orderPending_ = false;
+    if (side_ == 0)
+        Impl::reorder<0>(*this);
+    else
+        Impl::reorder<1>(*this);
+}
+
+int ChessPosition::legalMovesTo(int square, EVAR* out) {
+    if (nlist_[side_] == 0) return 0;  // no position set
+    return side_ == 0 ? Impl::movesTo<0>(*this, square, out) : Impl::movesTo<1>(*this, square, out);
+}
+
+int ChessPosition::legalMovesBefore(const EVAR& move) {
+    if (listValid_) {
+        int n = 0;
+        for (const MoveNode* m = list_.first; m; m = m->next) n += compareMoves(m->move, move) < 0;
+        return n;
+    }
+    Checks c;
+    Impl::Before sink{move};
+    if (side_ == 0) {
+        Impl::findChecks<0>(*this, c);
+        Impl::generate<0, false>(*this, c, sink);
+    } else {
+        Impl::findChecks<1>(*this, c);
+        Impl::generate<1, false>(*this, c, sink);
+    }
+    return sink.n;
+}
+
+bool ChessPosition::hasLegalMoves() {
+    if (listValid_) return list_.count > 0;
+    Checks c;
+    Impl::Count sink;
+    if (side_ == 0) {
+        Impl::findChecks<0>(*this, c);
+        Impl::generate<0, false>(*this, c, sink);
+    } else {
+        Impl::findChecks<1>(*this, c);
+        Impl::generate<1, false>(*this, c, sink);
+    }
+    return sink.n > 0;
 }
 
 std::uint64_t ChessPosition::perft(int depth) {
     if (depth <= 0) return 1;
+    // The walk reorders the piece lists as it goes: build this position's list first.
+    ensureList();
     return side_ == 0 ? Impl::perft<0>(*this, depth) : Impl::perft<1>(*this, depth);
 }
 

@@ -50,6 +50,8 @@ ChessPosition& ChessPosition::operator=(const ChessPosition& other) {
     undo_ = other.undo_;
     undoTop_ = other.undoTop_;
     reference_ = other.reference_;
+    listValid_ = other.listValid_;
+    orderPending_ = other.orderPending_;
     // The list lives in the pool: copy the nodes and point the links at our own.
     list_.count = other.list_.count;
     list_.first = nullptr;
@@ -126,7 +128,7 @@ int ChessPosition::setPosition(const CHSBRD& s) {
     }
     undo_[0] = base;
     startKeys_ = PositionKeys{key32_, key16()};
-    generate();
+    entered();
     return 0;
 }
 
@@ -191,10 +193,11 @@ bool ChessPosition::inCheck(int side) const {
 }
 
 bool ChessPosition::makeMove(const MoveNode* node) {
+    ensureList();
     for (const MoveNode* n = list_.first; n; n = n->next) {
         if (n == node) {
             doMove(n->move);
-            generate();
+            entered();
             return true;
         }
     }
@@ -203,10 +206,23 @@ bool ChessPosition::makeMove(const MoveNode* node) {
 }
 
 int ChessPosition::makeMatchingMove(const EVAR& move) {
-    for (const MoveNode* n = list_.first; n; n = n->next) {
-        if (sameMove(n->move, move)) {
-            doMove(n->move);
-            generate();
+    if (listValid_) {
+        for (const MoveNode* n = list_.first; n; n = n->next) {
+            if (sameMove(n->move, move)) {
+                doMove(n->move);
+                entered();
+                return 0;
+            }
+        }
+        return -1;
+    }
+    EVAR moves[kMaxMovesTo];
+    const int count = legalMovesTo(move.to & 0x77, moves);
+    for (int i = 0; i < count; ++i) {
+        if (sameMove(moves[i], move)) {
+            settleOrder();
+            doMove(moves[i]);
+            entered();
             return 0;
         }
     }
@@ -215,13 +231,14 @@ int ChessPosition::makeMatchingMove(const EVAR& move) {
 
 void ChessPosition::undoMove() {
     if (undoTop_ == 0) return;
+    settleOrder();
     undoInternal();
-    generate();
+    entered();
 }
 
 void ChessPosition::setReferenceFilter(bool on) {
     reference_ = on;
-    generate();
+    if (listValid_) generate();
 }
 
 void ChessPosition::removeFromList(int side, int square) {
@@ -239,8 +256,14 @@ void ChessPosition::addToList(int side, int square) {
 }
 
 void ChessPosition::moveToEnd(int side, int square) {
-    removeFromList(side, square);
-    addToList(side, square);
+    std::uint8_t* l = list_sq_[side];
+    const int last = nlist_[side] - 1;
+    for (int i = index_[square]; i < last; ++i) {
+        l[i] = l[i + 1];
+        index_[l[i]] = static_cast<std::uint8_t>(i);
+    }
+    l[last] = static_cast<std::uint8_t>(square);
+    index_[square] = static_cast<std::uint8_t>(last);
 }
 
 void ChessPosition::moveInList(int side, int from, int to) {

@@ -38,19 +38,10 @@ class ChessBoard final : public Board {
         return out;
     }
     int matchMove(std::string_view text, EVAR& out) override {
-        chess::MoveList& list = pos_.legalMoves();
-        int fits = chess::matchMoveText(list, text);
-        if (fits == 1) {
-            out = list.first->move;
-            chess::markDisambiguation(list, out);
-        }
-        return fits;
+        return chess::matchMoveText(pos_, text, out);
     }
     std::uint8_t codeOf(const EVAR& m) override {
-        int below = 0;
-        for (const chess::MoveNode* n = pos_.legalMoves().first; n; n = n->next)
-            if (chess::compareMoves(n->move, m) < 0) ++below;
-        return static_cast<std::uint8_t>(below);
+        return static_cast<std::uint8_t>(pos_.legalMovesBefore(m));
     }
     bool play(const EVAR& m) override { return pos_.makeMatchingMove(m) == 0; }
     void undo() override { pos_.undoMove(); }

@@ -15,6 +15,14 @@
 // - Castling is generated only while the king stands on its home square, even if
 //   a snapshot's castle byte claims otherwise.
 // - The half-move clock stops at 255 instead of wrapping.
+//
+// The legal move list is built on first use after each move, so replaying a game
+// from move texts (legalMovesTo, makeMatchingMove) never builds it. Building a
+// list leaves captured pieces moved to the end of their piece list (the order the
+// plain make/test/unmake filter leaves); a position left without its list gets
+// the same reordering, so every later list comes out in the same order.
+// Because of this, even the const accessors may finish pending work: a position
+// is not for concurrent use, const or not.
 #include <cstdint>
 #include <vector>
 
@@ -93,8 +101,23 @@ class ChessPosition {
 
     // The current legal moves: non-captures, then captures, each newest first,
     // check bits set. Notation routines may reorder it and set marks.
-    MoveList& legalMoves() { return list_; }
-    const MoveList& legalMoves() const { return list_; }
+    MoveList& legalMoves() {
+        ensureList();
+        return list_;
+    }
+    const MoveList& legalMoves() const {
+        const_cast<ChessPosition*>(this)->ensureList();
+        return list_;
+    }
+    // Upper bound of the legal moves that end on one square.
+    static constexpr int kMaxMovesTo = 128;
+    // The legal moves that end on `square` (castling as the king's move), check
+    // bits set, in no particular order; writes them to `out` (kMaxMovesTo
+    // entries) and returns how many. Builds no list.
+    int legalMovesTo(int square, EVAR* out);
+    // Number of legal moves that sort before `move` in compareMoves order.
+    int legalMovesBefore(const EVAR& move);
+    bool hasLegalMoves();
 
     // Plays a node of the current list. Returns false (and changes nothing) for a
     // node that is not in the list.
@@ -123,7 +146,10 @@ class ChessPosition {
 
     std::uint8_t pieceAt(int square) const { return (square & 0x88) ? 0 : at(square); }
     // Piece list of a side: entries 0 (the king) .. pieceCount(side).
-    const std::uint8_t* pieceList(int side) const { return list_sq_[side]; }
+    const std::uint8_t* pieceList(int side) const {
+        const_cast<ChessPosition*>(this)->settleOrder();
+        return list_sq_[side];
+    }
     int pieceCount(int side) const { return nlist_[side] - 1; }
     int pawnsOnFile(int side, int file) const { return pawns_[side * 8 + file]; }
     std::uint32_t material(int side) const { return material_[side]; }
@@ -145,6 +171,15 @@ class ChessPosition {
 
     void recompute();
     void generate();
+    void ensureList() {
+        if (!listValid_) generate();
+    }
+    // Gives a position left without its list the piece-list order building it would.
+    void settleOrder();
+    void entered() {
+        listValid_ = false;
+        orderPending_ = true;
+    }
     void doMove(const EVAR& m);
     void undoInternal();
     void pushUndo(const EVAR& m);
@@ -174,6 +209,8 @@ class ChessPosition {
 
     MoveNode pool_[kPoolNodes];
     MoveList list_{};
+    bool listValid_ = true;      // an empty position has its (empty) list
+    bool orderPending_ = false;  // the reordering of the current position is not done yet
     bool reference_ = false;
 };
 
