@@ -125,9 +125,10 @@ struct ChessPosition::Impl {
     }
 
     // Visits the pseudo-legal moves in generation order. With All, every move is
-    // handed to the sink with its legality; without, only the legal ones.
+    // handed to the sink with its legality; without, only the legal ones. Pieces
+    // standing above `maxFrom` are skipped.
     template <int Us, bool All, class Sink>
-    static void generate(ChessPosition& p, const Checks& c, Sink& sink) {
+    static void generate(ChessPosition& p, const Checks& c, Sink& sink, int maxFrom = 0x77) {
         constexpr int them = Us ^ 1;
         constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
         constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
@@ -150,7 +151,8 @@ struct ChessPosition::Impl {
 
         // Castling: the king unmoved, at home and not in check.
         const std::uint8_t castle = p.castle_;
-        if (!(castle & (Us == 0 ? 0x02 : 0x20)) && king == home && c.count == 0) {
+        if (!(castle & (Us == 0 ? 0x02 : 0x20)) && king == home && c.count == 0 &&
+            home <= maxFrom) {
             if (!(castle & (Us == 0 ? 0x03 : 0x30)) && b[home + 3] == rookCode && !b[home + 1] &&
                 !b[home + 2] && !detail::attackedOn(b, home + 1, them) &&
                 !detail::attackedOn(b, home + 2, them))
@@ -168,7 +170,7 @@ struct ChessPosition::Impl {
             if (last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up]) {
                 for (int side : {1, -1}) {
                     const int from = lt + side;
-                    if (b[from] == pawnCode)
+                    if (b[from] == pawnCode && from <= maxFrom)
                         emit(true, from, lt + up, 0x09, enemyPawn,
                              enPassantLegal<Us>(p, from, lt + up, lt));
                 }
@@ -178,7 +180,7 @@ struct ChessPosition::Impl {
         const std::uint8_t* list = p.list_sq_[Us];
         // The king, tested for attack with itself lifted off the board so that a
         // slider's line through its square counts.
-        {
+        if (king <= maxFrom) {
             const std::uint8_t kc = b[king];
             b[king] = 0;
             for (int d : kKingDirs) {
@@ -194,6 +196,7 @@ struct ChessPosition::Impl {
 
         for (int i = 1, n = p.nlist_[Us]; i < n; ++i) {
             const int from = list[i];
+            if (from > maxFrom) continue;
             const std::uint8_t code = b[from];
             const int type = code & 7;
             if (!All && c.pins && c.pin[from] && type == kKnight) continue;
@@ -588,10 +591,15 @@ struct ChessPosition::Impl {
         return n;
     }
 
+    // Counts the moves that sort before (from, to, promo); generated moves carry no marks.
     struct Before {
-        EVAR move;
+        int from, to, promo;
         int n = 0;
-        void add(bool, const EVAR& m, bool) { n += compareMoves(m, move) < 0; }
+        void add(bool, const EVAR& m, bool) {
+            n += m.from < from ||
+                 (m.from == from && ((m.to & 0x77) < to ||
+                                     ((m.to & 0x77) == to && (m.flags & kPromoMask) < promo)));
+        }
     };
 
     template <int Us>
@@ -657,14 +665,16 @@ int ChessPosition::legalMovesBefore(const EVAR& move) {
         for (const MoveNode* m = list_.first; m; m = m->next) n += compareMoves(m->move, move) < 0;
         return n;
     }
+    // Only pieces standing up to the move's origin can have moves sorting before it.
     Checks c;
-    Impl::Before sink{move};
+    const int from = move.from & 0x77;
+    Impl::Before sink{from, move.to & 0x77, move.flags & kPromoMask};
     if (side_ == 0) {
         Impl::findChecks<0>(*this, c);
-        Impl::generate<0, false>(*this, c, sink);
+        Impl::generate<0, false>(*this, c, sink, from);
     } else {
         Impl::findChecks<1>(*this, c);
-        Impl::generate<1, false>(*this, c, sink);
+        Impl::generate<1, false>(*this, c, sink, from);
     }
     return sink.n;
 }

@@ -26,6 +26,7 @@ class ChessBoard final : public Board {
     PositionKeys startKeys() const override { return toKeys(pos_.startKeys()); }
     int sideToMove() const override { return pos_.sideToMove(); }
     int legalMoveCount() override { return pos_.legalMoves().count; }
+    bool hasLegalMoves() override { return pos_.hasLegalMoves(); }
     std::vector<EVAR> legalMoves() override {
         const chess::MoveList& list = pos_.legalMoves();
         std::vector<EVAR> out;

@@ -59,7 +59,7 @@ Status CPartitur::insertLocked(std::string_view text, bool checkDups) {
         return E_FAIL;
     }
     mv.to = static_cast<std::uint8_t>(mv.to & 0x77);
-    if (board_->inCheck()) mv.to |= board_->legalMoveCount() == 0 ? 0x88 : 0x80;
+    if (board_->inCheck()) mv.to |= board_->hasLegalMoves() ? 0x80 : 0x88;
 
     auto land = [&](int ix) {
         cursor_ = ix;
