@@ -597,8 +597,8 @@ struct ChessPosition::Impl {
         int n = 0;
         void add(bool, const EVAR& m, bool) {
             n += m.from < from ||
-                 (m.from == from && ((m.to & 0x77) < to ||
-                                     ((m.to & 0x77) == to && (m.flags & kPromoMask) < promo)));
+                 (m.from == from &&
+                  ((m.to & 0x77) < to || ((m.to & 0x77) == to && (m.flags & kPromoMask) < promo)));
         }
     };
 

@@ -13,6 +13,7 @@ PositionKeys toKeys(const chess::PositionKeys& k) {
 
 class ChessBoard final : public Board {
   public:
+    std::unique_ptr<Board> clone() const override { return std::make_unique<ChessBoard>(*this); }
     void reset() override { pos_.reset(); }
     bool setPosition(const CHSBRD& p) override { return pos_.setPosition(p) == 0; }
     CHSBRD current() const override {

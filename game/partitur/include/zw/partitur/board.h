@@ -21,6 +21,8 @@ struct PositionKeys {
 class Board {
   public:
     virtual ~Board() = default;
+    // An independent copy in the same state.
+    virtual std::unique_ptr<Board> clone() const = 0;
 
     virtual void reset() = 0;
     // False when the position is refused; the old position then stays.
