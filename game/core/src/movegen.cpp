@@ -195,6 +195,10 @@ struct ChessPosition::Impl {
         if (!All && c.count > 1) return;
 
         for (int i = 1, n = p.nlist_[Us]; i < n; ++i) {
+            // A sink that has seen enough ends the walk between pieces.
+            if constexpr (requires { sink.done; }) {
+                if (sink.done) return;
+            }
             const int from = list[i];
             if (from > maxFrom) continue;
             const std::uint8_t code = b[from];
@@ -288,6 +292,11 @@ struct ChessPosition::Impl {
     struct Count {
         std::uint64_t n = 0;
         void add(bool, const EVAR&, bool) { ++n; }
+    };
+
+    struct Any {
+        bool done = false;
+        void add(bool, const EVAR&, bool) { done = true; }
     };
 
     struct Moves {
@@ -682,7 +691,7 @@ int ChessPosition::legalMovesBefore(const EVAR& move) {
 bool ChessPosition::hasLegalMoves() {
     if (listValid_) return list_.count > 0;
     Checks c;
-    Impl::Count sink;
+    Impl::Any sink;
     if (side_ == 0) {
         Impl::findChecks<0>(*this, c);
         Impl::generate<0, false>(*this, c, sink);
@@ -690,7 +699,7 @@ bool ChessPosition::hasLegalMoves() {
         Impl::findChecks<1>(*this, c);
         Impl::generate<1, false>(*this, c, sink);
     }
-    return sink.n > 0;
+    return sink.done;
 }
 
 std::uint64_t ChessPosition::perft(int depth) {
