@@ -634,6 +634,7 @@ struct ChessPosition::Impl {
 };
 
 void ChessPosition::generate() {
+    replayOrder();
     // Building reorders the piece lists once per position: when that was done
     // already, keep the order as it is.
     std::uint8_t lists[2][32], index[128];
@@ -654,7 +655,34 @@ void ChessPosition::generate() {
     listValid_ = true;
 }
 
+void ChessPosition::replayOrder() {
+    if (orderLog_.empty()) return;
+    // Back to the anchor's position (the order meanwhile does not matter), then
+    // forward again, reordering in every position on the way as building its
+    // list would have.
+    for (auto op = orderLog_.rbegin(); op != orderLog_.rend(); ++op) {
+        if (op->undo)
+            doMove(op->move);
+        else
+            undoInternal();
+    }
+    std::memcpy(list_sq_, anchorLists_, sizeof anchorLists_);
+    std::memcpy(index_, anchorIndex_, sizeof anchorIndex_);
+    for (const OrderOp& op : orderLog_) {
+        if (side_ == 0)
+            Impl::reorder<0>(*this);
+        else
+            Impl::reorder<1>(*this);
+        if (op.undo)
+            undoInternal();
+        else
+            doMove(op.move);
+    }
+    orderLog_.clear();
+}
+
 void ChessPosition::settleOrder() {
+    replayOrder();
     if (!orderPending_) return;
     orderPending_ = false;
     if (side_ == 0)
@@ -665,7 +693,13 @@ void ChessPosition::settleOrder() {
 
 int ChessPosition::legalMovesTo(int square, EVAR* out) {
     if (nlist_[side_] == 0) return 0;  // no position set
-    return side_ == 0 ? Impl::movesTo<0>(*this, square, out) : Impl::movesTo<1>(*this, square, out);
+    if (square != toSquare_) {
+        toCount_ = side_ == 0 ? Impl::movesTo<0>(*this, square, toMoves_)
+                              : Impl::movesTo<1>(*this, square, toMoves_);
+        toSquare_ = square;
+    }
+    std::memcpy(out, toMoves_, sizeof(EVAR) * static_cast<std::size_t>(toCount_));
+    return toCount_;
 }
 
 int ChessPosition::legalMovesBefore(const EVAR& move) {

@@ -24,9 +24,9 @@ bool sameMove(const EVAR& a, const EVAR& b) {
     return compareMoves(a, b) == 0;
 }
 
-ChessPosition::ChessPosition() : undo_(kUndoGrowth), pool_{} {}
+ChessPosition::ChessPosition() : undo_(kUndoGrowth), pool_{}, toMoves_{} {}
 
-ChessPosition::ChessPosition(const ChessPosition& other) : pool_{} {
+ChessPosition::ChessPosition(const ChessPosition& other) : pool_{}, toMoves_{} {
     *this = other;
 }
 
@@ -52,6 +52,10 @@ ChessPosition& ChessPosition::operator=(const ChessPosition& other) {
     reference_ = other.reference_;
     listValid_ = other.listValid_;
     orderPending_ = other.orderPending_;
+    orderLog_ = other.orderLog_;
+    std::memcpy(anchorLists_, other.anchorLists_, sizeof anchorLists_);
+    std::memcpy(anchorIndex_, other.anchorIndex_, sizeof anchorIndex_);
+    toSquare_ = -1;
     // The list lives in the pool: copy the nodes and point the links at our own.
     list_.count = other.list_.count;
     list_.first = nullptr;
@@ -111,6 +115,7 @@ int ChessPosition::setPosition(const CHSBRD& s) {
     undoTop_ = 0;
     if (undo_.empty()) undo_.resize(kUndoGrowth);
     recompute();
+    orderLog_.clear();
     UndoRecord base{};
     base.castle = castle_;
     base.fifty = fifty_;
@@ -220,7 +225,7 @@ int ChessPosition::makeMatchingMove(const EVAR& move) {
     const int count = legalMovesTo(move.to & 0x77, moves);
     for (int i = 0; i < count; ++i) {
         if (sameMove(moves[i], move)) {
-            settleOrder();
+            deferOrder(&moves[i]);
             doMove(moves[i]);
             entered();
             return 0;
@@ -231,7 +236,7 @@ int ChessPosition::makeMatchingMove(const EVAR& move) {
 
 void ChessPosition::undoMove() {
     if (undoTop_ == 0) return;
-    settleOrder();
+    deferOrder(nullptr);
     undoInternal();
     entered();
 }
@@ -239,6 +244,16 @@ void ChessPosition::undoMove() {
 void ChessPosition::setReferenceFilter(bool on) {
     reference_ = on;
     if (listValid_) generate();
+}
+
+void ChessPosition::deferOrder(const EVAR* move) {
+    if (!orderPending_) return;
+    if (orderLog_.empty()) {
+        std::memcpy(anchorLists_, list_sq_, sizeof anchorLists_);
+        std::memcpy(anchorIndex_, index_, sizeof anchorIndex_);
+    }
+    orderLog_.push_back(OrderOp{move ? *move : undo_[undoTop_].move, move == nullptr});
+    orderPending_ = false;
 }
 
 void ChessPosition::removeFromList(int side, int square) {

@@ -80,12 +80,13 @@ Status CPartitur::insertLocked(std::string_view text, bool checkDups) {
     decodePending();
     EVAR mv{};
     if (board_->matchMove(text, mv) != 1) return E_FAIL;
+    const bool check = (mv.to & 0x80) != 0;  // the matched move carries its check bit
     if (!board_->play(mv)) {
         std::cerr << "partitur: matched move could not be played\n";
         return E_FAIL;
     }
     mv.to = static_cast<std::uint8_t>(mv.to & 0x77);
-    if (board_->inCheck()) mv.to |= board_->hasLegalMoves() ? 0x80 : 0x88;
+    if (check) mv.to |= board_->hasLegalMoves() ? 0x80 : 0x88;
 
     auto land = [&](int ix) {
         cursor_ = ix;

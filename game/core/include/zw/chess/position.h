@@ -19,8 +19,10 @@
 // The legal move list is built on first use after each move, so replaying a game
 // from move texts (legalMovesTo, makeMatchingMove) never builds it. Building a
 // list leaves captured pieces moved to the end of their piece list (the order the
-// plain make/test/unmake filter leaves); a position left without its list gets
-// the same reordering, so every later list comes out in the same order.
+// plain make/test/unmake filter leaves). A position left without its list owes
+// that reordering: the moves made and taken back meanwhile are logged, and the
+// first reader of the order (a list, pieceList, perft) replays them with it, so
+// every list comes out in the same order as if each had been built.
 // Because of this, even the const accessors may finish pending work: a position
 // is not for concurrent use, const or not.
 #include <cstdint>
@@ -174,11 +176,15 @@ class ChessPosition {
     void ensureList() {
         if (!listValid_) generate();
     }
-    // Gives a position left without its list the piece-list order building it would.
+    // Brings the piece lists to the order building every skipped list would have left.
     void settleOrder();
+    void replayOrder();
+    // Called before leaving the position by `move` (nullptr: by taking back).
+    void deferOrder(const EVAR* move);
     void entered() {
         listValid_ = false;
         orderPending_ = true;
+        toSquare_ = -1;
     }
     void doMove(const EVAR& m);
     void undoInternal();
@@ -212,6 +218,20 @@ class ChessPosition {
     bool listValid_ = true;      // an empty position has its (empty) list
     bool orderPending_ = false;  // the reordering of the current position is not done yet
     bool reference_ = false;
+
+    // Moves made (undo false) and taken back (undo true) since the piece lists
+    // last had their true order, which `anchorLists_` and `anchorIndex_` hold.
+    struct OrderOp {
+        EVAR move;
+        bool undo;
+    };
+    std::vector<OrderOp> orderLog_;
+    std::uint8_t anchorLists_[2][32] = {};
+    std::uint8_t anchorIndex_[128] = {};
+    // The last answer of legalMovesTo: matching a text and playing the move ask twice.
+    int toSquare_ = -1;
+    int toCount_ = 0;
+    EVAR toMoves_[kMaxMovesTo];
 };
 
 }  // namespace zw::chess
