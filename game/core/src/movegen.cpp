@@ -184,6 +184,9 @@ struct ChessPosition::Impl {
             const std::uint8_t kc = b[king];
             b[king] = 0;
             for (int d : kKingDirs) {
+                if constexpr (requires { sink.done; }) {
+                    if (sink.done) break;
+                }
                 const int to = king + d;
                 if (to & 0x88) continue;
                 const std::uint8_t q = b[to];
@@ -499,10 +502,12 @@ struct ChessPosition::Impl {
         for (int i = n - 1; i >= 0; --i) p.moveToEnd(them, taken[i]);
     }
 
-    // The legal moves to one square, as generate() would hand them out (the order
-    // aside), with check bits.
+    // The legal moves to one square of the piece kinds in `kinds` (bit 1 << type;
+    // castling is the king's), as generate() would hand them out (the order
+    // aside), with check bits. Checks and pins are worked out only once a piece
+    // can reach the square.
     template <int Us>
-    static int movesTo(ChessPosition& p, int dest, EVAR* out) {
+    static int movesTo(ChessPosition& p, int dest, unsigned kinds, EVAR* out) {
         constexpr int them = Us ^ 1;
         constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
         constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
@@ -518,7 +523,14 @@ struct ChessPosition::Impl {
         const std::uint8_t target = b[dest];
         if (target & ownBit) return 0;
         Checks c;
-        findChecks<Us>(p, c);
+        bool known = false;
+        auto checks = [&]() -> const Checks& {
+            if (!known) {
+                findChecks<Us>(p, c);
+                known = true;
+            }
+            return c;
+        };
         int n = 0;
         auto emit = [&](int from, int flags, std::uint8_t cap) {
             EVAR m{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(dest),
@@ -526,20 +538,24 @@ struct ChessPosition::Impl {
             if (givesCheck<Us>(p, m)) m.to |= kCheckBit;
             out[n++] = m;
         };
-        const int king = c.king;
-        const std::uint8_t castle = p.castle_;
-        if ((dest == home + 2 || dest == home - 2) && !(castle & (Us == 0 ? 0x02 : 0x20)) &&
-            king == home && c.count == 0) {
-            if (dest == home + 2 && !(castle & (Us == 0 ? 0x03 : 0x30)) &&
-                b[home + 3] == rookCode && !b[home + 1] && !b[home + 2] &&
-                !detail::attackedOn(b, home + 1, them) && !detail::attackedOn(b, home + 2, them))
-                emit(home, 0x86, 0);
-            if (dest == home - 2 && !(castle & (Us == 0 ? 0x06 : 0x60)) &&
-                b[home - 4] == rookCode && !b[home - 1] && !b[home - 2] && !b[home - 3] &&
-                !detail::attackedOn(b, home - 1, them) && !detail::attackedOn(b, home - 2, them))
-                emit(home, 0x86, 0);
+        const int king = p.list_sq_[Us][0];
+        if (kinds & (1u << kKing)) {
+            const std::uint8_t castle = p.castle_;
+            if ((dest == home + 2 || dest == home - 2) && !(castle & (Us == 0 ? 0x02 : 0x20)) &&
+                king == home && checks().count == 0) {
+                if (dest == home + 2 && !(castle & (Us == 0 ? 0x03 : 0x30)) &&
+                    b[home + 3] == rookCode && !b[home + 1] && !b[home + 2] &&
+                    !detail::attackedOn(b, home + 1, them) &&
+                    !detail::attackedOn(b, home + 2, them))
+                    emit(home, 0x86, 0);
+                if (dest == home - 2 && !(castle & (Us == 0 ? 0x06 : 0x60)) &&
+                    b[home - 4] == rookCode && !b[home - 1] && !b[home - 2] && !b[home - 3] &&
+                    !detail::attackedOn(b, home - 1, them) &&
+                    !detail::attackedOn(b, home - 2, them))
+                    emit(home, 0x86, 0);
+            }
         }
-        {
+        if (kinds & (1u << kPawn)) {
             const EVAR& last = p.undo_[p.undoTop_].move;
             const int lf = last.from, lt = last.to;
             if (dest == lt + up && last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn &&
@@ -551,20 +567,20 @@ struct ChessPosition::Impl {
                 }
             }
         }
-        if (detail::kKingDelta[dest - king + 119]) {
+        if ((kinds & (1u << kKing)) && detail::kKingDelta[dest - king + 119]) {
             const std::uint8_t kc = b[king];
             b[king] = 0;
             const bool safe = !detail::attackedOn(b, dest, them);
             b[king] = kc;
             if (safe) emit(king, kKing, target);
         }
-        if (c.count > 1) return n;
 
         const std::uint8_t* list = p.list_sq_[Us];
         for (int i = 1, count = p.nlist_[Us]; i < count; ++i) {
             const int from = list[i];
             const std::uint8_t code = b[from];
             const int type = code & 7;
+            if (!(kinds & (1u << type))) continue;
             if (type == kPawn) {
                 const int rank = from >> 4;
                 const int one = from + up;
@@ -574,7 +590,7 @@ struct ChessPosition::Impl {
                 } else {
                     reach = dest == one || (dest == one + up && rank == secondRank && !b[one]);
                 }
-                if (!reach || !ordinaryLegal(c, from, dest)) continue;
+                if (!reach || !ordinaryLegal(checks(), from, dest)) continue;
                 if (rank == seventhRank) {
                     for (int t = kKnight; t <= kQueen; ++t) emit(from, kPawn | (t << 4), target);
                 } else {
@@ -583,7 +599,7 @@ struct ChessPosition::Impl {
                 continue;
             }
             if (type == kKnight) {
-                if (detail::kKnightDelta[dest - from + 119] && ordinaryLegal(c, from, dest))
+                if (detail::kKnightDelta[dest - from + 119] && ordinaryLegal(checks(), from, dest))
                     emit(from, kKnight, target);
                 continue;
             }
@@ -594,8 +610,9 @@ struct ChessPosition::Impl {
             int t = from + d;
             while (t != dest && !b[t]) t += d;
             if (t != dest) continue;
-            if (c.pins && c.pin[from] && d != c.pin[from] && d != -c.pin[from]) continue;
-            if (ordinaryLegal(c, from, dest)) emit(from, type, target);
+            const Checks& k = checks();
+            if (k.pins && k.pin[from] && d != k.pin[from] && d != -k.pin[from]) continue;
+            if (ordinaryLegal(k, from, dest)) emit(from, type, target);
         }
         return n;
     }
@@ -691,15 +708,18 @@ void ChessPosition::settleOrder() {
         Impl::reorder<1>(*this);
 }
 
-int ChessPosition::legalMovesTo(int square, EVAR* out) {
+int ChessPosition::legalMovesTo(int square, EVAR* out, unsigned kinds) {
     if (nlist_[side_] == 0) return 0;  // no position set
-    if (square != toSquare_) {
-        toCount_ = side_ == 0 ? Impl::movesTo<0>(*this, square, toMoves_)
-                              : Impl::movesTo<1>(*this, square, toMoves_);
+    if (square != toSquare_ || (kinds & ~toKinds_)) {
+        toCount_ = side_ == 0 ? Impl::movesTo<0>(*this, square, kinds, toMoves_)
+                              : Impl::movesTo<1>(*this, square, kinds, toMoves_);
         toSquare_ = square;
+        toKinds_ = kinds;
     }
-    std::memcpy(out, toMoves_, sizeof(EVAR) * static_cast<std::size_t>(toCount_));
-    return toCount_;
+    int n = 0;
+    for (int i = 0; i < toCount_; ++i)
+        if (kinds & (1u << (toMoves_[i].flags & 7))) out[n++] = toMoves_[i];
+    return n;
 }
 
 int ChessPosition::legalMovesBefore(const EVAR& move) {

@@ -344,9 +344,30 @@ int matchMoveText(ChessPosition& pos, std::string_view text, EVAR& out) {
     // Every text names its destination (castling the king's), and every filter
     // keeps only moves to it: the moves to that square decide alone.
     const int dest = f.castle ? (pos.sideToMove() ? 0x70 : 0x00) | f.castle : f.dest;
+    // Likewise the piece kinds the filters let through; markDisambiguation sees
+    // every rival, as rivals are of the same kind.
+    constexpr unsigned pawn = 1u << kPawn;
+    unsigned kinds = ChessPosition::kAllKinds;
+    switch (f.origin) {
+        case Origin::PawnsOnly:
+        case Origin::PawnFrom:
+            kinds = pawn;
+            break;
+        case Origin::Piece:
+        case Origin::PieceOn:
+            kinds = 1u << f.piece;
+            break;
+        case Origin::PieceOrPawnOn:
+            kinds = pawn | 1u << f.piece;
+            break;
+        default:
+            break;
+    }
+    if (f.castle) kinds = 1u << kKing;
+    if (f.promo) kinds &= pawn;
     EVAR moves[ChessPosition::kMaxMovesTo];
     MoveNode nodes[ChessPosition::kMaxMovesTo];
-    const int count = pos.legalMovesTo(dest, moves);
+    const int count = pos.legalMovesTo(dest, moves, kinds);
     MoveList list{count, count ? nodes : nullptr};
     for (int i = 0; i < count; ++i)
         nodes[i] = MoveNode{i + 1 < count ? &nodes[i + 1] : nullptr, moves[i]};

@@ -222,7 +222,7 @@ int ChessPosition::makeMatchingMove(const EVAR& move) {
         return -1;
     }
     EVAR moves[kMaxMovesTo];
-    const int count = legalMovesTo(move.to & 0x77, moves);
+    const int count = legalMovesTo(move.to & 0x77, moves, 1u << (move.flags & 7));
     for (int i = 0; i < count; ++i) {
         if (sameMove(moves[i], move)) {
             deferOrder(&moves[i]);

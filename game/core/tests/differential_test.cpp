@@ -110,16 +110,17 @@ TEST(Differential, FastFilterEqualsMakeTestUnmake) {
     EXPECT_GT(specials, 200);
 }
 
-// The legal moves to each square, as the list has them.
-::testing::AssertionResult sameMovesTo(ChessPosition& pos) {
+// The legal moves to each square, of all kinds and of one, as the list has them.
+::testing::AssertionResult sameMovesTo(ChessPosition& pos, int kind) {
     const std::vector<EVAR> all = test::movesOf(pos.legalMoves());
     for (int sq = 0; sq < 0x78; ++sq) {
         if (sq & 0x88) continue;
+        const unsigned kinds = sq % 2 ? ChessPosition::kAllKinds : 1u << kind;
         EVAR buf[ChessPosition::kMaxMovesTo];
-        const int n = pos.legalMovesTo(sq, buf);
+        const int n = pos.legalMovesTo(sq, buf, kinds);
         std::vector<EVAR> got(buf, buf + n), want;
         for (const EVAR& m : all)
-            if ((m.to & 0x77) == sq) want.push_back(m);
+            if ((m.to & 0x77) == sq && (kinds & (1u << (m.flags & 7)))) want.push_back(m);
         auto order = [](const EVAR& a, const EVAR& b) { return std::memcmp(&a, &b, sizeof a) < 0; };
         std::sort(got.begin(), got.end(), order);
         std::sort(want.begin(), want.end(), order);
@@ -145,7 +146,8 @@ TEST(Differential, PlayingWithoutListsMatchesBuildingThem) {
         ASSERT_TRUE(load(lazy, fen));
         for (int ply = 0; ply < 120; ++ply) {
             const std::vector<EVAR> moves = test::movesOf(eager.legalMoves());
-            ASSERT_TRUE(sameMovesTo(eager)) << fen << " game " << game << " ply " << ply;
+            ASSERT_TRUE(sameMovesTo(eager, 1 + ply % 6))
+                << fen << " game " << game << " ply " << ply;
             ASSERT_EQ(lazy.hasLegalMoves(), !moves.empty());
             if (rng() % 8 == 0) {  // now and then read the order, which settles it
                 ASSERT_TRUE(sameLists(lazy, eager)) << fen << " game " << game << " ply " << ply;

@@ -113,10 +113,12 @@ class ChessPosition {
     }
     // Upper bound of the legal moves that end on one square.
     static constexpr int kMaxMovesTo = 128;
-    // The legal moves that end on `square` (castling as the king's move), check
-    // bits set, in no particular order; writes them to `out` (kMaxMovesTo
-    // entries) and returns how many. Builds no list.
-    int legalMovesTo(int square, EVAR* out);
+    static constexpr unsigned kAllKinds = 0x7E;  // bit 1 << type for pawn .. king
+    // The legal moves that end on `square` of the piece kinds in `kinds`
+    // (castling as the king's move), check bits set, in no particular order;
+    // writes them to `out` (kMaxMovesTo entries) and returns how many. Builds no
+    // list.
+    int legalMovesTo(int square, EVAR* out, unsigned kinds = kAllKinds);
     // Number of legal moves that sort before `move` in compareMoves order.
     int legalMovesBefore(const EVAR& move);
     bool hasLegalMoves();
@@ -230,6 +232,7 @@ class ChessPosition {
     std::uint8_t anchorIndex_[128] = {};
     // The last answer of legalMovesTo: matching a text and playing the move ask twice.
     int toSquare_ = -1;
+    unsigned toKinds_ = 0;
     int toCount_ = 0;
     EVAR toMoves_[kMaxMovesTo];
 };
