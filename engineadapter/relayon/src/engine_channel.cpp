@@ -81,7 +81,9 @@ void EngineChannel::emitLine(std::string& line) {
         logLine("<-", line, true);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (onLine_) onLine_(std::move(line));
+    // What the engine says once the host stopped it (a last "1-0" in reply to the
+    // exit text) goes to the log only: the host asked for no more reports.
+    if (onLine_ && !stopping_) onLine_(std::move(line));
     line.clear();
 }
 

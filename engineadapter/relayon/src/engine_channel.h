@@ -38,8 +38,8 @@ class EngineChannel {
     EngineChannel& operator=(const EngineChannel&) = delete;
 
     Status start(const Options& options);
-    // Starts the reader: onLine gets each line (without LF, CR before LF dropped),
-    // onEnd once when the engine closed its output while the channel was not stopping.
+    // Starts the reader: onLine gets each line (without LF, CR before LF dropped) read
+    // before beginStop(), onEnd once when the engine closed its output before it.
     void startReader(std::function<void(std::string)> onLine, std::function<void()> onEnd);
 
     // Writes text one line (up to and including each newline) per pipe write, so

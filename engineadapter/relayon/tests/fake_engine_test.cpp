@@ -114,8 +114,6 @@ TEST_F(FakeEngineTest, LongLinesArriveInPieces) {
 }
 
 TEST_F(FakeEngineTest, StopEndsAnEngineThatIgnoresQuit) {
-    // Passes when run alone but reports an engine message under ctest; open until that is found.
-    GTEST_SKIP() << "quarantined: extra engine message under ctest, see the engine-adapter issue";
     EngineTimeouts t;
     t.processExitWaitMs = 300;
     ASSERT_EQ(
