@@ -205,6 +205,7 @@ Status CChessEngine::startProcess() {
     if (!args.empty()) args.erase(args.begin());
     o.arguments = std::move(args);
     o.workingDirectory = profile_.workingDirectory().string();
+    if (!isUci()) o.lineGap = 10ms;
     if (!profile_.logfile.empty()) {
         std::filesystem::path log = profile_.logfile;
         if (log.is_relative()) log = profile_.profileDir() / log;

@@ -30,6 +30,7 @@ Status EngineChannel::start(const Options& options) {
     const Status s = process_.start(options.program, options.arguments, po);
     if (failed(s)) return s;
     console_ = options.console;
+    lineGap_ = options.lineGap;
     if (!options.logfile.empty()) {
         log_ = std::fopen(options.logfile.c_str(), "ab");
         if (!log_)
@@ -68,11 +69,19 @@ Status EngineChannel::write(std::string_view text) {
         const std::string_view piece = text.substr(0, n);
         text.remove_prefix(n);
         const bool newline = piece.back() == '\n';
+        keepLineGap();
         logLine("->", newline ? piece.substr(0, piece.size() - 1) : piece, newline);
         const Status s = process_.write(piece, 10s);
         if (failed(s)) return s;
     }
     return S_OK;
+}
+
+void EngineChannel::keepLineGap() {
+    if (lineGap_ <= 0ms) return;
+    const auto due = lastPiece_ + lineGap_;
+    if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
+    lastPiece_ = std::chrono::steady_clock::now();
 }
 
 void EngineChannel::emitLine(std::string& line) {

@@ -70,6 +70,7 @@ TEST_F(FakeEngineTest, MoveForms) {
         {"move g1f3", "g1f3"},
         {"move e2e5", ""},  // illegal
         {"move Nf3", "g1f3"},
+        {"My move is : Nf3", "g1f3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
@@ -171,13 +172,18 @@ TEST_F(FakeEngineTest, GameEndLines) {
     struct Case {
         const char* line;
         std::vector<int> messages;  // after the name
+        bool ends;                  // the game ended: the move after it is no answer
     } cases[] = {
-        {"0-1 {Black mates}", {MSG_SHOW_TEXT}},
-        {"White resigns", {MSG_RESIGNS}},
-        {"resign", {MSG_RESIGNS}},
-        {"computer mates", {MSG_CHECKMATE, MSG_SHOW_TEXT}},
-        {"1/2-1/2 {Draw by repetition}", {MSG_SHOW_TEXT}},
-        {"tellopponent good game", {MSG_TO_OPPONENT}},
+        {"0-1 {Black mates}", {MSG_SHOW_TEXT}, true},
+        {"White resigns", {MSG_RESIGNS}, true},
+        {"resign", {MSG_RESIGNS}, true},
+        {"computer mates", {MSG_CHECKMATE, MSG_SHOW_TEXT}, true},
+        {"1/2-1/2 {Draw by repetition}", {MSG_SHOW_TEXT}, true},
+        {"Black", {MSG_SHOW_TEXT}, true},
+        {"tellopponent good game", {MSG_TO_OPPONENT}, false},
+        // Move prompts, GNU Chess 6's with blanks.
+        {"White (1) : White (1) : Thinking...", {}, false},
+        {"Black(2): ", {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -192,7 +198,7 @@ TEST_F(FakeEngineTest, GameEndLines) {
         EXPECT_EQ(ids, c.messages);
         // A game end while computing leaves the host an empty move line.
         ASSERT_FALSE(site_->moves.empty());
-        EXPECT_EQ(site_->moves.front().vlen, c.messages[0] == MSG_TO_OPPONENT ? 1 : 0);
+        EXPECT_EQ(site_->moves.front().vlen, c.ends ? 0 : 1);
         engine_->Stop();
     }
 }

@@ -28,8 +28,8 @@ std::string specName(const ::testing::TestParamInfo<WinboardEngine>& info) {
     return info.param.spec.label;
 }
 
-// GNU Chess answers "protover 2" only after a further command, one feature line at
-// a time, so its features come after the wait: the profile names setboard.
+// GNU Chess 6 often answers "protover 2" only once a further command came, after the
+// feature wait: the profile names setboard for the first position.
 const std::map<std::string, std::string> kGnuchess = {{"EditMode", "1"}};
 
 const WinboardEngine kEngines[] = {
@@ -37,9 +37,7 @@ const WinboardEngine kEngines[] = {
     {{"phalanx", "/usr/games/phalanx", "", 2}, true, true, {}},
     {{"hoichess", "/usr/games/hoichess", "", 2}, false, true, kHoichess},
     {{"sjeng", "/usr/games/sjeng", "", 2}, true, true, {}},
-    // GNU Chess 6 plays its book moves but never answers "go" out of book on
-    // this system, not even by hand in a terminal.
-    {{"gnuchess", "/usr/games/gnuchess", "--xboard", 2}, false, false, kGnuchess},
+    {{"gnuchess", "/usr/games/gnuchess", "--xboard", 2}, true, true, kGnuchess},
     {{"fairystockfish", "/usr/games/fairy-stockfish", "", 2}, true, true, {}},
 };
 
@@ -49,6 +47,7 @@ class WinboardEngineTest : public EngineTest, public ::testing::WithParamInterfa
     void startQuick(std::map<std::string, std::string> extra = {}) {
         REQUIRE_ENGINE(GetParam().spec.path);
         extra.insert(GetParam().profile.begin(), GetParam().profile.end());
+        extra["Logfile"] = "/tmp/gc_log_" + GetParam().spec.label + ".txt";
         writeProfile("e", GetParam().spec, extra);
         ASSERT_EQ(start("e"), S_OK);
         ASSERT_EQ(engine_->NewGame(), S_OK);
@@ -77,8 +76,6 @@ class WinboardEngineTest : public EngineTest, public ::testing::WithParamInterfa
 };
 
 TEST_P(WinboardEngineTest, NegotiatesAndPlaysEachColour) {
-    if (std::string(GetParam().spec.path).find("gnuchess") != std::string::npos)
-        GTEST_SKIP() << "GNU Chess leaves its book only sometimes on this machine; games unreliable";
     startQuick();
     if (IsSkipped()) return;
     pump(50);
@@ -198,8 +195,6 @@ TEST_P(WinboardEngineTest, MateIsReportedAndTheResultSent) {
 
 TEST_P(WinboardEngineTest, CompletesProbeGames) {
     REQUIRE_ENGINE(GetParam().spec.path);
-    if (std::string(GetParam().spec.path).find("gnuchess") != std::string::npos)
-        GTEST_SKIP() << "GNU Chess leaves its book only sometimes on this machine; games unreliable";
     writeProfile("e", GetParam().spec, GetParam().profile);
     const std::string pgn = (dir_ / "games.pgn").string();
     const std::string cmd = std::string(ZW_STAGE_DIR) +
