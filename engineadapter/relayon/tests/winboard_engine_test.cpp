@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "engine_fixture.h"
 
@@ -47,7 +48,6 @@ class WinboardEngineTest : public EngineTest, public ::testing::WithParamInterfa
     void startQuick(std::map<std::string, std::string> extra = {}) {
         REQUIRE_ENGINE(GetParam().spec.path);
         extra.insert(GetParam().profile.begin(), GetParam().profile.end());
-        extra["Logfile"] = "/tmp/gc_log_" + GetParam().spec.label + ".txt";
         writeProfile("e", GetParam().spec, extra);
         ASSERT_EQ(start("e"), S_OK);
         ASSERT_EQ(engine_->NewGame(), S_OK);
@@ -78,8 +78,7 @@ class WinboardEngineTest : public EngineTest, public ::testing::WithParamInterfa
 TEST_P(WinboardEngineTest, NegotiatesAndPlaysEachColour) {
     startQuick();
     if (IsSkipped()) return;
-    pump(50);
-    EXPECT_FALSE(site_->name().empty());
+    EXPECT_TRUE(pumpUntil([&] { return !site_->name().empty(); }, 5000));
     // White: the engine starts the game.
     if (!GetParam().searches) {
         playMoves(1);  // from its book
@@ -195,7 +194,9 @@ TEST_P(WinboardEngineTest, MateIsReportedAndTheResultSent) {
 
 TEST_P(WinboardEngineTest, CompletesProbeGames) {
     REQUIRE_ENGINE(GetParam().spec.path);
-    writeProfile("e", GetParam().spec, GetParam().profile);
+    auto profile = GetParam().profile;
+    profile["Logfile"] = (dir_ / "traffic.txt").string();
+    writeProfile("e", GetParam().spec, profile);
     const std::string pgn = (dir_ / "games.pgn").string();
     const std::string cmd = std::string(ZW_STAGE_DIR) +
                             "/zwprobe --games 2 --level 1,0,0,8,40,0,0 --max-plies 16 --pgn " +
@@ -207,7 +208,11 @@ TEST_P(WinboardEngineTest, CompletesProbeGames) {
     std::string last;
     while (std::fgets(buf, sizeof buf, p)) last = buf;
     const int status = pclose(p);
-    EXPECT_EQ(last, "games 2 completed 2 errors 0\n");
+    std::ifstream err(dir_ / "err.txt"), traffic(dir_ / "traffic.txt");
+    std::string log((std::istreambuf_iterator<char>(err)), {});
+    log += "traffic:\n" + std::string((std::istreambuf_iterator<char>(traffic)), {});
+    EXPECT_EQ(last, "games 2 completed 2 errors 0\n")
+        << log.substr(log.size() - std::min<std::size_t>(log.size(), 6000));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_GT(std::filesystem::file_size(pgn), 100u);
 }
