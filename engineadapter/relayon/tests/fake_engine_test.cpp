@@ -244,6 +244,7 @@ TEST_F(FakeEngineTest, ConsoleEchoesTheTrafficToTheHost) {
     EXPECT_TRUE(has("<-move e2e4"));
     engine_->Stop();
     engine_.reset();
+    pump(50);  // the echo of the last lines, posted before Stop returned
 
     // A command-line host (no engine-output view) gets them on standard error.
     site_->console.clear();
@@ -270,15 +271,17 @@ TEST_F(FakeEngineTest, PersonalityRenamesAndBookfileIsTheMainBook) {
     std::ofstream(dir_ / "fake.zweini")
         << "[Engine]\n[Variables]\nPersonality=String()\nbookfile=String()\n";
     std::ofstream(dir_ / "script.txt") << xboard("  say move e2e4\n");
-    writeProfile("fake", {"fake", exe.string(), (dir_ / "script.txt").string(), 2});
+    // Protocol 1: the name is the executable's, whenever the engine gets going.
+    writeProfile("fake", {"fake", exe.string(), (dir_ / "script.txt").string(), 1});
     ASSERT_EQ(start("fake"), S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return !site_->name().empty(); }, 5000));  // the first name
     struct Case {
         const char* personality;
         const char* name;
     } cases[] = {
-        {"/data/personalities/Aggressive Player.per", "Fake - Aggressive Player"},
-        {"<empty>", "Fake"},
-        {"", "Fake"},
+        {"/data/personalities/Aggressive Player.per", "fake - Aggressive Player"},
+        {"<empty>", "fake"},
+        {"", "fake"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.personality);
