@@ -43,6 +43,7 @@ Status EngineChannel::start(const Options& options) {
     const Status s = process_.start(options.program, options.arguments, po);
     if (failed(s)) return s;
     console_ = options.console;
+    lineGap_ = options.lineGap;
     if (!options.logfile.empty()) {
         log_ = std::fopen(options.logfile.c_str(), "ab");
         if (!log_)
@@ -80,6 +81,7 @@ Status EngineChannel::write(std::string_view text) {
     for (const std::string_view piece : pipeWrites(text)) {
         const char* const end = piece.data() + piece.size();
         const bool newline = piece.back() == '\n';
+        if (piece.data() == lineStart) keepLineGap();  // between lines, not pieces
         if (newline || end == textEnd) {
             const auto length = static_cast<std::size_t>(end - lineStart) - (newline ? 1 : 0);
             logLine("->", std::string_view(lineStart, length), newline);
@@ -91,13 +93,22 @@ Status EngineChannel::write(std::string_view text) {
     return S_OK;
 }
 
+void EngineChannel::keepLineGap() {
+    if (lineGap_ <= 0ms) return;
+    const auto due = lastPiece_ + lineGap_;
+    if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
+    lastPiece_ = std::chrono::steady_clock::now();
+}
+
 void EngineChannel::emitLine(std::string& line) {
     {
         std::lock_guard lock(lock_);
         logLine("<-", line, true);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (onLine_) onLine_(std::move(line));
+    // What the engine says once the host stopped it (a last "1-0" in reply to the
+    // exit text) goes to the log only: the host asked for no more reports.
+    if (onLine_ && !stopping_) onLine_(std::move(line));
     line.clear();
 }
 
