@@ -1,6 +1,5 @@
 // The engine object: lifecycle, threads, site calls and the protocol-independent
 // operations. The protocol texts are in winboard_driver.cpp and uci_driver.cpp.
-#include "zw/ascii_text.h"
 #include "zw/relayon/chess_engine.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "engine_channel.h"
 #include "worker_loop.h"
+#include "zw/ascii_text.h"
 #include "zw/command_line.h"
 #include "zw/component_server.h"
 #include "zw/engine/engine_parameters.h"
@@ -156,6 +156,7 @@ void CChessEngine::workerDrain() {
         Outbox out;
         {
             Lock lock(mutex_);
+            if (!channel_ || channel_->stopping()) return;  // the host stopped the engine
             if (isUci())
                 uciParse(line, out);
             else
@@ -204,6 +205,7 @@ Status CChessEngine::startProcess() {
     if (!args.empty()) args.erase(args.begin());
     o.arguments = std::move(args);
     o.workingDirectory = profile_.workingDirectory().string();
+    if (!isUci()) o.lineGap = 10ms;
     if (!profile_.logfile.empty()) {
         std::filesystem::path log = profile_.logfile;
         if (log.is_relative()) log = profile_.profileDir() / log;

@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -20,6 +21,18 @@ std::string trafficTimeStamp() {
     return buf;
 }
 
+std::vector<std::string_view> pipeWrites(std::string_view text) {
+    std::vector<std::string_view> writes;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        const std::size_t line = nl == std::string_view::npos ? text.size() : nl + 1;
+        const std::size_t n = std::min(line, kMaxPipeWrite);
+        writes.push_back(text.substr(0, n));
+        text.remove_prefix(n);
+    }
+    return writes;
+}
+
 EngineChannel::~EngineChannel() {
     close(0ms);
 }
@@ -30,6 +43,7 @@ Status EngineChannel::start(const Options& options) {
     const Status s = process_.start(options.program, options.arguments, po);
     if (failed(s)) return s;
     console_ = options.console;
+    lineGap_ = options.lineGap;
     if (!options.logfile.empty()) {
         log_ = std::fopen(options.logfile.c_str(), "ab");
         if (!log_)
@@ -62,17 +76,28 @@ void EngineChannel::logLine(std::string_view prefix, std::string_view text, bool
 Status EngineChannel::write(std::string_view text) {
     std::lock_guard lock(lock_);
     lastWrite_ = std::chrono::steady_clock::now().time_since_epoch().count();
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        const std::size_t n = nl == std::string_view::npos ? text.size() : nl + 1;
-        const std::string_view piece = text.substr(0, n);
-        text.remove_prefix(n);
+    const char* const textEnd = text.data() + text.size();
+    const char* lineStart = text.data();  // the log shows a line once, however many pieces
+    for (const std::string_view piece : pipeWrites(text)) {
+        const char* const end = piece.data() + piece.size();
         const bool newline = piece.back() == '\n';
-        logLine("->", newline ? piece.substr(0, piece.size() - 1) : piece, newline);
+        if (piece.data() == lineStart) keepLineGap();  // between lines, not pieces
+        if (newline || end == textEnd) {
+            const auto length = static_cast<std::size_t>(end - lineStart) - (newline ? 1 : 0);
+            logLine("->", std::string_view(lineStart, length), newline);
+            lineStart = end;
+        }
         const Status s = process_.write(piece, 10s);
         if (failed(s)) return s;
     }
     return S_OK;
+}
+
+void EngineChannel::keepLineGap() {
+    if (lineGap_ <= 0ms) return;
+    const auto due = lastPiece_ + lineGap_;
+    if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
+    lastPiece_ = std::chrono::steady_clock::now();
 }
 
 void EngineChannel::emitLine(std::string& line) {
@@ -81,7 +106,9 @@ void EngineChannel::emitLine(std::string& line) {
         logLine("<-", line, true);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (onLine_) onLine_(std::move(line));
+    // What the engine says once the host stopped it (a last "1-0" in reply to the
+    // exit text) goes to the log only: the host asked for no more reports.
+    if (onLine_ && !stopping_) onLine_(std::move(line));
     line.clear();
 }
 

@@ -18,6 +18,14 @@ namespace zw::relayon {
 // Longest line passed on at once; longer output arrives in pieces of this size.
 inline constexpr std::size_t kMaxLineBytes = 699;
 
+// Longest single pipe write: engines that read commands into 4 KiB buffers get a
+// long line in pieces they can still join.
+inline constexpr std::size_t kMaxPipeWrite = 4075;
+
+// The pipe writes for text: each line with its newline on its own, a line longer
+// than kMaxPipeWrite in consecutive pieces of at most that size.
+std::vector<std::string_view> pipeWrites(std::string_view text);
+
 // "%02d:%02d:%02d.%03d" of the local time now.
 std::string trafficTimeStamp();
 
@@ -30,6 +38,10 @@ class EngineChannel {
         std::string logfile;  // empty: no log
         // Gets each traffic line with its "->" / "<-" prefix when the console flag is set.
         std::function<void(const std::string&)> console;
+        // Least time between two lines written: GNU Chess 6 takes up a line that arrives
+        // together with the one before it only when more input follows ("go" last in a
+        // burst is never answered).
+        std::chrono::milliseconds lineGap{0};
     };
 
     EngineChannel() = default;
@@ -38,8 +50,8 @@ class EngineChannel {
     EngineChannel& operator=(const EngineChannel&) = delete;
 
     Status start(const Options& options);
-    // Starts the reader: onLine gets each line (without LF, CR before LF dropped),
-    // onEnd once when the engine closed its output while the channel was not stopping.
+    // Starts the reader: onLine gets each line (without LF, CR before LF dropped) read
+    // before beginStop(), onEnd once when the engine closed its output before it.
     void startReader(std::function<void(std::string)> onLine, std::function<void()> onEnd);
 
     // Writes text one line (up to and including each newline) per pipe write, so
@@ -66,6 +78,7 @@ class EngineChannel {
     void readerLoop();
     void logLine(std::string_view prefix, std::string_view text, bool newline);
     void emitLine(std::string& line);
+    void keepLineGap();
 
     Process process_;
     std::mutex lock_;  // the channel lock: pipe writes and log lines
@@ -77,6 +90,8 @@ class EngineChannel {
     std::atomic<bool> stopping_{false};
     std::atomic<bool> readerDone_{false};
     std::atomic<std::chrono::steady_clock::rep> lastWrite_{0};
+    std::chrono::milliseconds lineGap_{0};
+    std::chrono::steady_clock::time_point lastPiece_{};  // under lock_
 };
 
 }  // namespace zw::relayon

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "zw/ascii_text.h"
 #include "text_words.h"
+#include "zw/ascii_text.h"
 #include "zw/relayon/chess_engine.h"
 
 namespace zw::relayon {
@@ -425,6 +425,13 @@ void CChessEngine::uciBestMove(const std::string& rest, Outbox& out) {
     *out.move = reply;
 }
 
+int CChessEngine::rootMoveCount(bool afterPonderMove) {
+    const bool played = afterPonderMove && game_.play(ponderMove_);
+    const auto n = static_cast<int>(game_.legalMoves().size());
+    if (played) game_.undo();
+    return n;
+}
+
 void CChessEngine::uciInfo(const std::string& rest, Outbox& out) {
     const auto w = splitWords(rest);
     const bool computing = search_ & SEARCH_COMPUTING;
@@ -467,15 +474,18 @@ void CChessEngine::uciInfo(const std::string& rest, Outbox& out) {
             currMove = next();
         } else if (k == "currmovenumber") {
             currMoveNumber_ = std::atoi(next().c_str());
+            // Counted before the move number raises it: otherwise the first number an
+            // engine names would pass for the count of root moves.
+            if (rootMoves_ == 0) rootMoves_ = rootMoveCount(withPonder);
             rootMoves_ = std::max(rootMoves_, currMoveNumber_);
         } else if (k == "pv") {
             pvAt = i + 1;
             break;
         } else if (k == "string") {
             if (sendEngineInfo_) {
-                std::string text;
-                for (std::size_t j = i + 1; j < w.size(); ++j)
-                    text += (text.empty() ? "" : " ") + w[j];
+                // The rest of the line as it stands: the words before are keywords
+                // and numbers, so the first "string" is this one.
+                const std::string text = trim(rest.substr(rest.find("string") + 6));
                 out.calls.push_back([text](IChessEngineSite* s) {
                     s->OutputMsg(MSG_ENGINE_INFO, 0, 0, text.c_str());
                 });

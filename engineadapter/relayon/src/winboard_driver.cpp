@@ -25,6 +25,13 @@ bool looksLikeMove(std::string& word) {
     return word.find_first_of("0123456789OQRNB+#", 1) != std::string::npos;
 }
 
+// A move prompt, "White(1): " or GNU Chess 6's "White (1) : ", is no game end.
+bool isPrompt(std::string_view line) {
+    std::size_t i = 5;
+    if (i < line.size() && line[i] == ' ') ++i;
+    return i < line.size() && line[i] == '(';
+}
+
 }  // namespace
 
 void CChessEngine::wbSendTimes() {
@@ -434,6 +441,11 @@ void CChessEngine::wbParse(const std::string& line, Outbox& out) {
     const auto w = splitWords(line);
     if (w.size() == 2 && w[0] == "move") return wbMove(w[1], out);
     if (w.size() == 3 && w[1] == "...") return wbMove(w[2], out);
+    // GNU Chess 6 also states its move so; after leaving analyze mode only so. Taken
+    // while the move is awaited: after "1. ... e2e4" the search is over already.
+    if (w.size() == 5 && w[0] == "My" && w[1] == "move" && w[2] == "is" && w[3] == ":" &&
+        (search_ & SEARCH_COMPUTING))
+        return wbMove(w[4], out);
     if ((line.size() > 1 && startsWith(std::string_view(line).substr(1), "llegal move")) ||
         startsWith(line, "Error")) {
         // Only an answer about the clocks themselves: engines also refuse other
@@ -455,10 +467,10 @@ void CChessEngine::wbParse(const std::string& line, Outbox& out) {
     if (startsWith(line, "1/2")) return wbGameEnd(3, MSG_SHOW_TEXT, line, out, false);
     if (startsWith(line, "White resign")) return wbGameEnd(2, MSG_RESIGNS, line, out, false);
     if (startsWith(line, "Black resign")) return wbGameEnd(1, MSG_RESIGNS, line, out, false);
-    if (startsWith(line, "White") && !(line.size() > 5 && line[5] == '(') &&
-        line.find("Black") == std::string::npos)
+    if (startsWith(line, "White") && !isPrompt(line) && line.find("Black") == std::string::npos)
         return wbGameEnd(1, MSG_SHOW_TEXT, line, out, false);
-    if (startsWith(line, "Black")) return wbGameEnd(2, MSG_SHOW_TEXT, line, out, false);
+    if (startsWith(line, "Black") && !isPrompt(line))
+        return wbGameEnd(2, MSG_SHOW_TEXT, line, out, false);
     if (startsWith(line, "resign") || startsWith(line, "computer resigns"))
         return wbGameEnd(opponentWins, MSG_RESIGNS, line, out, false);
     if (startsWith(line, "opponent mates"))

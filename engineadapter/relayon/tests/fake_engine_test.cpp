@@ -1,5 +1,7 @@
 // What real engines rarely do, played by a scripted engine (fake_engine.py).
+#include <algorithm>
 #include <fstream>
+#include <regex>
 
 #include "engine_fixture.h"
 #include "zw/component.h"
@@ -66,10 +68,8 @@ TEST_F(FakeEngineTest, MoveForms) {
         const char* output;
         const char* move;  // "" = an empty line for the host
     } cases[] = {
-        {"1. ... e2e4", "e2e4"},
-        {"move g1f3", "g1f3"},
-        {"move e2e5", ""},  // illegal
-        {"move Nf3", "g1f3"},
+        {"1. ... e2e4", "e2e4"}, {"move g1f3", "g1f3"},        {"move e2e5", ""},  // illegal
+        {"move Nf3", "g1f3"},    {"My move is : Nf3", "g1f3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
@@ -114,8 +114,6 @@ TEST_F(FakeEngineTest, LongLinesArriveInPieces) {
 }
 
 TEST_F(FakeEngineTest, StopEndsAnEngineThatIgnoresQuit) {
-    // Passes when run alone but reports an engine message under ctest; open until that is found.
-    GTEST_SKIP() << "quarantined: extra engine message under ctest, see the engine-adapter issue";
     EngineTimeouts t;
     t.processExitWaitMs = 300;
     ASSERT_EQ(
@@ -173,13 +171,18 @@ TEST_F(FakeEngineTest, GameEndLines) {
     struct Case {
         const char* line;
         std::vector<int> messages;  // after the name
+        bool ends;                  // the game ended: the move after it is no answer
     } cases[] = {
-        {"0-1 {Black mates}", {MSG_SHOW_TEXT}},
-        {"White resigns", {MSG_RESIGNS}},
-        {"resign", {MSG_RESIGNS}},
-        {"computer mates", {MSG_CHECKMATE, MSG_SHOW_TEXT}},
-        {"1/2-1/2 {Draw by repetition}", {MSG_SHOW_TEXT}},
-        {"tellopponent good game", {MSG_TO_OPPONENT}},
+        {"0-1 {Black mates}", {MSG_SHOW_TEXT}, true},
+        {"White resigns", {MSG_RESIGNS}, true},
+        {"resign", {MSG_RESIGNS}, true},
+        {"computer mates", {MSG_CHECKMATE, MSG_SHOW_TEXT}, true},
+        {"1/2-1/2 {Draw by repetition}", {MSG_SHOW_TEXT}, true},
+        {"Black", {MSG_SHOW_TEXT}, true},
+        {"tellopponent good game", {MSG_TO_OPPONENT}, false},
+        // Move prompts, GNU Chess 6's with blanks.
+        {"White (1) : White (1) : Thinking...", {}, false},
+        {"Black(2): ", {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -194,9 +197,147 @@ TEST_F(FakeEngineTest, GameEndLines) {
         EXPECT_EQ(ids, c.messages);
         // A game end while computing leaves the host an empty move line.
         ASSERT_FALSE(site_->moves.empty());
-        EXPECT_EQ(site_->moves.front().vlen, c.messages[0] == MSG_TO_OPPONENT ? 1 : 0);
+        EXPECT_EQ(site_->moves.front().vlen, c.ends ? 0 : 1);
         engine_->Stop();
     }
+}
+
+TEST_F(FakeEngineTest, TrafficLogHasOneStampedLinePerWrite) {
+    const auto log = dir_ / "engine.log";
+    ASSERT_EQ(startScript(xboard("  say move e2e4\n"), 2, {{"Logfile", log.string()}}), S_OK);
+    EXPECT_EQ(computeMove(), "e2e4");
+    engine_->Stop();
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    // "hh:mm:ss.mmm" and the direction, each line ended by CR LF.
+    const std::regex line(R"(\d\d:\d\d:\d\d\.\d\d\d(->|<-)[^\r\n]*\r\n)");
+    std::vector<std::string> lines;
+    std::string joined;
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
+        joined += it->str();
+        lines.push_back(it->str().substr(12, it->str().size() - 14));
+    }
+    EXPECT_EQ(joined, text);  // nothing outside the stamped lines
+    // The two start lines are two writes, and the engine's lines are marked "<-".
+    const auto at = [&](const std::string& l) {
+        return std::find(lines.begin(), lines.end(), l) - lines.begin();
+    };
+    EXPECT_EQ(at("->xboard"), 0);
+    EXPECT_EQ(at("->protover 2"), 1);
+    EXPECT_LT(at("<-feature myname=\"Fake\" done=1"), static_cast<long>(lines.size()));
+    EXPECT_LT(at("->go"), at("<-move e2e4"));
+    EXPECT_LT(at("<-move e2e4"), static_cast<long>(lines.size()));
+}
+
+TEST_F(FakeEngineTest, ConsoleEchoesTheTrafficToTheHost) {
+    // A host with an engine-output view gets the lines through its apartment.
+    ASSERT_EQ(startScript(xboard("  say move e2e4\n"), 2, {{"Console", "1"}}), S_OK);
+    EXPECT_EQ(computeMove(), "e2e4");
+    pump(50);
+    const auto& c = site_->console;
+    auto has = [&](const std::string& tail) {
+        return std::any_of(c.begin(), c.end(), [&](const std::string& l) {
+            return l.size() == 12 + tail.size() && l.compare(12, std::string::npos, tail) == 0;
+        });
+    };
+    EXPECT_TRUE(has("->xboard"));
+    EXPECT_TRUE(has("<-move e2e4"));
+    engine_->Stop();
+    engine_.reset();
+    pump(50);  // the echo of the last lines, posted before Stop returned
+
+    // A command-line host (no engine-output view) gets them on standard error.
+    site_->console.clear();
+    writeProfile("fake",
+                 {"fake", "/usr/bin/python3", kFake + " " + (dir_ / "script.txt").string(), 2},
+                 {{"Console", "1"}});
+    auto engine = makeObject<CChessEngine>();
+    engine->InitNew();
+    engine->put_EngineProfileDir(dir_.c_str());
+    engine->put_EngineProfileKey("fake");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(engine->Start(nullptr), S_OK);
+    engine->Stop();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("->protover 2\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("<-feature myname=\"Fake\" done=1\n"), std::string::npos) << err;
+    EXPECT_TRUE(site_->console.empty());
+}
+
+TEST_F(FakeEngineTest, PersonalityRenamesAndBookfileIsTheMainBook) {
+    // Variables come from the engine's own profile file, named after the executable.
+    const auto exe = dir_ / "fake";
+    std::filesystem::create_symlink(kFake, exe);
+    std::ofstream(dir_ / "fake.zweini")
+        << "[Engine]\n[Variables]\nPersonality=String()\nbookfile=String()\n";
+    std::ofstream(dir_ / "script.txt") << xboard("  say move e2e4\n");
+    // Protocol 1: the name is the executable's, whenever the engine gets going.
+    writeProfile("fake", {"fake", exe.string(), (dir_ / "script.txt").string(), 1});
+    ASSERT_EQ(start("fake"), S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return !site_->name().empty(); }, 5000));  // the first name
+    struct Case {
+        const char* personality;
+        const char* name;
+    } cases[] = {
+        {"/data/personalities/Aggressive Player.per", "fake - Aggressive Player"},
+        {"<empty>", "fake"},
+        {"", "fake"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.personality);
+        site_->messages.clear();
+        ASSERT_EQ(engine_->put_Variable("Personality", c.personality), S_OK);
+        ASSERT_EQ(engine_->put_Variable("bookfile", "/books/main.bin"), S_OK);
+        ASSERT_EQ(engine_->NewGame(), S_OK);  // unsent variables go with a new game
+        pump(50);
+        EXPECT_EQ(lastLineWith("setvar Personality"),
+                  std::string("setvar Personality ") + c.personality);
+        EXPECT_EQ(lastLineWith("setvar bookfile"), "setvar bookfile /books/main.bin");
+        EXPECT_EQ(site_->name(), c.name);
+    }
+    W_INFO info{};
+    ASSERT_EQ(engine_->GetInfo(&info), S_OK);
+    EXPECT_STREQ(info.MainBook, "/books/main.bin");
+}
+
+TEST_F(FakeEngineTest, ClocksFollowTheLevelAndTheMovesPlayed) {
+    ASSERT_EQ(startScript(xboard("  say move e2e4\n"), 2, {{"Options", "6"}}), S_OK);
+    // The clocks do not run before the game starts: every value here is exact.
+    struct Case {
+        int mode, time1, moves1, time2, moves2;
+        int plies;  // moves played, from 1. e4
+        std::int32_t wtime, btime;
+    } cases[] = {
+        {LEVEL_INCREMENT, 60, 0, 2, 0, 3, 60000 + 2 * 2000, 60000 + 2000},
+        // 2 moves in 30 s, then 1 move per 10 s: White's 2nd and 3rd move add time.
+        {LEVEL_TOURNAMENT, 30, 2, 10, 1, 5, 30000 + 2 * 10000, 30000 + 10000},
+        // No second period: only the end of the first adds time.
+        {LEVEL_TOURNAMENT, 30, 2, 10, 0, 5, 30000 + 10000, 30000 + 10000},
+        {LEVEL_TOURNAMENT, 30, 3, 10, 0, 4, 30000, 30000},
+        // Other modes count up from zero.
+        {LEVEL_TIME_PER_MOVE, 5, 0, 0, 0, 2, 0, 0},
+    };
+    static const char* kMoves[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode * 100 + c.moves2);
+        ASSERT_EQ(engine_->NewGame(), S_OK);
+        setLevel(c.mode, 0, c.time1, c.moves1, c.time2, c.moves2);
+        for (int i = 0; i < c.plies; ++i) {
+            MOVES r{};
+            ASSERT_EQ(engine_->DoMove(kMoves[i], &r), S_OK);
+        }
+        CLOCKS clocks{};
+        ASSERT_EQ(engine_->get_CLOCKS(&clocks), S_OK);
+        EXPECT_EQ(clocks.wtime, c.wtime);
+        EXPECT_EQ(clocks.btime, c.btime);
+    }
+    // Options bit 2: the clocks go to the idle engine at once, in centiseconds, at
+    // least 1, its own (Black after a new game) first.
+    ASSERT_EQ(engine_->NewGame(), S_OK);
+    CLOCKS set{CLOCKS_BOTH_VALID, {}, 4, 12345};
+    const std::size_t before = sent().size();
+    ASSERT_EQ(engine_->put_CLOCKS(&set), S_OK);
+    EXPECT_EQ(sent().substr(before), "time 1234\notim 1\n");
 }
 
 TEST_F(FakeEngineTest, StartFailureAsksTheHost) {

@@ -2,6 +2,7 @@
 // texts of the edge cases.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -29,8 +30,8 @@ const UciEngine kEngines[] = {
     {{"toga2", "/usr/games/toga2", "", 16}, true, false},
     {{"glaurung", "/usr/games/glaurung", "", 16}, true, true},
     {{"fairystockfish", "/usr/games/fairy-stockfish", "", 16}, true, true},
-    // Crashes on "quit"; plays book moves only here (see the WinBoard tests).
-    {{"gnuchess", "/usr/games/gnuchess", "--uci", 16}, false, false},
+    // Crashes on "quit".
+    {{"gnuchess", "/usr/games/gnuchess", "--uci", 16}, true, false},
 };
 
 class UciEngineTest : public EngineTest, public ::testing::WithParamInterface<UciEngine> {
@@ -233,6 +234,18 @@ TEST_F(StockfishTest, PonderHitAndPonderMiss) {
     }
 }
 
+TEST_F(StockfishTest, LongPositionCommandArrivesWhole) {
+    // 840 plies of knight moves make a position command of over 4,200 characters.
+    const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 840; ++i) doMove(shuffle[i % 4]);
+    setLevel(LEVEL_DEPTH, 4);
+    const std::string m = computeMove();
+    EXPECT_GT(lastLineWith("position ").size(), 4200u);
+    bool legal = false;
+    for (const EVAR& e : game_.legalMoves()) legal = legal || coordinateText(e) == m;
+    EXPECT_TRUE(legal) << m;
+}
+
 // ---- exact texts, with a scripted engine
 
 const std::string kFake =
@@ -248,6 +261,7 @@ class ScriptedUciTest : public EngineTest {
                "  say option name Style type combo default Normal var Solid var Normal var Risky\n"
                "  say option name Clear Hash type button\n"
                "  say option name NalimovPath type string default <empty>\n"
+               "  say option name UCI_Opponent type string\n"
                "  say uciok\n"
                "on isready\n  say readyok\n"
                "on go\n"
@@ -281,6 +295,42 @@ TEST_F(ScriptedUciTest, MateScoreAndIllegalBestMove) {
     EXPECT_EQ(site_->thinking[0].score, -32761);
     EXPECT_EQ(site_->thinking[0].depth, 12);
     EXPECT_EQ(site_->thinking[0].vlen, 1);
+}
+
+TEST_F(ScriptedUciTest, InfoLinesAndOpponent) {
+    ASSERT_EQ(startScript("  say info depth 5 seldepth 9 time 10 nodes 1234 nps 5000 hashfull 3 "
+                          "multipv 2 score cp 20 pv d2d4\n"
+                          "  say info depth 5 currmove e2e4 currmovenumber 3\n"
+                          "  say info string hello  there\n"
+                          "  say info depth 6 score cp 35 lowerbound nodes 9999 pv e2e4 e7e5 zz\n"
+                          "  say bestmove e2e4\n"),
+              S_OK);
+    ASSERT_EQ(engine_->put_Feature(FEATURE_SEND_ENGINE_INFO, "1"), S_OK);
+    ASSERT_EQ(engine_->put_Feature(FEATURE_OPPONENT, "Ann Other"), S_OK);
+    ASSERT_EQ(computeMove(), "e2e4");
+    EXPECT_NE(sent().find("setoption name UCI_Opponent value Ann Other\n"), std::string::npos);
+
+    // 20 root moves from the initial position; the third is searched now.
+    ASSERT_EQ(site_->nextMoves.size(), 1u);
+    EXPECT_EQ(std::get<0>(site_->nextMoves[0]), 5 + 256 * 20);
+    EXPECT_EQ(std::get<1>(site_->nextMoves[0]), 18);
+    EXPECT_EQ(coordinateText(std::get<2>(site_->nextMoves[0])), "e2e4");
+    EXPECT_TRUE(std::count(site_->messages.begin(), site_->messages.end(),
+                           std::pair<int, std::string>{MSG_ENGINE_INFO, "hello  there"}));
+
+    ASSERT_EQ(site_->thinking.size(), 2u);
+    EXPECT_EQ(site_->thinking[0].depth, 5);
+    EXPECT_EQ(site_->thinking[0].score, 20);
+    EXPECT_EQ(site_->thinking[1].depth, 6);
+    EXPECT_EQ(site_->thinking[1].score, 35);  // the bound qualifies it; nodes is still read
+    EXPECT_EQ(site_->thinking[1].vlen, 2);    // the line ends at the word that is no move
+    // The reply is the last line 1, not the second line of depth 5.
+    EXPECT_EQ(site_->moves.back().vlen, 2);
+    EXPECT_EQ(site_->moves.back().depth, 6);
+    B_STATS stats{};
+    ASSERT_EQ(engine_->GetProgress(&stats, nullptr), S_OK);
+    EXPECT_EQ(stats.analize_cnt, 9999u);
+    EXPECT_EQ(stats.AvgNodesPerSec, 5000u);
 }
 
 TEST_F(ScriptedUciTest, PositionCommandsAndMovesToGo) {

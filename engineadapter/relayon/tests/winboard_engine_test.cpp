@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "engine_fixture.h"
 
@@ -28,8 +29,8 @@ std::string specName(const ::testing::TestParamInfo<WinboardEngine>& info) {
     return info.param.spec.label;
 }
 
-// GNU Chess answers "protover 2" only after a further command, one feature line at
-// a time, so its features come after the wait: the profile names setboard.
+// GNU Chess 6 often answers "protover 2" only once a further command came, after the
+// feature wait: the profile names setboard for the first position.
 const std::map<std::string, std::string> kGnuchess = {{"EditMode", "1"}};
 
 const WinboardEngine kEngines[] = {
@@ -37,9 +38,7 @@ const WinboardEngine kEngines[] = {
     {{"phalanx", "/usr/games/phalanx", "", 2}, true, true, {}},
     {{"hoichess", "/usr/games/hoichess", "", 2}, false, true, kHoichess},
     {{"sjeng", "/usr/games/sjeng", "", 2}, true, true, {}},
-    // GNU Chess 6 plays its book moves but never answers "go" out of book on
-    // this system, not even by hand in a terminal.
-    {{"gnuchess", "/usr/games/gnuchess", "--xboard", 2}, false, false, kGnuchess},
+    {{"gnuchess", "/usr/games/gnuchess", "--xboard", 2}, true, true, kGnuchess},
     {{"fairystockfish", "/usr/games/fairy-stockfish", "", 2}, true, true, {}},
 };
 
@@ -77,12 +76,9 @@ class WinboardEngineTest : public EngineTest, public ::testing::WithParamInterfa
 };
 
 TEST_P(WinboardEngineTest, NegotiatesAndPlaysEachColour) {
-    if (std::string(GetParam().spec.path).find("gnuchess") != std::string::npos)
-        GTEST_SKIP() << "GNU Chess leaves its book only sometimes on this machine; games unreliable";
     startQuick();
     if (IsSkipped()) return;
-    pump(50);
-    EXPECT_FALSE(site_->name().empty());
+    EXPECT_TRUE(pumpUntil([&] { return !site_->name().empty(); }, 5000));
     // White: the engine starts the game.
     if (!GetParam().searches) {
         playMoves(1);  // from its book
@@ -198,9 +194,9 @@ TEST_P(WinboardEngineTest, MateIsReportedAndTheResultSent) {
 
 TEST_P(WinboardEngineTest, CompletesProbeGames) {
     REQUIRE_ENGINE(GetParam().spec.path);
-    if (std::string(GetParam().spec.path).find("gnuchess") != std::string::npos)
-        GTEST_SKIP() << "GNU Chess leaves its book only sometimes on this machine; games unreliable";
-    writeProfile("e", GetParam().spec, GetParam().profile);
+    auto profile = GetParam().profile;
+    profile["Logfile"] = (dir_ / "traffic.txt").string();
+    writeProfile("e", GetParam().spec, profile);
     const std::string pgn = (dir_ / "games.pgn").string();
     const std::string cmd = std::string(ZW_STAGE_DIR) +
                             "/zwprobe --games 2 --level 1,0,0,8,40,0,0 --max-plies 16 --pgn " +
@@ -212,7 +208,11 @@ TEST_P(WinboardEngineTest, CompletesProbeGames) {
     std::string last;
     while (std::fgets(buf, sizeof buf, p)) last = buf;
     const int status = pclose(p);
-    EXPECT_EQ(last, "games 2 completed 2 errors 0\n");
+    std::ifstream err(dir_ / "err.txt"), traffic(dir_ / "traffic.txt");
+    std::string log((std::istreambuf_iterator<char>(err)), {});
+    log += "traffic:\n" + std::string((std::istreambuf_iterator<char>(traffic)), {});
+    EXPECT_EQ(last, "games 2 completed 2 errors 0\n")
+        << log.substr(log.size() - std::min<std::size_t>(log.size(), 6000));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_GT(std::filesystem::file_size(pgn), 100u);
 }

@@ -30,6 +30,12 @@ inline constexpr std::array<bool, 239> kKnightDelta = [] {
     return t;
 }();
 
+inline constexpr std::array<bool, 239> kKingDelta = [] {
+    std::array<bool, 239> t{};
+    for (int d : kKingDirs) t[d + 119] = true;
+    return t;
+}();
+
 constexpr int lineDir(int from, int to) {
     return kLineDir[to - from + 119];
 }

@@ -125,9 +125,10 @@ struct ChessPosition::Impl {
     }
 
     // Visits the pseudo-legal moves in generation order. With All, every move is
-    // handed to the sink with its legality; without, only the legal ones.
+    // handed to the sink with its legality; without, only the legal ones. Pieces
+    // standing above `maxFrom` are skipped.
     template <int Us, bool All, class Sink>
-    static void generate(ChessPosition& p, const Checks& c, Sink& sink) {
+    static void generate(ChessPosition& p, const Checks& c, Sink& sink, int maxFrom = 0x77) {
         constexpr int them = Us ^ 1;
         constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
         constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
@@ -150,7 +151,8 @@ struct ChessPosition::Impl {
 
         // Castling: the king unmoved, at home and not in check.
         const std::uint8_t castle = p.castle_;
-        if (!(castle & (Us == 0 ? 0x02 : 0x20)) && king == home && c.count == 0) {
+        if (!(castle & (Us == 0 ? 0x02 : 0x20)) && king == home && c.count == 0 &&
+            home <= maxFrom) {
             if (!(castle & (Us == 0 ? 0x03 : 0x30)) && b[home + 3] == rookCode && !b[home + 1] &&
                 !b[home + 2] && !detail::attackedOn(b, home + 1, them) &&
                 !detail::attackedOn(b, home + 2, them))
@@ -168,7 +170,7 @@ struct ChessPosition::Impl {
             if (last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up]) {
                 for (int side : {1, -1}) {
                     const int from = lt + side;
-                    if (b[from] == pawnCode)
+                    if (b[from] == pawnCode && from <= maxFrom)
                         emit(true, from, lt + up, 0x09, enemyPawn,
                              enPassantLegal<Us>(p, from, lt + up, lt));
                 }
@@ -178,10 +180,13 @@ struct ChessPosition::Impl {
         const std::uint8_t* list = p.list_sq_[Us];
         // The king, tested for attack with itself lifted off the board so that a
         // slider's line through its square counts.
-        {
+        if (king <= maxFrom) {
             const std::uint8_t kc = b[king];
             b[king] = 0;
             for (int d : kKingDirs) {
+                if constexpr (requires { sink.done; }) {
+                    if (sink.done) break;
+                }
                 const int to = king + d;
                 if (to & 0x88) continue;
                 const std::uint8_t q = b[to];
@@ -193,7 +198,12 @@ struct ChessPosition::Impl {
         if (!All && c.count > 1) return;
 
         for (int i = 1, n = p.nlist_[Us]; i < n; ++i) {
+            // A sink that has seen enough ends the walk between pieces.
+            if constexpr (requires { sink.done; }) {
+                if (sink.done) return;
+            }
             const int from = list[i];
+            if (from > maxFrom) continue;
             const std::uint8_t code = b[from];
             const int type = code & 7;
             if (!All && c.pins && c.pin[from] && type == kKnight) continue;
@@ -285,6 +295,11 @@ struct ChessPosition::Impl {
     struct Count {
         std::uint64_t n = 0;
         void add(bool, const EVAR&, bool) { ++n; }
+    };
+
+    struct Any {
+        bool done = false;
+        void add(bool, const EVAR&, bool) { done = true; }
     };
 
     struct Moves {
@@ -416,6 +431,203 @@ struct ChessPosition::Impl {
         for (int i = kPoolNodes - col.captures; i < kPoolNodes; ++i) visit(items[i], true);
     }
 
+    // Reproduces what building the list does to the other side's piece list: every
+    // pseudo-legal capture, visited newest first, moves the captured piece to the
+    // end. Generation order as in generate(); a square taken twice in a row (the
+    // promotions of one capture, both en-passant pawns) moves once.
+    template <int Us>
+    static void reorder(ChessPosition& p) {
+        constexpr int them = Us ^ 1;
+        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
+        constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
+        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
+        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
+        constexpr int up = Us == 0 ? 16 : -16;
+        const std::uint8_t* b = p.board();
+        std::uint8_t taken[32 * 8 + 2];
+        int n = 0;
+        auto take = [&](int sq) {
+            if (n == 0 || taken[n - 1] != sq) taken[n++] = static_cast<std::uint8_t>(sq);
+        };
+        {
+            const EVAR& last = p.undo_[p.undoTop_].move;
+            const int lf = last.from, lt = last.to;
+            if (last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up]) {
+                if (b[lt + 1] == pawnCode || b[lt - 1] == pawnCode) take(lt);
+            }
+        }
+        const int king = p.list_sq_[Us][0];
+        for (int d : kKingDirs) {
+            const int to = king + d;
+            if (!(to & 0x88) && (b[to] & enemyBit)) take(to);
+        }
+        auto ray = [&](int from, const int* dirs, int count) {
+            for (int k = 0; k < count; ++k) {
+                const int d = dirs[k];
+                for (int to = from + d; !(to & 0x88); to += d) {
+                    const std::uint8_t q = b[to];
+                    if (!q) continue;
+                    if (q & enemyBit) take(to);
+                    break;
+                }
+            }
+        };
+        const std::uint8_t* list = p.list_sq_[Us];
+        for (int i = 1, count = p.nlist_[Us]; i < count; ++i) {
+            const int from = list[i];
+            switch (b[from] & 7) {
+                case kPawn:
+                    for (int to : {from + up - 1, from + up + 1})
+                        if (!(to & 0x88) && (b[to] & enemyBit)) take(to);
+                    break;
+                case kKnight:
+                    for (int d : kKnightDirs) {
+                        const int to = from + d;
+                        if (!(to & 0x88) && !(b[to] & ownBit) && b[to]) take(to);
+                    }
+                    break;
+                case kBishop:
+                    ray(from, kBishopDirs, 4);
+                    break;
+                case kRook:
+                    ray(from, kRookDirs, 4);
+                    break;
+                case kQueen:
+                    ray(from, kKingDirs, 8);
+                    break;
+                default:
+                    break;
+            }
+        }
+        for (int i = n - 1; i >= 0; --i) p.moveToEnd(them, taken[i]);
+    }
+
+    // The legal moves to one square of the piece kinds in `kinds` (bit 1 << type;
+    // castling is the king's), as generate() would hand them out (the order
+    // aside), with check bits. Checks and pins are worked out only once a piece
+    // can reach the square.
+    template <int Us>
+    static int movesTo(ChessPosition& p, int dest, unsigned kinds, EVAR* out) {
+        constexpr int them = Us ^ 1;
+        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
+        constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
+        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
+        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
+        constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
+        constexpr int up = Us == 0 ? 16 : -16;
+        constexpr int home = Us == 0 ? 0x04 : 0x74;
+        constexpr int secondRank = Us == 0 ? 1 : 6;
+        constexpr int seventhRank = Us == 0 ? 6 : 1;
+        if (dest & ~0x77) return 0;
+        std::uint8_t* b = p.board();
+        const std::uint8_t target = b[dest];
+        if (target & ownBit) return 0;
+        Checks c;
+        bool known = false;
+        auto checks = [&]() -> const Checks& {
+            if (!known) {
+                findChecks<Us>(p, c);
+                known = true;
+            }
+            return c;
+        };
+        int n = 0;
+        auto emit = [&](int from, int flags, std::uint8_t cap) {
+            EVAR m{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(dest),
+                   static_cast<std::uint8_t>(flags), cap};
+            if (givesCheck<Us>(p, m)) m.to |= kCheckBit;
+            out[n++] = m;
+        };
+        const int king = p.list_sq_[Us][0];
+        if (kinds & (1u << kKing)) {
+            const std::uint8_t castle = p.castle_;
+            if ((dest == home + 2 || dest == home - 2) && !(castle & (Us == 0 ? 0x02 : 0x20)) &&
+                king == home && checks().count == 0) {
+                if (dest == home + 2 && !(castle & (Us == 0 ? 0x03 : 0x30)) &&
+                    b[home + 3] == rookCode && !b[home + 1] && !b[home + 2] &&
+                    !detail::attackedOn(b, home + 1, them) &&
+                    !detail::attackedOn(b, home + 2, them))
+                    emit(home, 0x86, 0);
+                if (dest == home - 2 && !(castle & (Us == 0 ? 0x06 : 0x60)) &&
+                    b[home - 4] == rookCode && !b[home - 1] && !b[home - 2] && !b[home - 3] &&
+                    !detail::attackedOn(b, home - 1, them) &&
+                    !detail::attackedOn(b, home - 2, them))
+                    emit(home, 0x86, 0);
+            }
+        }
+        if (kinds & (1u << kPawn)) {
+            const EVAR& last = p.undo_[p.undoTop_].move;
+            const int lf = last.from, lt = last.to;
+            if (dest == lt + up && last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn &&
+                !b[dest]) {
+                for (int side : {1, -1}) {
+                    const int from = lt + side;
+                    if (b[from] == pawnCode && enPassantLegal<Us>(p, from, dest, lt))
+                        emit(from, 0x09, enemyPawn);
+                }
+            }
+        }
+        if ((kinds & (1u << kKing)) && detail::kKingDelta[dest - king + 119]) {
+            const std::uint8_t kc = b[king];
+            b[king] = 0;
+            const bool safe = !detail::attackedOn(b, dest, them);
+            b[king] = kc;
+            if (safe) emit(king, kKing, target);
+        }
+
+        const std::uint8_t* list = p.list_sq_[Us];
+        for (int i = 1, count = p.nlist_[Us]; i < count; ++i) {
+            const int from = list[i];
+            const std::uint8_t code = b[from];
+            const int type = code & 7;
+            if (!(kinds & (1u << type))) continue;
+            if (type == kPawn) {
+                const int rank = from >> 4;
+                const int one = from + up;
+                bool reach = false;
+                if (target) {
+                    reach = (target & enemyBit) && (dest == one - 1 || dest == one + 1);
+                } else {
+                    reach = dest == one || (dest == one + up && rank == secondRank && !b[one]);
+                }
+                if (!reach || !ordinaryLegal(checks(), from, dest)) continue;
+                if (rank == seventhRank) {
+                    for (int t = kKnight; t <= kQueen; ++t) emit(from, kPawn | (t << 4), target);
+                } else {
+                    emit(from, kPawn, target);
+                }
+                continue;
+            }
+            if (type == kKnight) {
+                if (detail::kKnightDelta[dest - from + 119] && ordinaryLegal(checks(), from, dest))
+                    emit(from, kKnight, target);
+                continue;
+            }
+            const int d = lineDir(from, dest);
+            if (!d) continue;
+            const bool diagonal = d == 15 || d == -15 || d == 17 || d == -17;
+            if (!(code & (diagonal ? kDiagBit : kOrthoBit))) continue;
+            int t = from + d;
+            while (t != dest && !b[t]) t += d;
+            if (t != dest) continue;
+            const Checks& k = checks();
+            if (k.pins && k.pin[from] && d != k.pin[from] && d != -k.pin[from]) continue;
+            if (ordinaryLegal(k, from, dest)) emit(from, type, target);
+        }
+        return n;
+    }
+
+    // Counts the moves that sort before (from, to, promo); generated moves carry no marks.
+    struct Before {
+        int from, to, promo;
+        int n = 0;
+        void add(bool, const EVAR& m, bool) {
+            n += m.from < from ||
+                 (m.from == from &&
+                  ((m.to & 0x77) < to || ((m.to & 0x77) == to && (m.flags & kPromoMask) < promo)));
+        }
+    };
+
     template <int Us>
     static std::uint64_t perft(ChessPosition& p, int depth) {
         Checks c;
@@ -439,14 +651,115 @@ struct ChessPosition::Impl {
 };
 
 void ChessPosition::generate() {
+    replayOrder();
+    // Building reorders the piece lists once per position: when that was done
+    // already, keep the order as it is.
+    std::uint8_t lists[2][32], index[128];
+    const bool keepOrder = !orderPending_;
+    if (keepOrder) {
+        std::memcpy(lists, list_sq_, sizeof lists);
+        std::memcpy(index, index_, sizeof index);
+    }
     if (side_ == 0)
         Impl::buildList<0>(*this, reference_);
     else
         Impl::buildList<1>(*this, reference_);
+    if (keepOrder) {
+        std::memcpy(list_sq_, lists, sizeof lists);
+        std::memcpy(index_, index, sizeof index);
+    }
+    orderPending_ = false;
+    listValid_ = true;
+}
+
+void ChessPosition::replayOrder() {
+    if (orderLog_.empty()) return;
+    // Back to the anchor's position (the order meanwhile does not matter), then
+    // forward again, reordering in every position on the way as building its
+    // list would have.
+    for (auto op = orderLog_.rbegin(); op != orderLog_.rend(); ++op) {
+        if (op->undo)
+            doMove(op->move);
+        else
+            undoInternal();
+    }
+    std::memcpy(list_sq_, anchorLists_, sizeof anchorLists_);
+    std::memcpy(index_, anchorIndex_, sizeof anchorIndex_);
+    for (const OrderOp& op : orderLog_) {
+        if (side_ == 0)
+            Impl::reorder<0>(*this);
+        else
+            Impl::reorder<1>(*this);
+        if (op.undo)
+            undoInternal();
+        else
+            doMove(op.move);
+    }
+    orderLog_.clear();
+}
+
+void ChessPosition::settleOrder() {
+    replayOrder();
+    if (!orderPending_) return;
+    orderPending_ = false;
+    if (side_ == 0)
+        Impl::reorder<0>(*this);
+    else
+        Impl::reorder<1>(*this);
+}
+
+int ChessPosition::legalMovesTo(int square, EVAR* out, unsigned kinds) {
+    if (nlist_[side_] == 0) return 0;  // no position set
+    if (square != toSquare_ || (kinds & ~toKinds_)) {
+        toCount_ = side_ == 0 ? Impl::movesTo<0>(*this, square, kinds, toMoves_)
+                              : Impl::movesTo<1>(*this, square, kinds, toMoves_);
+        toSquare_ = square;
+        toKinds_ = kinds;
+    }
+    int n = 0;
+    for (int i = 0; i < toCount_; ++i)
+        if (kinds & (1u << (toMoves_[i].flags & 7))) out[n++] = toMoves_[i];
+    return n;
+}
+
+int ChessPosition::legalMovesBefore(const EVAR& move) {
+    if (listValid_) {
+        int n = 0;
+        for (const MoveNode* m = list_.first; m; m = m->next) n += compareMoves(m->move, move) < 0;
+        return n;
+    }
+    // Only pieces standing up to the move's origin can have moves sorting before it.
+    Checks c;
+    const int from = move.from & 0x77;
+    Impl::Before sink{from, move.to & 0x77, move.flags & kPromoMask};
+    if (side_ == 0) {
+        Impl::findChecks<0>(*this, c);
+        Impl::generate<0, false>(*this, c, sink, from);
+    } else {
+        Impl::findChecks<1>(*this, c);
+        Impl::generate<1, false>(*this, c, sink, from);
+    }
+    return sink.n;
+}
+
+bool ChessPosition::hasLegalMoves() {
+    if (listValid_) return list_.count > 0;
+    Checks c;
+    Impl::Any sink;
+    if (side_ == 0) {
+        Impl::findChecks<0>(*this, c);
+        Impl::generate<0, false>(*this, c, sink);
+    } else {
+        Impl::findChecks<1>(*this, c);
+        Impl::generate<1, false>(*this, c, sink);
+    }
+    return sink.done;
 }
 
 std::uint64_t ChessPosition::perft(int depth) {
     if (depth <= 0) return 1;
+    // The walk reorders the piece lists as it goes: build this position's list first.
+    ensureList();
     return side_ == 0 ? Impl::perft<0>(*this, depth) : Impl::perft<1>(*this, depth);
 }
 

@@ -72,13 +72,24 @@ bool isCapture(const EVAR& m) {
     return m.capture != 0;
 }
 
-int matchText(MoveList& list, std::string_view text) {
-    if (list.count == 0 || !list.first) return 0;
-    if (text.empty()) return -1;
+enum class Origin { Any, PawnsOnly, Piece, PawnFrom, Square, Promo, PieceOrPawnOn, PieceOn };
+
+// A move text read into the filters it stands for.
+struct TextFilter {
+    int castle = 0;  // 2 or 6: the file a castling king goes to
+    int dest = -1;
+    int promo = 0;
+    bool colon = false, cross = false;
+    Origin origin = Origin::Any;
+    int piece = 0, partial = 0xFF, square = -1;
+};
+
+// False when `text` is no move text.
+bool parseText(std::string_view text, TextFilter& f) {
+    if (text.empty()) return false;
     char t[8];
     std::size_t n = text.size();
-    if (n > 11) return -1;  // longer than any form with all suffixes
-    std::memcpy(t, text.data(), n < sizeof t ? n : sizeof t);
+    if (n > 11) return false;  // longer than any form with all suffixes
     // Suffixes: "+" or "++", then "#", then "ep".
     auto ends = [&](std::string_view s) {
         return n >= s.size() && text.substr(n - s.size(), s.size()) == s;
@@ -87,10 +98,9 @@ int matchText(MoveList& list, std::string_view text) {
     if (ends("+")) --n;
     if (ends("#")) --n;
     if (ends("ep")) n -= 2;
-    if (n < 1 || n > 6) return -1;
+    if (n < 1 || n > 6) return false;
     std::memcpy(t, text.data(), n);
 
-    int active = list.count;
     auto lower = [](char c) { return c == 'O' ? 'o' : c; };
     auto castlePrefix = [&](std::size_t len) {
         if (n < len) return false;
@@ -107,94 +117,100 @@ int matchText(MoveList& list, std::string_view text) {
         return letters || digits;
     };
     if (castlePrefix(5)) {
-        return keep(list, active,
-                    [](const EVAR& m) { return (m.flags & kCastling) && (m.to & 7) == 2; });
+        f.castle = 2;
+        return true;
     }
     if (castlePrefix(3)) {
-        return keep(list, active,
-                    [](const EVAR& m) { return (m.flags & kCastling) && (m.to & 7) == 6; });
+        f.castle = 6;
+        return true;
     }
 
     if (n >= 1 && t[n - 1] == '/') --n;
-    int promo = 0;
     if (n >= 1) {
         const int p = pieceOfLetter(t[n - 1]);
         if (p >= kKnight && p <= kQueen) {
-            promo = p;
+            f.promo = p;
             --n;
             if (n >= 1 && t[n - 1] == '=') --n;
         }
     }
-    // Parse the rest before filtering, so that a malformed text leaves the list as it was.
-    bool colon = false;
     if (n >= 1 && t[n - 1] == ':') {
-        colon = true;
+        f.colon = true;
         --n;
     }
-    if (n < 2) return -1;
-    const int dest = fullSquare(t[n - 2], t[n - 1]);
-    if (dest < 0) return -1;
+    if (n < 2) return false;
+    f.dest = fullSquare(t[n - 2], t[n - 1]);
+    if (f.dest < 0) return false;
     std::size_t rest = n - 2;
-    bool separator = false, cross = false;
+    bool separator = false;
     if (rest >= 1 && (t[rest - 1] == 'x' || t[rest - 1] == 'X')) {
-        cross = true;
+        f.cross = true;
         separator = true;
         --rest;
     } else if (rest >= 1 && t[rest - 1] == '-') {
         separator = true;
         --rest;
     }
-    if (n > 2 && (rest < 1 || rest > 3)) return -1;
+    if (n > 2 && (rest < 1 || rest > 3)) return false;
 
-    // The origin filter, as a predicate on one move.
-    enum class Origin { Any, PawnsOnly, Piece, PawnFrom, Square, Promo, PieceOrPawnOn, PieceOn };
-    Origin origin = n == 2 ? Origin::PawnsOnly : Origin::Any;
-    int piece = 0, partial = 0xFF, square = -1;
+    f.origin = n == 2 ? Origin::PawnsOnly : Origin::Any;
     if (n > 2) {
         if (rest == 1) {
             const char c = t[0];
             if (c != '*') {
-                if (promo) {
-                    partial = partialSquare(c);
-                    if (partial == 0xFF) return -1;
-                    origin = Origin::Promo;
-                } else if ((piece = pieceOfLetter(c)) != 0) {
-                    origin = Origin::Piece;
-                } else if ((partial = partialSquare(c)) != 0xFF) {
-                    origin = Origin::PawnFrom;
+                if (f.promo) {
+                    f.partial = partialSquare(c);
+                    if (f.partial == 0xFF) return false;
+                    f.origin = Origin::Promo;
+                } else if ((f.piece = pieceOfLetter(c)) != 0) {
+                    f.origin = Origin::Piece;
+                } else if ((f.partial = partialSquare(c)) != 0xFF) {
+                    f.origin = Origin::PawnFrom;
                 } else {
-                    return -1;
+                    return false;
                 }
             }
         } else if (rest == 3) {
-            square = fullSquare(t[1], t[2]);
-            if (square < 0) return -1;
-            origin = Origin::Square;
+            f.square = fullSquare(t[1], t[2]);
+            if (f.square < 0) return false;
+            f.origin = Origin::Square;
         } else {
-            square = fullSquare(t[0], t[1]);
-            piece = pieceOfLetter(t[0]);
-            if (square >= 0 && !(piece && !separator)) {
-                origin = Origin::Square;
-            } else if (square >= 0) {
-                partial = partialSquare(t[1]);
-                origin = Origin::PieceOrPawnOn;
+            f.square = fullSquare(t[0], t[1]);
+            f.piece = pieceOfLetter(t[0]);
+            if (f.square >= 0 && !(f.piece && !separator)) {
+                f.origin = Origin::Square;
+            } else if (f.square >= 0) {
+                f.partial = partialSquare(t[1]);
+                f.origin = Origin::PieceOrPawnOn;
             } else {
-                if (!piece) return -1;
-                partial = partialSquare(t[1]);
-                if (partial == 0xFF) return -1;
-                origin = Origin::PieceOn;
+                if (!f.piece) return false;
+                f.partial = partialSquare(t[1]);
+                if (f.partial == 0xFF) return false;
+                f.origin = Origin::PieceOn;
             }
         }
     }
+    return true;
+}
 
+// Moves the moves that fit a parsed text to the front; returns how many fit.
+int applyFilter(MoveList& list, const TextFilter& f) {
+    int active = list.count;
+    if (f.castle) {
+        const int file = f.castle;
+        return keep(list, active,
+                    [file](const EVAR& m) { return (m.flags & kCastling) && (m.to & 7) == file; });
+    }
+    const int promo = f.promo, dest = f.dest, piece = f.piece, partial = f.partial,
+              square = f.square;
     if (promo) active = keep(list, active, [&](const EVAR& m) { return promoOf(m) == promo; });
-    if (colon) active = keep(list, active, isCapture);
+    if (f.colon) active = keep(list, active, isCapture);
     active = keep(list, active, [&](const EVAR& m) { return (m.to & 0x77) == dest; });
-    if (origin == Origin::PawnsOnly)
+    if (f.origin == Origin::PawnsOnly)
         active = keep(list, active, [&](const EVAR& m) { return typeOf(m) == kPawn; });
-    if (cross) active = keep(list, active, isCapture);
+    if (f.cross) active = keep(list, active, isCapture);
     const auto from = [](const EVAR& m) { return m.from & 0x77; };
-    switch (origin) {
+    switch (f.origin) {
         case Origin::Any:
         case Origin::PawnsOnly:
             break;
@@ -226,6 +242,13 @@ int matchText(MoveList& list, std::string_view text) {
     if (active > 1 && !promo && promoOf(list.first->move) != 0)
         active = keep(list, active, [](const EVAR& m) { return promoOf(m) == kQueen; });
     return active;
+}
+
+int matchText(MoveList& list, std::string_view text) {
+    if (list.count == 0 || !list.first) return 0;
+    TextFilter f;
+    if (!parseText(text, f)) return -1;
+    return applyFilter(list, f);
 }
 
 }  // namespace
@@ -312,6 +335,48 @@ int matchMoveText(MoveList& list, std::string_view text) {
         list.first = count ? order[0] : nullptr;
     }
     return result;
+}
+
+int matchMoveText(ChessPosition& pos, std::string_view text, EVAR& out) {
+    TextFilter f;
+    // No move text: -1, or 0 when there is no legal move at all (as on a list).
+    if (!parseText(text, f)) return pos.hasLegalMoves() ? -1 : 0;
+    // Every text names its destination (castling the king's), and every filter
+    // keeps only moves to it: the moves to that square decide alone.
+    const int dest = f.castle ? (pos.sideToMove() ? 0x70 : 0x00) | f.castle : f.dest;
+    // Likewise the piece kinds the filters let through; markDisambiguation sees
+    // every rival, as rivals are of the same kind.
+    constexpr unsigned pawn = 1u << kPawn;
+    unsigned kinds = ChessPosition::kAllKinds;
+    switch (f.origin) {
+        case Origin::PawnsOnly:
+        case Origin::PawnFrom:
+            kinds = pawn;
+            break;
+        case Origin::Piece:
+        case Origin::PieceOn:
+            kinds = 1u << f.piece;
+            break;
+        case Origin::PieceOrPawnOn:
+            kinds = pawn | 1u << f.piece;
+            break;
+        default:
+            break;
+    }
+    if (f.castle) kinds = 1u << kKing;
+    if (f.promo) kinds &= pawn;
+    EVAR moves[ChessPosition::kMaxMovesTo];
+    MoveNode nodes[ChessPosition::kMaxMovesTo];
+    const int count = pos.legalMovesTo(dest, moves, kinds);
+    MoveList list{count, count ? nodes : nullptr};
+    for (int i = 0; i < count; ++i)
+        nodes[i] = MoveNode{i + 1 < count ? &nodes[i + 1] : nullptr, moves[i]};
+    const int fits = applyFilter(list, f);
+    if (fits == 1) {
+        out = list.first->move;
+        markDisambiguation(list, out);
+    }
+    return fits;
 }
 
 int writeFen(const CHSBRD& p, char* out) {

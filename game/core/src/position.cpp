@@ -24,9 +24,9 @@ bool sameMove(const EVAR& a, const EVAR& b) {
     return compareMoves(a, b) == 0;
 }
 
-ChessPosition::ChessPosition() : undo_(kUndoGrowth), pool_{} {}
+ChessPosition::ChessPosition() : undo_(kUndoGrowth), pool_{}, toMoves_{} {}
 
-ChessPosition::ChessPosition(const ChessPosition& other) : pool_{} {
+ChessPosition::ChessPosition(const ChessPosition& other) : pool_{}, toMoves_{} {
     *this = other;
 }
 
@@ -50,6 +50,12 @@ ChessPosition& ChessPosition::operator=(const ChessPosition& other) {
     undo_ = other.undo_;
     undoTop_ = other.undoTop_;
     reference_ = other.reference_;
+    listValid_ = other.listValid_;
+    orderPending_ = other.orderPending_;
+    orderLog_ = other.orderLog_;
+    std::memcpy(anchorLists_, other.anchorLists_, sizeof anchorLists_);
+    std::memcpy(anchorIndex_, other.anchorIndex_, sizeof anchorIndex_);
+    toSquare_ = -1;
     // The list lives in the pool: copy the nodes and point the links at our own.
     list_.count = other.list_.count;
     list_.first = nullptr;
@@ -109,6 +115,7 @@ int ChessPosition::setPosition(const CHSBRD& s) {
     undoTop_ = 0;
     if (undo_.empty()) undo_.resize(kUndoGrowth);
     recompute();
+    orderLog_.clear();
     UndoRecord base{};
     base.castle = castle_;
     base.fifty = fifty_;
@@ -126,7 +133,7 @@ int ChessPosition::setPosition(const CHSBRD& s) {
     }
     undo_[0] = base;
     startKeys_ = PositionKeys{key32_, key16()};
-    generate();
+    entered();
     return 0;
 }
 
@@ -191,10 +198,11 @@ bool ChessPosition::inCheck(int side) const {
 }
 
 bool ChessPosition::makeMove(const MoveNode* node) {
+    ensureList();
     for (const MoveNode* n = list_.first; n; n = n->next) {
         if (n == node) {
             doMove(n->move);
-            generate();
+            entered();
             return true;
         }
     }
@@ -203,10 +211,23 @@ bool ChessPosition::makeMove(const MoveNode* node) {
 }
 
 int ChessPosition::makeMatchingMove(const EVAR& move) {
-    for (const MoveNode* n = list_.first; n; n = n->next) {
-        if (sameMove(n->move, move)) {
-            doMove(n->move);
-            generate();
+    if (listValid_) {
+        for (const MoveNode* n = list_.first; n; n = n->next) {
+            if (sameMove(n->move, move)) {
+                doMove(n->move);
+                entered();
+                return 0;
+            }
+        }
+        return -1;
+    }
+    EVAR moves[kMaxMovesTo];
+    const int count = legalMovesTo(move.to & 0x77, moves, 1u << (move.flags & 7));
+    for (int i = 0; i < count; ++i) {
+        if (sameMove(moves[i], move)) {
+            deferOrder(&moves[i]);
+            doMove(moves[i]);
+            entered();
             return 0;
         }
     }
@@ -215,13 +236,24 @@ int ChessPosition::makeMatchingMove(const EVAR& move) {
 
 void ChessPosition::undoMove() {
     if (undoTop_ == 0) return;
+    deferOrder(nullptr);
     undoInternal();
-    generate();
+    entered();
 }
 
 void ChessPosition::setReferenceFilter(bool on) {
     reference_ = on;
-    generate();
+    if (listValid_) generate();
+}
+
+void ChessPosition::deferOrder(const EVAR* move) {
+    if (!orderPending_) return;
+    if (orderLog_.empty()) {
+        std::memcpy(anchorLists_, list_sq_, sizeof anchorLists_);
+        std::memcpy(anchorIndex_, index_, sizeof anchorIndex_);
+    }
+    orderLog_.push_back(OrderOp{move ? *move : undo_[undoTop_].move, move == nullptr});
+    orderPending_ = false;
 }
 
 void ChessPosition::removeFromList(int side, int square) {
@@ -239,8 +271,14 @@ void ChessPosition::addToList(int side, int square) {
 }
 
 void ChessPosition::moveToEnd(int side, int square) {
-    removeFromList(side, square);
-    addToList(side, square);
+    std::uint8_t* l = list_sq_[side];
+    const int last = nlist_[side] - 1;
+    for (int i = index_[square]; i < last; ++i) {
+        l[i] = l[i + 1];
+        index_[l[i]] = static_cast<std::uint8_t>(i);
+    }
+    l[last] = static_cast<std::uint8_t>(square);
+    index_[square] = static_cast<std::uint8_t>(last);
 }
 
 void ChessPosition::moveInList(int side, int from, int to) {

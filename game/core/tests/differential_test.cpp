@@ -3,6 +3,7 @@
 // random games that favour castling, en passant and promotions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "test_support.h"
@@ -107,6 +108,71 @@ TEST(Differential, FastFilterEqualsMakeTestUnmake) {
     }
     EXPECT_GT(positions, 5000);
     EXPECT_GT(specials, 200);
+}
+
+// The legal moves to each square, of all kinds and of one, as the list has them.
+::testing::AssertionResult sameMovesTo(ChessPosition& pos, int kind) {
+    const std::vector<EVAR> all = test::movesOf(pos.legalMoves());
+    for (int sq = 0; sq < 0x78; ++sq) {
+        if (sq & 0x88) continue;
+        const unsigned kinds = sq % 2 ? ChessPosition::kAllKinds : 1u << kind;
+        EVAR buf[ChessPosition::kMaxMovesTo];
+        const int n = pos.legalMovesTo(sq, buf, kinds);
+        std::vector<EVAR> got(buf, buf + n), want;
+        for (const EVAR& m : all)
+            if ((m.to & 0x77) == sq && (kinds & (1u << (m.flags & 7)))) want.push_back(m);
+        auto order = [](const EVAR& a, const EVAR& b) { return std::memcmp(&a, &b, sizeof a) < 0; };
+        std::sort(got.begin(), got.end(), order);
+        std::sort(want.begin(), want.end(), order);
+        if (got.size() != want.size() ||
+            !std::equal(got.begin(), got.end(), want.begin(),
+                        [](const EVAR& a, const EVAR& b) { return std::memcmp(&a, &b, 4) == 0; }))
+            return ::testing::AssertionFailure() << "moves to " << test::squareName(sq) << ": "
+                                                 << got.size() << " vs " << want.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A position that replays a game without building lists ends up in the same
+// state, list order included, as one that builds every list; and its answers on
+// the way (moves to a square, code counts) are the list's.
+TEST(Differential, PlayingWithoutListsMatchesBuildingThem) {
+    std::mt19937 rng(515);
+    ChessPosition eager, lazy;
+    int compared = 0;
+    for (int game = 0; game < 60; ++game) {
+        const char* fen = kStarts[game % std::size(kStarts)];
+        ASSERT_TRUE(load(eager, fen));
+        ASSERT_TRUE(load(lazy, fen));
+        for (int ply = 0; ply < 120; ++ply) {
+            const std::vector<EVAR> moves = test::movesOf(eager.legalMoves());
+            ASSERT_TRUE(sameMovesTo(eager, 1 + ply % 6))
+                << fen << " game " << game << " ply " << ply;
+            ASSERT_EQ(lazy.hasLegalMoves(), !moves.empty());
+            if (rng() % 8 == 0) {  // now and then read the order, which settles it
+                ASSERT_TRUE(sameLists(lazy, eager)) << fen << " game " << game << " ply " << ply;
+                ++compared;
+            }
+            if (moves.empty()) break;
+            if (ply > 4 && rng() % 6 == 0) {
+                eager.undoMove();
+                lazy.undoMove();
+                continue;
+            }
+            const EVAR m = moves[rng() % moves.size()];
+            int before = 0;
+            for (const EVAR& o : moves) before += compareMoves(o, m) < 0;
+            ASSERT_EQ(lazy.legalMovesBefore(m), before);
+            ASSERT_EQ(eager.makeMatchingMove(m), 0);
+            ASSERT_EQ(lazy.makeMatchingMove(m), 0);
+        }
+        ASSERT_TRUE(sameLists(lazy, eager)) << fen << " game " << game;
+        // A perft walk starts from the list it would have found.
+        ChessPosition copy = lazy;
+        EXPECT_EQ(copy.perft(2), eager.perft(2));
+        ASSERT_TRUE(sameLists(copy, eager)) << fen << " game " << game << " after perft";
+    }
+    EXPECT_GT(compared, 500);
 }
 
 TEST(Differential, TakeBackRestoresEverything) {

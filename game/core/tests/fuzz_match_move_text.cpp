@@ -1,4 +1,5 @@
-// libFuzzer entry: any text matched against the move lists of a few positions.
+// libFuzzer entry: any text matched against the move lists of a few positions, by
+// both matchers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,8 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zw::chess::ChessPosition& pos = positions[data[0] % 4];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const int count = pos.legalMoves().count;
+    zw::EVAR fast{};
+    const int fastResult = zw::chess::matchMoveText(pos, text, fast);
     const int result = zw::chess::matchMoveText(pos.legalMoves(), text);
     if (result < -1 || result > count) std::abort();
+    // The matcher that builds no list must agree with the list, move and marks included.
+    if (fastResult != result) std::abort();
+    if (result == 1) {
+        zw::EVAR listed = pos.legalMoves().first->move;
+        zw::chess::markDisambiguation(pos.legalMoves(), listed);
+        if (listed.from != fast.from || listed.to != fast.to || listed.flags != fast.flags ||
+            listed.capture != fast.capture)
+            std::abort();
+    }
     int seen = 0;
     for (const auto* n = pos.legalMoves().first; n; n = n->next) ++seen;
     if (seen != count) std::abort();

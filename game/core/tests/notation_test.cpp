@@ -87,6 +87,9 @@ TEST(Notation, MoveTextInput) {
     const char* const ep = "4k3/8/8/3pP3/8/8/8/4K3 w - d6";
     const char* const kings = "4k3/8/8/8/8/5p2/8/4K1N1 w - -";
     const char* const mated = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -";
+    const char* const pinned = "4k3/4r3/8/8/8/5N2/4N3/4K3 w - -";  // the e2 knight is pinned
+    const char* const through = "4k3/8/8/8/8/8/5r2/R3K2R w KQ -";  // f1 attacked, d1 not
+    const char* const mate = "6k1/5ppp/8/8/8/8/8/R3K3 w - -";
     struct Case {
         const char* fen;
         const char* text;
@@ -189,10 +192,38 @@ TEST(Notation, MoveTextInput) {
         {kings, "e7xd8=Q", -1, ""},
         {mated, "Kf2", 0, ""},
         {mated, "", 0, ""},
+        {mated, "0-1", 0, ""},
+        {kStart, "0-1", -1, ""},
+        {pinned, "Nd4", 1, "f3d4"},  // the pinned rival needs no mark
+        {pinned, "Ned4", 0, ""},
+        {pinned, "Ng1", 1, "f3g1"},
+        {pinned, "Nc1", 0, ""},
+        {through, "O-O", 0, ""},
+        {through, "O-O-O", 1, "e1c1"},
+        {through, "Kg1", 0, ""},
+        {through, "Kf1", 0, ""},
+        {through, "Kxf2", 1, "e1f2"},
+        {mate, "Ra8#", 1, "a1a8"},
+        {mate, "Ra8", 1, "a1a8"},
     };
     for (const Case& c : cases) {
         ChessPosition pos;
         ASSERT_TRUE(load(pos, c.fen));
+        // The matcher that builds no list agrees, on a position that never built one.
+        ChessPosition fresh;
+        ASSERT_TRUE(load(fresh, c.fen));
+        EVAR found{};
+        EXPECT_EQ(matchMoveText(fresh, c.text, found), c.result) << c.fen << " '" << c.text << "'";
+        if (c.result == 1) {
+            EXPECT_EQ(coord(found), c.first) << c.text;
+            EVAR marked = found;
+            marked.from &= 0x77;
+            markDisambiguation(pos.legalMoves(), marked);
+            EXPECT_EQ(found.from, marked.from) << "notation marks of " << c.text;
+            const MoveNode* inList = test::findCoord(pos, c.first);
+            ASSERT_NE(inList, nullptr);
+            EXPECT_EQ(found.to, inList->move.to) << "check bit of " << c.text;
+        }
         const std::vector<EVAR> before = test::movesOf(pos.legalMoves());
         MoveList& list = pos.legalMoves();
         EXPECT_EQ(matchMoveText(list, c.text), c.result) << c.fen << " '" << c.text << "'";
@@ -232,8 +263,17 @@ TEST(Notation, EverySanAndCoordinateTextFindsItsMove) {
                     ASSERT_EQ(matchMoveText(pos.legalMoves(), text), 1)
                         << test::fenOf(pos) << " " << text;
                     ASSERT_TRUE(sameMove(pos.legalMoves().first->move, m)) << text;
+                    EVAR found{};
+                    ASSERT_EQ(matchMoveText(pos, text, found), 1)
+                        << test::fenOf(pos) << " " << text;
+                    ASSERT_EQ(std::memcmp(&found, &m, sizeof m), 0) << text;
                     ++checked;
                 }
+                // Without its marks the text may fit several moves: both matchers count alike.
+                const std::string bare = moveToSan(raw);
+                EVAR found{};
+                ASSERT_EQ(matchMoveText(pos, bare, found), matchMoveText(pos.legalMoves(), bare))
+                    << test::fenOf(pos) << " " << bare;
             }
             pos.makeMatchingMove(moves[rng() % moves.size()]);
         }

@@ -13,6 +13,7 @@ PositionKeys toKeys(const chess::PositionKeys& k) {
 
 class ChessBoard final : public Board {
   public:
+    std::unique_ptr<Board> clone() const override { return std::make_unique<ChessBoard>(*this); }
     void reset() override { pos_.reset(); }
     bool setPosition(const CHSBRD& p) override { return pos_.setPosition(p) == 0; }
     CHSBRD current() const override {
@@ -26,6 +27,7 @@ class ChessBoard final : public Board {
     PositionKeys startKeys() const override { return toKeys(pos_.startKeys()); }
     int sideToMove() const override { return pos_.sideToMove(); }
     int legalMoveCount() override { return pos_.legalMoves().count; }
+    bool hasLegalMoves() override { return pos_.hasLegalMoves(); }
     std::vector<EVAR> legalMoves() override {
         const chess::MoveList& list = pos_.legalMoves();
         std::vector<EVAR> out;
@@ -38,19 +40,10 @@ class ChessBoard final : public Board {
         return out;
     }
     int matchMove(std::string_view text, EVAR& out) override {
-        chess::MoveList& list = pos_.legalMoves();
-        int fits = chess::matchMoveText(list, text);
-        if (fits == 1) {
-            out = list.first->move;
-            chess::markDisambiguation(list, out);
-        }
-        return fits;
+        return chess::matchMoveText(pos_, text, out);
     }
     std::uint8_t codeOf(const EVAR& m) override {
-        int below = 0;
-        for (const chess::MoveNode* n = pos_.legalMoves().first; n; n = n->next)
-            if (chess::compareMoves(n->move, m) < 0) ++below;
-        return static_cast<std::uint8_t>(below);
+        return static_cast<std::uint8_t>(pos_.legalMovesBefore(m));
     }
     bool play(const EVAR& m) override { return pos_.makeMatchingMove(m) == 0; }
     void undo() override { pos_.undoMove(); }

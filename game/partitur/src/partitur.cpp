@@ -198,6 +198,7 @@ void CPartitur::clearLocked() {
     result_ = 0;
     gameClocks_ = {kClockUnknown, kClockUnknown};
     el_.clear();
+    codesLater_ = false;
     pendingRecord_.clear();
     pendingScores_.clear();
     board_->reset();
@@ -216,6 +217,7 @@ Status CPartitur::Clear() {
 
 CPartitur::View CPartitur::view() const {
     Lock lock(mutex_);
+    fillCodes();
     return View{el_,
                 path_,
                 cursor_,
@@ -226,6 +228,7 @@ CPartitur::View CPartitur::view() const {
 
 MoveElements CPartitur::elementsSnapshot() const {
     Lock lock(mutex_);
+    fillCodes();
     return el_;
 }
 

@@ -163,6 +163,7 @@ struct PartiturForms {
 
         std::vector<pgn::RecordMove> moves;
         moves.reserve(g.el_.size());
+        g.fillCodes();
         for (const SLST_4X& e : g.el_) moves.push_back({e.move, e.clock, e.code});
         CHSBRD start = g.board_->start();
         const int format = g.gameFormat_ == 1 ? 1 : 2;
@@ -336,6 +337,7 @@ Status CPartitur::get_RawGameData(std::string* out) {
         decodePending();
         out->clear();
         out->reserve(el_.size() * 6);
+        fillCodes();
         for (const SLST_4X& e : el_) pgn::appendFormat1Element(*out, {e.move, e.clock, e.code});
         return S_OK;
     });

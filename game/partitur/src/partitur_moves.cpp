@@ -17,22 +17,49 @@ std::int16_t CPartitur::startPly() const {
     return static_cast<std::int16_t>(board_->start().color ? 1 : 0);
 }
 
-void CPartitur::gotoElement(int target) {
-    std::vector<int> want = target < 0 ? std::vector<int>{} : line::pathTo(el_, target);
+namespace {
+// Plays or takes back moves on `board` (now after the elements of `path`) until
+// it stands after element `target`; false when a stored move cannot be played.
+bool walkTo(const MoveElements& el, Board& board, std::vector<int>& path, int target) {
+    std::vector<int> want = target < 0 ? std::vector<int>{} : line::pathTo(el, target);
     size_t common = 0;
-    while (common < path_.size() && common < want.size() && path_[common] == want[common]) ++common;
-    while (path_.size() > common) {
-        board_->undo();
-        path_.pop_back();
+    while (common < path.size() && common < want.size() && path[common] == want[common]) ++common;
+    while (path.size() > common) {
+        board.undo();
+        path.pop_back();
     }
     for (size_t i = common; i < want.size(); ++i) {
-        if (!board_->play(el_[at(want[i])].move)) {
+        if (!board.play(el[at(want[i])].move)) {
             std::cerr << "partitur: stored move " << want[i] << " is not legal; stopping there\n";
-            break;
+            return false;
         }
-        path_.push_back(want[i]);
+        path.push_back(want[i]);
     }
+    return true;
+}
+}  // namespace
+
+void CPartitur::gotoElement(int target) {
+    walkTo(el_, *board_, path_, target);
     cursor_ = path_.empty() ? -1 : path_.back();
+}
+
+void CPartitur::fillCodes() const {
+    if (!codesLater_) return;
+    codesLater_ = false;
+    // A copy, so that the game's own board keeps its state (move order included).
+    std::unique_ptr<Board> board = board_->clone();
+    std::vector<int> path = path_;
+    auto& el = const_cast<MoveElements&>(el_);
+    for (int i = 0; i < count(); ++i) {
+        SLST_4X& e = el[at(i)];
+        if (!e.isMove() || e.code != kCodeLater) continue;
+        if (!walkTo(el, *board, path, line::prevOnPath(el, i))) {
+            e.code = 0;
+            continue;
+        }
+        e.code = board->codeOf(e.move);
+    }
 }
 
 void CPartitur::rebuildPath() {
@@ -53,13 +80,13 @@ Status CPartitur::insertLocked(std::string_view text, bool checkDups) {
     decodePending();
     EVAR mv{};
     if (board_->matchMove(text, mv) != 1) return E_FAIL;
-    std::uint8_t code = board_->codeOf(mv);
+    const bool check = (mv.to & 0x80) != 0;  // the matched move carries its check bit
     if (!board_->play(mv)) {
         std::cerr << "partitur: matched move could not be played\n";
         return E_FAIL;
     }
     mv.to = static_cast<std::uint8_t>(mv.to & 0x77);
-    if (board_->inCheck()) mv.to |= board_->legalMoveCount() == 0 ? 0x88 : 0x80;
+    if (check) mv.to |= board_->hasLegalMoves() ? 0x80 : 0x88;
 
     auto land = [&](int ix) {
         cursor_ = ix;
@@ -88,7 +115,8 @@ Status CPartitur::insertLocked(std::string_view text, bool checkDups) {
     SLST_4X e;
     e.move = mv;
     e.ply = cursor_ >= 0 ? static_cast<std::int16_t>(el_[at(cursor_)].ply + 1) : startPly();
-    e.code = code;
+    e.code = kCodeLater;
+    codesLater_ = true;
     PositionKeys k = board_->keys();
     e.key32 = k.key32;
     e.key16 = k.key16;

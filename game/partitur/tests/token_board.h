@@ -14,6 +14,7 @@ class TokenBoard : public Board {
   public:
     static constexpr int kMoves = 4;
 
+    std::unique_ptr<Board> clone() const override { return std::make_unique<TokenBoard>(*this); }
     void reset() override { line_.clear(); }
     bool setPosition(const CHSBRD&) override { return false; }
     CHSBRD current() const override {

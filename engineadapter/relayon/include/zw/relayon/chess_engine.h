@@ -204,6 +204,7 @@ class CChessEngine final
     void uciOption(const std::string& rest);
     void uciBestMove(const std::string& rest, Outbox& out);
     void uciInfo(const std::string& rest, Outbox& out);
+    int rootMoveCount(bool afterPonderMove);
     bool uciWaitReady(int ms);  // no engine lock held
     void uciSyncOptions(bool force, bool newGame);
     std::string uciPositionCommand(bool withPonder);

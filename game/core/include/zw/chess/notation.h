@@ -49,6 +49,10 @@ void markDisambiguation(const MoveList& list, EVAR& move);
 // list keeps its order.
 int matchMoveText(MoveList& list, std::string_view text);
 
+// The same count for the legal moves of `pos`, without building its list; with
+// exactly one fit, `out` is that move with its check bit and notation marks.
+int matchMoveText(ChessPosition& pos, std::string_view text, EVAR& out);
+
 // Writes the FEN of a snapshot and a NUL into `out` (at least kFenBufferSize).
 int writeFen(const CHSBRD& position, char* out);
 std::string writeFen(const CHSBRD& position);

@@ -15,6 +15,16 @@
 // - Castling is generated only while the king stands on its home square, even if
 //   a snapshot's castle byte claims otherwise.
 // - The half-move clock stops at 255 instead of wrapping.
+//
+// The legal move list is built on first use after each move, so replaying a game
+// from move texts (legalMovesTo, makeMatchingMove) never builds it. Building a
+// list leaves captured pieces moved to the end of their piece list (the order the
+// plain make/test/unmake filter leaves). A position left without its list owes
+// that reordering: the moves made and taken back meanwhile are logged, and the
+// first reader of the order (a list, pieceList, perft) replays them with it, so
+// every list comes out in the same order as if each had been built.
+// Because of this, even the const accessors may finish pending work: a position
+// is not for concurrent use, const or not.
 #include <cstdint>
 #include <vector>
 
@@ -93,8 +103,25 @@ class ChessPosition {
 
     // The current legal moves: non-captures, then captures, each newest first,
     // check bits set. Notation routines may reorder it and set marks.
-    MoveList& legalMoves() { return list_; }
-    const MoveList& legalMoves() const { return list_; }
+    MoveList& legalMoves() {
+        ensureList();
+        return list_;
+    }
+    const MoveList& legalMoves() const {
+        const_cast<ChessPosition*>(this)->ensureList();
+        return list_;
+    }
+    // Upper bound of the legal moves that end on one square.
+    static constexpr int kMaxMovesTo = 128;
+    static constexpr unsigned kAllKinds = 0x7E;  // bit 1 << type for pawn .. king
+    // The legal moves that end on `square` of the piece kinds in `kinds`
+    // (castling as the king's move), check bits set, in no particular order;
+    // writes them to `out` (kMaxMovesTo entries) and returns how many. Builds no
+    // list.
+    int legalMovesTo(int square, EVAR* out, unsigned kinds = kAllKinds);
+    // Number of legal moves that sort before `move` in compareMoves order.
+    int legalMovesBefore(const EVAR& move);
+    bool hasLegalMoves();
 
     // Plays a node of the current list. Returns false (and changes nothing) for a
     // node that is not in the list.
@@ -123,7 +150,10 @@ class ChessPosition {
 
     std::uint8_t pieceAt(int square) const { return (square & 0x88) ? 0 : at(square); }
     // Piece list of a side: entries 0 (the king) .. pieceCount(side).
-    const std::uint8_t* pieceList(int side) const { return list_sq_[side]; }
+    const std::uint8_t* pieceList(int side) const {
+        const_cast<ChessPosition*>(this)->settleOrder();
+        return list_sq_[side];
+    }
     int pieceCount(int side) const { return nlist_[side] - 1; }
     int pawnsOnFile(int side, int file) const { return pawns_[side * 8 + file]; }
     std::uint32_t material(int side) const { return material_[side]; }
@@ -145,6 +175,19 @@ class ChessPosition {
 
     void recompute();
     void generate();
+    void ensureList() {
+        if (!listValid_) generate();
+    }
+    // Brings the piece lists to the order building every skipped list would have left.
+    void settleOrder();
+    void replayOrder();
+    // Called before leaving the position by `move` (nullptr: by taking back).
+    void deferOrder(const EVAR* move);
+    void entered() {
+        listValid_ = false;
+        orderPending_ = true;
+        toSquare_ = -1;
+    }
     void doMove(const EVAR& m);
     void undoInternal();
     void pushUndo(const EVAR& m);
@@ -174,7 +217,24 @@ class ChessPosition {
 
     MoveNode pool_[kPoolNodes];
     MoveList list_{};
+    bool listValid_ = true;      // an empty position has its (empty) list
+    bool orderPending_ = false;  // the reordering of the current position is not done yet
     bool reference_ = false;
+
+    // Moves made (undo false) and taken back (undo true) since the piece lists
+    // last had their true order, which `anchorLists_` and `anchorIndex_` hold.
+    struct OrderOp {
+        EVAR move;
+        bool undo;
+    };
+    std::vector<OrderOp> orderLog_;
+    std::uint8_t anchorLists_[2][32] = {};
+    std::uint8_t anchorIndex_[128] = {};
+    // The last answer of legalMovesTo: matching a text and playing the move ask twice.
+    int toSquare_ = -1;
+    unsigned toKinds_ = 0;
+    int toCount_ = 0;
+    EVAR toMoves_[kMaxMovesTo];
 };
 
 }  // namespace zw::chess

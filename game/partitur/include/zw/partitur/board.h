@@ -21,6 +21,8 @@ struct PositionKeys {
 class Board {
   public:
     virtual ~Board() = default;
+    // An independent copy in the same state.
+    virtual std::unique_ptr<Board> clone() const = 0;
 
     virtual void reset() = 0;
     // False when the position is refused; the old position then stays.
@@ -32,6 +34,8 @@ class Board {
     virtual PositionKeys startKeys() const = 0;
     virtual int sideToMove() const = 0;
     virtual int legalMoveCount() = 0;
+    // Whether any legal move exists (mate and stalemate tests need no count).
+    virtual bool hasLegalMoves() { return legalMoveCount() > 0; }
     // The legal moves in the core's order, with check bits and notation marks.
     virtual std::vector<EVAR> legalMoves() = 0;
     // -1 when the text is no move, else how many legal moves fit; with exactly one,

@@ -15,6 +15,8 @@ inline constexpr int kMaxElements = 4095;
 inline constexpr std::uint8_t kMarkerSquare = 0xFF;
 inline constexpr std::uint8_t kCodeOpen = 254;
 inline constexpr std::uint8_t kCodeClose = 255;
+// A move's code not worked out yet: reading a game leaves codes to whoever needs them.
+inline constexpr std::uint8_t kCodeLater = 253;
 
 // One element of the move list: a move or a variation marker.
 struct SLST_4X {

@@ -151,6 +151,8 @@ class CPartitur : public ComObject<IPartitur4> {
     // The members' bodies; the caller holds the lock.
     void clearLocked();
     void decodePending();
+    // Works out the codes that reading left for later (on a copy of the board).
+    void fillCodes() const;
     int count() const { return static_cast<int>(el_.size()); }
     bool inRange(std::int32_t ix) const { return ix >= 0 && ix < count(); }
     std::int16_t startPly() const;
@@ -184,6 +186,8 @@ class CPartitur : public ComObject<IPartitur4> {
     std::vector<int> path_;  // the elements played to reach the cursor, mirrors the board
     std::unique_ptr<Board> board_;
     bool startSet_ = false;
+
+    mutable bool codesLater_ = false;  // some element holds kCodeLater
 
     // Read by Load, decoded on first use.
     std::string pendingRecord_;
