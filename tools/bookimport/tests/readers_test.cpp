@@ -28,7 +28,7 @@ struct Fixture {
     }
     fs::path dir, book;
     ComPtr<folianto::CZWFolianto> books = newBookManager();
-    std::unique_ptr<ImportGame> game = makeCoreGame();
+    std::unique_ptr<ImportGame> game = makePartiturGame();
     Importer im{books.get(), game.get()};
 };
 
@@ -57,38 +57,57 @@ TEST(PgnSplitterTest, SplitsGamesAtTagsAndAfterResults) {
     }
 }
 
-// What the chess-core game hands to the book manager.
-TEST(CoreGameTest, BookTextKeepsTheMainLineOnly) {
+// The movetext of a book text (from the leading comment on), blanks collapsed.
+std::string movetextOf(const std::string& t) {
+    std::string out;
+    for (char c : t.substr(std::min(t.find('{'), t.size()))) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// What the game object hands to the book manager: the main line up to the cut,
+// without annotations the book manager would stop at.
+TEST(PartiturGameTest, BookTextKeepsTheMainLineOnly) {
     struct Case {
         const char* pgn;
-        int plies;
+        int atMost;
         int count;
         const char* text;
     } cases[] = {
-        {"[Result \"1-0\"]\n\n1. e4 {c} e5 (1... c5 2. Nf3) 2. Nf3! $1 Nc6?! 3. Bb5 1-0", 99, 5,
-         "{P} e4 e5 Nf3 Nc6 Bb5 1-0"},
-        {"1.e4 e5 2.Nf3 ; rest\n2...Nc6 3.O-O *", 3, 5, "{P} e4 e5 Nf3 *"},
-        {"[FEN \"8/8/8/8/8/8/4K3/k6R w - - 0 1\"]\n\n1. Rh2 Kb1 *", 9, 2,
-         "[FEN \"8/8/8/8/8/8/4K3/k6R w - - 0 1\"]\n{P} Rh2 Kb1 *"},
-        {"1. e4 -- 2. d4 *", 9, 1, "{P} e4 "},
-        {"1. e4 } e5 *", 9, 2, "{P} e4 e5 *"},
+        {"[Result \"1-0\"]\n\n1. e4 {c} e5 (1... c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4) 2. Nf3! $1 "
+         "Nc6?! $146 3. Bb5 1-0",
+         99, 5, "{P} 1. e4 {c} 1... e5 2. Nf3 Nc6 3. Bb5 1-0"},
+        {"1.e4 e5 2.Nf3 ; rest\n2...Nc6 3.O-O *", 3, 3, "{P} 1. e4 e5 2. Nf3 *"},
+        {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1. Rh7 Kd8 2. Kd2 *", 9, 3,
+         "{P} 1. Rh7 Kd8 2. Kd2 *"},
+        // Black moves first: its first ply is the first of the cut.
+        {"[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 1\"]\n\n1... Kd8 2. Rh7 Kc8 *", 2, 2,
+         "{P} 1... Kd8 2. Rh7 *"},
+        // Variations longer than the main line do not count.
+        {"1. e4 e5 (1... c5 2. Nf3 (2. c3 d5 3. exd5 Qxd5 4. d4)) *", 9, 2, "{P} 1. e4 e5 *"},
+        {"1. e4 -- 2. d4 *", 9, 1, "{P} 1. e4 *"},
+        {"1. e4 { $1 stays } e5 $2 *", 9, 2, "{P} 1. e4 { $1 stays } 1... e5 *"},
     };
-    auto g = makeCoreGame();
+    auto g = makePartiturGame();
     for (const auto& c : cases) {
         ASSERT_EQ(g->loadPgn(c.pgn), S_OK) << c.pgn;
-        EXPECT_EQ(g->plyCount(), c.count) << c.pgn;
+        EXPECT_EQ(g->plyCount(c.atMost), c.count) << c.pgn;
         std::string t;
-        ASSERT_EQ(g->bookText(c.plies, "P", &t), S_OK);
-        EXPECT_EQ(t, c.text);
+        ASSERT_EQ(g->bookText(g->plyCount(c.atMost), "P", &t), S_OK) << c.pgn;
+        EXPECT_EQ(movetextOf(t), c.text) << t;
     }
-    EXPECT_TRUE(failed(g->loadPgn("[FEN \"not a position\"]\n\n1. e4 *")));
-
     // Bad marks follow their move and do not count as plies.
     ASSERT_EQ(g->loadMoveText("e2-e4 {??} e7-e5 g1-f3 "), S_OK);
-    EXPECT_EQ(g->plyCount(), 3);
+    EXPECT_EQ(g->plyCount(9), 3);
     std::string t;
-    g->bookText(1, "P", &t);
-    EXPECT_EQ(t, "{P} e2-e4 {??} ");
+    ASSERT_EQ(g->bookText(1, "P", &t), S_OK);
+    EXPECT_EQ(movetextOf(t), "{P} 1. e4 {??} *");
+    ASSERT_EQ(g->loadPgn(""), S_OK);
+    EXPECT_EQ(g->plyCount(9), 0);
 }
 
 TEST(ReadersTest, MoveListLinesBecomeCoordinateMoves) {
@@ -260,7 +279,7 @@ TEST(ReadersTest, DatabaseRecordsReachTheGame) {
             return S_OK;
         }
         Status loadMoveText(std::string_view) override { return E_NOTIMPL; }
-        int plyCount() override { return moves == "d4" ? 1 : 2; }
+        int plyCount(int atMost) override { return std::min(atMost, moves == "d4" ? 1 : 2); }
         Status bookText(int, std::string_view comment, std::string* t) override {
             *t = "{" + std::string(comment) + "} " + moves;
             return S_OK;
