@@ -3,6 +3,7 @@
 // GetPGNSpecial.
 #include "zw/partitur/partitur.h"
 #include "zw/transfol/import_game.h"
+#include "zw/transfol/readers.h"
 
 namespace zw::transfol {
 
@@ -44,10 +45,12 @@ class PartiturGame final : public ImportGame {
   public:
     PartiturGame() : game_(CPartitur::create()) {}
 
-    Status loadPgn(std::string_view text) override {
+    Status loadPgn(std::string_view text, int maxPlies) override {
         const Status s = game_->Clear();
         if (failed(s)) return s;
-        return game_->put_PGN(text);
+        // Most games run far beyond the plies a book takes; reading the rest would
+        // only be taken back again.
+        return game_->put_PGN(text.substr(0, mainLineCut(text, maxPlies)));
     }
 
     Status loadEpd(std::string_view line) override {

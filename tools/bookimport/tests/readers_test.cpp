@@ -110,6 +110,42 @@ TEST(PartiturGameTest, BookTextKeepsTheMainLineOnly) {
     EXPECT_EQ(g->plyCount(9), 0);
 }
 
+// A game read only up to its cut gives the book what the whole game gives.
+TEST(PartiturGameTest, GamesReadUpToTheCutGiveTheSameBookText) {
+    const char* games[] = {
+        "[Result \"1-0\"]\n\n1. e4 {c} e5 (1... c5 2. Nf3 (2. c3) d6) 2. Nf3! $1 $14 Nc6?! {??} "
+        "3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 1-0",
+        "1.d4 d5 2.c4 ; to the end of the line 3. e3\n%3. Nc3 escaped\n2...e6 3.Nc3 Nf6 "
+        "4.Bg5 $0 Be7 {??} (4... c6) 5.e3 O-O *",
+        "[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 1\"]\n\n1... Kd8 2. Rh7 Kc8 3. Kd2 Kb8 4. Ke3 *",
+        "1. e4 e5 2. Nf3 Nc6 3. Bc4 1-0 4. d4",
+        "1. e4 e5 2. Qh5 Ke7?? 3. Qxe5# 1-0",
+        "1. e4 e5 2. Nf3 {an open comment",
+        "1. e4 e5) 2. Nf3 Nc6 *",
+    };
+    auto whole = makePartiturGame();
+    auto cut = makePartiturGame();
+    for (const char* game : games) {
+        for (int plies = 0; plies <= 10; ++plies) {
+            ASSERT_EQ(whole->loadPgn(game), S_OK);
+            ASSERT_EQ(cut->loadPgn(game, plies), S_OK);
+            const int n = whole->plyCount(plies);
+            ASSERT_EQ(cut->plyCount(plies), n) << game << "\n" << plies;
+            if (n == 0) continue;
+            std::string a, b;
+            ASSERT_EQ(whole->bookText(n, "P", &a), S_OK);
+            ASSERT_EQ(cut->bookText(n, "P", &b), S_OK);
+            EXPECT_EQ(b, a) << game << "\n" << plies;
+        }
+    }
+    // The cut lies before the next main-line move, behind what belongs to the last.
+    const std::string g = "[A \"b\"]\n\n1. e4 {x} (1. d4) 1... e5 $2 (1... c5) 2. Nf3 *";
+    EXPECT_EQ(g.substr(mainLineCut(g, 1)), "e5 $2 (1... c5) 2. Nf3 *");
+    EXPECT_EQ(g.substr(mainLineCut(g, 2)), "Nf3 *");
+    EXPECT_EQ(mainLineCut(g, 3), g.size());
+    EXPECT_EQ(mainLineCut(g, -1), g.size());
+}
+
 TEST(ReadersTest, MoveListLinesBecomeCoordinateMoves) {
     EXPECT_EQ(moveListLineText("e2e4 e7e5-g1f3"), "e2-e4 e7-e5 {??} g1-f3 ");
     EXPECT_EQ(moveListLineText("d2d4-"), "d2-d4 {??} ");
@@ -270,7 +306,7 @@ TEST(ReadersTest, PolyglotWeightZeroIsGrayAndTranspositionsAreWalkedOnce) {
 TEST(ReadersTest, DatabaseRecordsReachTheGame) {
     class Recorder final : public ImportGame {
       public:
-        Status loadPgn(std::string_view) override { return E_NOTIMPL; }
+        Status loadPgn(std::string_view, int) override { return E_NOTIMPL; }
         Status loadEpd(std::string_view) override { return E_NOTIMPL; }
         Status loadRecord(std::span<const std::uint8_t> r) override {
             records.emplace_back(r.begin(), r.end());

@@ -18,8 +18,9 @@ namespace zw::transfol {
 class ImportGame {
   public:
     virtual ~ImportGame() = default;
-    // One game of a PGN file: tag lines and movetext.
-    virtual Status loadPgn(std::string_view text) = 0;
+    // One game of a PGN file: tag lines and movetext. The main line needs to be
+    // read no further than `maxPlies` plies (negative: all of it).
+    virtual Status loadPgn(std::string_view text, int maxPlies = -1) = 0;
     // One EPD record: the position; its first "bm" move, when there is one, is the game.
     virtual Status loadEpd(std::string_view line) = 0;
     // A binary game record as the database library keeps it.
