@@ -29,8 +29,47 @@ int deletionBest(const std::vector<BookEntry>& entries) {
 
 }  // namespace
 
+namespace {
+std::uint64_t positionId(std::uint32_t key32, std::uint16_t key16) {
+    return static_cast<std::uint64_t>(key16) << 32 | key32;
+}
+}  // namespace
+
+void CBook::forgetPositions() {
+    positions_.clear();
+    positionsGathered_ = false;
+}
+
+bool CBook::mayHold(std::uint32_t key32, std::uint16_t key16) {
+    if (!memoryMode_) return true;
+    if (!positionsGathered_) {
+        // What findPosition would find: the blocks of each slot's own chain.
+        positions_.clear();
+        for (std::size_t slot = 0; slot < index_.size(); ++slot) {
+            int r = index_[slot];
+            for (int steps = 0; validLink(r) && steps < header_.recordCount; ++steps) {
+                const std::uint8_t* rec = recordPtr(r);
+                forEachBlock(rec, recordSize_, variant_, [&](const BlockInfo& b) {
+                    const std::uint32_t k32 = getU32(rec + b.offset + 2);
+                    const std::uint64_t id = positionId(k32, getU16(rec + b.offset));
+                    if ((k32 & header_.indexMask) == slot && id) positions_.insert(id);
+                });
+                r = getU16(rec);
+            }
+        }
+        positionsGathered_ = true;
+    }
+    const std::uint64_t id = positionId(key32, key16);
+    return id == 0 || positions_.contains(id);
+}
+
+void CBook::notePosition(const std::vector<std::uint8_t>& block) {
+    const std::uint64_t id = positionId(getU32(block.data() + 2), getU16(block.data()));
+    if (positionsGathered_ && id) positions_.insert(id);
+}
+
 std::optional<BlockRef> CBook::findPosition(std::uint32_t key32, std::uint16_t key16) {
-    if (!isOpen()) return std::nullopt;
+    if (!isOpen() || !mayHold(key32, key16)) return std::nullopt;
     int r = index_[key32 & header_.indexMask];
     for (int steps = 0; validLink(r) && steps < header_.recordCount; ++steps) {
         std::uint8_t* rec = nullptr;
@@ -77,6 +116,7 @@ int CBook::freeSpace() const {
 }
 
 Status CBook::insertBlock(std::uint32_t slot, const std::vector<std::uint8_t>& block) {
+    notePosition(block);
     const int z = static_cast<int>(block.size());
     std::uint8_t* rec = nullptr;
     int r = index_[slot];
