@@ -9,7 +9,8 @@ namespace zw::transfol {
 
 namespace {
 
-// Leading comment, no tags, no variations: what AddBookMoves reads.
+// The tag lines, the game comment and the line through the current move up to
+// it: what AddBookMoves reads.
 constexpr std::int32_t kBookTextFlags = 12;
 
 bool blank(char c) {
@@ -19,9 +20,14 @@ bool blank(char c) {
 // The book manager ends a line at the first word that is no move, so the "$n"
 // annotations of the movetext go (comments are skipped there and stay).
 void dropNags(std::string& text) {
-    std::size_t out = 0;
+    std::size_t start = 0;  // behind the tag lines
+    while (start < text.size() && text[start] == '[') {
+        const auto nl = text.find('\n', start);
+        start = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    std::size_t out = start;
     bool inComment = false;
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = start; i < text.size();) {
         const char c = text[i];
         if (inComment) {
             inComment = c != '}';

@@ -57,10 +57,12 @@ TEST(PgnSplitterTest, SplitsGamesAtTagsAndAfterResults) {
     }
 }
 
-// The movetext of a book text (from the leading comment on), blanks collapsed.
+// The movetext of a book text (from the leading comment behind the tags on),
+// blanks collapsed.
 std::string movetextOf(const std::string& t) {
     std::string out;
-    for (char c : t.substr(std::min(t.find('{'), t.size()))) {
+    const auto lead = t.find("\n{");
+    for (char c : t.substr(lead == std::string::npos ? t.size() : lead + 1)) {
         const bool blank = c == ' ' || c == '\n';
         if (blank && (out.empty() || out.back() == ' ')) continue;
         out += blank ? ' ' : c;
