@@ -29,19 +29,75 @@ int deletionBest(const std::vector<BookEntry>& entries) {
 
 }  // namespace
 
+namespace {
+std::uint64_t positionId(std::uint32_t key32, std::uint16_t key16) {
+    return static_cast<std::uint64_t>(key16) << 32 | key32;
+}
+}  // namespace
+
+void CBook::forgetPositions() {
+    positions_.clear();
+    positionsGathered_ = false;
+}
+
+void CBook::gatherPositions() {
+    // What findPosition would find: the blocks of each slot's own chain.
+    positions_.clear();
+    for (std::size_t slot = 0; slot < index_.size(); ++slot) {
+        int r = index_[slot];
+        for (int steps = 0; validLink(r) && steps < header_.recordCount; ++steps) {
+            const std::uint8_t* rec = recordPtr(r);
+            forEachBlock(rec, recordSize_, variant_, [&](const BlockInfo& b) {
+                const std::uint32_t k32 = getU32(rec + b.offset + 2);
+                const std::uint64_t id = positionId(k32, getU16(rec + b.offset));
+                if ((k32 & header_.indexMask) == slot && id && positions_.recordOf(id) < 0)
+                    positions_.put(id, static_cast<std::uint16_t>(r));
+            });
+            r = getU16(rec);
+        }
+    }
+    positionsGathered_ = true;
+}
+
+void CBook::notePosition(const std::vector<std::uint8_t>& block, int record) {
+    const std::uint64_t id = positionId(getU32(block.data() + 2), getU16(block.data()));
+    if (positionsGathered_ && id) positions_.put(id, static_cast<std::uint16_t>(record));
+}
+
+std::optional<BlockRef> CBook::blockIn(int r, std::uint32_t key32, std::uint16_t key16) {
+    std::uint8_t* rec = nullptr;
+    if (failed(loadRecord(r, &rec))) return std::nullopt;
+    std::optional<BlockRef> found;
+    forEachBlock(rec, recordSize_, variant_, [&](const BlockInfo& b) {
+        if (found) return;
+        if (getU16(rec + b.offset) == key16 && getU32(rec + b.offset + 2) == key32)
+            found = BlockRef{r, b.offset, b.moves, b.size};
+    });
+    return found;
+}
+
 std::optional<BlockRef> CBook::findPosition(std::uint32_t key32, std::uint16_t key16) {
     if (!isOpen()) return std::nullopt;
+    const std::uint64_t id = positionId(key32, key16);
+    const bool listed = memoryMode_ && id != 0;
+    if (listed) {
+        // A position the chains do not hold needs no walk; one they hold is
+        // looked for first where it was last seen (blocks only move within
+        // their chain, and a chain holds each position once).
+        if (!positionsGathered_) gatherPositions();
+        const int hint = positions_.recordOf(id);
+        if (hint == PositionSet::kNoRecord) return std::nullopt;
+        if (validLink(hint))
+            if (auto found = blockIn(hint, key32, key16)) return found;
+    }
     int r = index_[key32 & header_.indexMask];
     for (int steps = 0; validLink(r) && steps < header_.recordCount; ++steps) {
+        if (auto found = blockIn(r, key32, key16)) {
+            if (listed) positions_.put(id, static_cast<std::uint16_t>(r));
+            return found;
+        }
         std::uint8_t* rec = nullptr;
         if (failed(loadRecord(r, &rec))) return std::nullopt;
-        std::optional<BlockRef> found;
-        forEachBlock(rec, recordSize_, variant_, [&](const BlockInfo& b) {
-            if (found) return;
-            if (getU16(rec + b.offset) == key16 && getU32(rec + b.offset + 2) == key32)
-                found = BlockRef{r, b.offset, b.moves, b.size};
-        });
-        if (found) return found;
         r = getU16(rec);
     }
     return std::nullopt;
@@ -88,6 +144,7 @@ Status CBook::insertBlock(std::uint32_t slot, const std::vector<std::uint8_t>& b
         if (failed(s = writeIndex())) return s;
         if (failed(s = loadRecord(n, &rec))) return s;
         std::memcpy(rec + kRecordHeadSize, block.data(), block.size());
+        notePosition(block, n);
         return writeRecord(n);
     }
     int last = r;
@@ -97,6 +154,7 @@ Status CBook::insertBlock(std::uint32_t slot, const std::vector<std::uint8_t>& b
         const int end = blocksEnd(rec, recordSize_, variant_);
         if (recordSize_ - end >= z) {
             std::memcpy(rec + end, block.data(), block.size());
+            notePosition(block, r);
             return writeRecord(r);
         }
         last = r;
@@ -111,6 +169,7 @@ Status CBook::insertBlock(std::uint32_t slot, const std::vector<std::uint8_t>& b
     if (failed(s = loadRecord(n, &rec))) return s;
     putU16(rec + 2, static_cast<std::uint16_t>(last));
     std::memcpy(rec + kRecordHeadSize, block.data(), block.size());
+    notePosition(block, n);
     return writeRecord(n);
 }
 

@@ -65,6 +65,7 @@ int CBook::open(const std::string& path, std::uint32_t flags) {
     fd_ = fd;
     writable_ = !readOnly;
     memoryMode_ = (flags & kOpenMemory) != 0;
+    forgetPositions();
     path_ = path;
     header_ = h;
     if (readOnly) header_.attributes |= kAttrReadOnly;
@@ -122,6 +123,7 @@ Status CBook::close() {
     changed_.clear();
     buffer_.clear();
     index_.clear();
+    forgetPositions();
     current_ = -1;
     return s;
 }

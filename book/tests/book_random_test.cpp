@@ -157,6 +157,11 @@ TEST(BookRandom, AddAndDeleteLinesMatchTheModelInBothModes) {
                 expectBookMatchesModel(a, model);
                 expectBookMatchesModel(b, model);
             }
+            // Reopened, the memory book learns its positions from full chains.
+            if (step == 750) {
+                ASSERT_EQ(b.close(), S_OK);
+                ASSERT_EQ(b.open(memory, kOpenMemory), 0);
+            }
         }
         expectBookMatchesModel(a, model);
         expectBookMatchesModel(b, model);

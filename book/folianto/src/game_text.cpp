@@ -17,6 +17,17 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Plays a move of the board's list and records it with the position it left.
+bool playOnto(chess::ChessPosition& board, const EVAR& m, BookLine* out) {
+    const PlyPosition before{board.key32(), board.key16(), board.castleByte(),
+                             board.sideToMove() == chess::kWhiteSide};
+    if (!playMove(board, m)) return false;
+    out->plies.push_back(m);
+    out->bad.push_back(false);
+    out->positions.push_back(before);
+    return true;
+}
+
 // The quoted value of a tag line, or empty.
 std::string_view quotedValue(std::string_view line) {
     const auto a = line.find('"');
@@ -159,9 +170,7 @@ Status parseBookLine(std::string_view text, int maxPlies, BookLine* out) {
         }
         first = false;
         const auto m = moveOfText(board, w);
-        if (!m || !playMove(board, *m)) break;
-        out->plies.push_back(*m);
-        out->bad.push_back(false);
+        if (!m || !playOnto(board, *m, out)) break;
     }
     out->lineFlags |= static_cast<std::uint32_t>(out->result) << book::kLineResultShift;
     return S_OK;
@@ -176,9 +185,7 @@ bool parseStrictLine(std::string_view text, BookLine* out) {
     std::string w;
     while (words.next(&w)) {
         const auto m = moveOfText(board, w);
-        if (!m || !playMove(board, *m)) return false;
-        out->plies.push_back(*m);
-        out->bad.push_back(false);
+        if (!m || !playOnto(board, *m, out)) return false;
     }
     return true;
 }

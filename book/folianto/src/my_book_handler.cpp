@@ -18,23 +18,32 @@ std::uint16_t storedMoveOf(const EVAR& m) {
     return book::encodeStoredMove(m.from, m.to, static_cast<std::uint8_t>(promotionOf(m)));
 }
 
-// Plies with the keys of the positions before them, for add and delete.
+book::PositionKey keyOf(const book::CBook& b, std::uint32_t key32, std::uint16_t key16,
+                        std::uint8_t castle) {
+    book::PositionKey k{key32, key16};
+    if (!b.usesCastleRights())
+        k.key32 ^=
+            chess::castleKey(castle) ^ chess::kKeyTable32[1024 + static_cast<std::int8_t>(castle)];
+    return k;
+}
+
+// Plies with the keys of the positions before them, for add and delete; the
+// positions were kept while the text was read, so the line is not replayed.
 std::vector<book::LinePly> linePlies(const book::CBook& b, const BookLine& line, bool learning) {
-    chess::ChessPosition board;
-    board.setPosition(line.start);
     std::vector<book::LinePly> plies;
+    plies.reserve(line.plies.size());
     for (std::size_t i = 0; i < line.plies.size(); ++i) {
+        const PlyPosition& at = line.positions[i];
         book::LinePly p;
-        p.key = bookKeyOf(b, board);
+        p.key = keyOf(b, at.key32, at.key16, at.castle);
         p.move = storedMoveOf(line.plies[i]);
-        p.whiteMoves = board.sideToMove() == chess::kWhiteSide;
+        p.whiteMoves = at.whiteMoves;
         p.badMove = line.bad[i];
         // Learning: a draw teaches nothing to repeat, a loss nothing for the loser.
         if (learning && (line.result == 3 || (line.result == 1 && !p.whiteMoves) ||
                          (line.result == 2 && p.whiteMoves)))
             p.badMove = true;
         plies.push_back(p);
-        playMove(board, line.plies[i]);
     }
     return plies;
 }
@@ -49,13 +58,7 @@ std::optional<long> numberAfter(std::string_view line, std::string_view key) {
 }  // namespace
 
 book::PositionKey bookKeyOf(const book::CBook& b, const chess::ChessPosition& board) {
-    book::PositionKey k{board.key32(), board.key16()};
-    if (!b.usesCastleRights()) {
-        const std::uint8_t castle = board.castleByte();
-        k.key32 ^=
-            chess::castleKey(castle) ^ chess::kKeyTable32[1024 + static_cast<std::int8_t>(castle)];
-    }
-    return k;
+    return keyOf(b, board.key32(), board.key16(), board.castleByte());
 }
 
 CMyBookHandler::~CMyBookHandler() {

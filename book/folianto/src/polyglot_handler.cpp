@@ -94,6 +94,10 @@ std::uint64_t polyglotKey(const chess::ChessPosition& board) {
     return key;
 }
 
+CPolyglotHandler::Book::~Book() {
+    if (fd >= 0) ::close(fd);
+}
+
 Status CPolyglotHandler::open(const std::string& file, std::uint32_t, int* index) {
     std::uint64_t entries = 0;
     if (!looksLikePolyglot(file, &entries)) return E_FAIL;
@@ -109,10 +113,7 @@ Status CPolyglotHandler::open(const std::string& file, std::uint32_t, int* index
 }
 
 Status CPolyglotHandler::close(int index) {
-    const auto b = books_.take(index);
-    if (!b) return E_FAIL;
-    ::close(b->fd);
-    return S_OK;
+    return books_.take(index) ? S_OK : E_FAIL;
 }
 
 Status CPolyglotHandler::getMoves(int index, std::string_view positionText, int max,

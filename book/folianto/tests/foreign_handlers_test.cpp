@@ -189,5 +189,53 @@ TEST(PolyglotBook, KeysMatchThePublishedExamples) {
     }
 }
 
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST(PolyglotBook, NoDescriptorOutlivesTheHandler) {
+    const auto dir = test::scratchDir("polyglot_fds");
+    // One entry: the start position, e2-e4, weight 1.
+    chess::ChessPosition board;
+    board.reset();
+    std::vector<std::uint8_t> entry;
+    const std::uint64_t key = polyglotKey(board);
+    for (int i = 7; i >= 0; --i) entry.push_back(static_cast<std::uint8_t>(key >> (8 * i)));
+    const std::uint16_t move = (1 << 9) | (4 << 6) | (3 << 3) | 4;
+    entry.insert(entry.end(), {static_cast<std::uint8_t>(move >> 8),
+                               static_cast<std::uint8_t>(move), 0, 1, 0, 0, 0, 0});
+    const auto bin = dir / "one.bin";
+    writeBytes(bin, entry);
+
+    struct Case {
+        int opened;
+        int closedFirst;
+    };
+    for (const Case c : {Case{1, 0}, Case{3, 0}, Case{3, 1}, Case{2, 2}}) {
+        const std::size_t before = openDescriptors();
+        {
+            CPolyglotHandler h;
+            std::vector<int> indexes;
+            for (int i = 0; i < c.opened; ++i) {
+                int index = -1;
+                ASSERT_EQ(h.open(bin.string(), 0, &index), S_OK);
+                indexes.push_back(index);
+            }
+            EXPECT_EQ(openDescriptors(), before + c.opened);
+            MoveRecords moves;
+            ASSERT_EQ(h.getMoves(indexes.back(), kStartFen, 10, moves), S_OK);
+            EXPECT_EQ(sans(moves), std::vector<std::string>{"e4 priority=3 TimesPlayed=1"});
+            for (int i = 0; i < c.closedFirst; ++i) EXPECT_EQ(h.close(indexes[i]), S_OK);
+            if (c.closedFirst) {
+                EXPECT_EQ(h.close(indexes.front()), E_FAIL);
+            }
+        }
+        EXPECT_EQ(openDescriptors(), before)
+            << c.opened << " opened, " << c.closedFirst << " closed first";
+    }
+}
+
 }  // namespace
 }  // namespace zw::folianto

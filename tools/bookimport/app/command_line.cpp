@@ -153,7 +153,7 @@ int runCommandLine(int argc, char** argv) {
                 return 1;
             }
         }
-        const auto game = importGameFor(c.game.get());
+        const auto game = makePartiturGame();
         Importer im(c.books.get(), game.get());
         im.setOptions(a.options);
         std::int64_t shown = 0;

@@ -48,7 +48,7 @@ CTransfolDlg::CTransfolDlg(folianto::IZWFolianto* books, IPartitur4* game, QWidg
     : QDialog(parent),
       books_(books),
       game_(game),
-      importGame_(importGameFor(game)),
+      importGame_(makePartiturGame()),
       importer_(books, importGame_.get()) {
     setWindowTitle(text::kTitle);
     setAcceptDrops(true);

@@ -66,10 +66,4 @@ int registerConverters() {
     return registered;
 }
 
-std::unique_ptr<ImportGame> importGameFor(IPartitur4* game) {
-    if (game && game->put_PGN("") != E_NOTIMPL) return makePartiturGame(game);
-    std::cerr << "transfol: the game object reads no game texts yet; using the built-in reader\n";
-    return makeCoreGame();
-}
-
 }  // namespace zw::transfol

@@ -144,9 +144,7 @@ bool Importer::readSource(const std::string& source) {
 }
 
 bool Importer::addGame() {
-    int n = game_->plyCount();
-    const int limit = 2 * options_.moves;
-    if (n > limit) n = limit;
+    const int n = game_->plyCount(2 * options_.moves);
     if (n > 0) {
         std::string gameText;
         Status made = game_->bookText(n, comment_, &gameText);

@@ -1,27 +1,62 @@
-// The game object as the importer's game: loaded through its text and raw forms,
-// cut by making the last wanted ply current, written out by GetPGNSpecial.
-#include "zw/partitur/ipartitur.h"
+// The game object as the importer's game: loaded through its text forms and its
+// binary record, cut by making the last wanted ply current, written out by
+// GetPGNSpecial.
+#include "zw/partitur/partitur.h"
 #include "zw/transfol/import_game.h"
+#include "zw/transfol/readers.h"
 
 namespace zw::transfol {
 
 namespace {
 
-// Leading comment, no tags, no variations: what AddBookMoves reads.
+// The tag lines, the game comment and the line through the current move up to
+// it: what AddBookMoves reads.
 constexpr std::int32_t kBookTextFlags = 12;
 
 bool blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The book manager ends a line at the first word that is no move, so the "$n"
+// annotations of the movetext go (comments are skipped there and stay).
+void dropNags(std::string& text) {
+    std::size_t start = 0;  // behind the tag lines
+    while (start < text.size() && text[start] == '[') {
+        const auto nl = text.find('\n', start);
+        start = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    std::size_t out = start;
+    bool inComment = false;
+    for (std::size_t i = start; i < text.size();) {
+        const char c = text[i];
+        if (inComment) {
+            inComment = c != '}';
+        } else if (c == '{') {
+            inComment = true;
+        } else if (c == '$' && (i == 0 || blank(text[i - 1]))) {
+            std::size_t e = i + 1;
+            while (e < text.size() && text[e] >= '0' && text[e] <= '9') ++e;
+            if (e > i + 1 && (e == text.size() || blank(text[e]))) {
+                i = e;
+                continue;
+            }
+        }
+        text[out++] = c;
+        ++i;
+    }
+    text.resize(out);
+}
+
 class PartiturGame final : public ImportGame {
   public:
-    explicit PartiturGame(IPartitur4* game) : game_(game) {}
+    PartiturGame() : game_(CPartitur::create()) {}
 
-    Status loadPgn(std::string_view text) override {
+    Status loadPgn(std::string_view text, int maxPlies) override {
         const Status s = game_->Clear();
         if (failed(s)) return s;
-        return game_->put_PGN(text);
+        // Most games run far beyond the plies a book takes; reading the rest would
+        // only be taken back again.
+        return game_->put_PGN(text.substr(0, mainLineCut(text, maxPlies)));
     }
 
     Status loadEpd(std::string_view line) override {
@@ -48,9 +83,8 @@ class PartiturGame final : public ImportGame {
     }
 
     Status loadRecord(std::span<const std::uint8_t> record) override {
-        const Status s = game_->Clear();
-        if (failed(s)) return s;
-        return game_->put_RawGameData(
+        // The whole record (tags and moves) as the database keeps it.
+        return game_->loadRecord(
             std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
     }
 
@@ -60,28 +94,57 @@ class PartiturGame final : public ImportGame {
         return game_->put_MoveText(text);
     }
 
-    int plyCount() override {
-        std::int32_t n = 0;
-        return failed(game_->Count(&n)) ? 0 : n;
+    int plyCount(int atMost) override {
+        std::int32_t first = 0;
+        if (atMost <= 0 || !firstPly(&first)) return 0;
+        // The main line's plies are numbered without gaps: the count is the
+        // highest number found on it.
+        if (onMainLine(first + atMost - 1)) return atMost;
+        int lo = 1, hi = atMost - 1;  // lo plies are there, hi + 1 are not
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (onMainLine(first + mid - 1))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo;
     }
 
     Status bookText(int plies, std::string_view comment, std::string* text) override {
+        std::int32_t first = 0;
+        if (!firstPly(&first)) return E_FAIL;
         std::int32_t ix = -1;
-        Status s = game_->IndexFromPly(plies - 1, -1, &ix);
-        if (failed(s)) return s;
+        // Searched from the first element, so a variation the reading ended in is
+        // never taken for the main line; ply numbers begin at 1 when Black moves first.
+        Status s = game_->IndexFromPly(first + plies - 1, 0, &ix);
+        if (s != S_OK) return failed(s) ? s : E_FAIL;
         if (failed(s = game_->put_CurrentMoveIndex(ix))) return s;
         if (failed(s = game_->put_Comment(comment))) return s;
-        return game_->GetPGNSpecial(kBookTextFlags, text);
+        if (failed(s = game_->GetPGNSpecial(kBookTextFlags, text))) return s;
+        dropNags(*text);
+        return S_OK;
     }
 
   private:
-    ComPtr<IPartitur4> game_;
+    // The number of the first ply; false for a game without moves.
+    bool firstPly(std::int32_t* ply) {
+        std::int32_t n = 0;
+        if (failed(game_->Count(&n)) || n == 0) return false;
+        return game_->PlyNumber(0, ply) == S_OK;
+    }
+    bool onMainLine(std::int32_t ply) {
+        std::int32_t ix = -1;
+        return game_->IndexFromPly(ply, 0, &ix) == S_OK;
+    }
+
+    ComPtr<CPartitur> game_;
 };
 
 }  // namespace
 
-std::unique_ptr<ImportGame> makePartiturGame(IPartitur4* game) {
-    return std::make_unique<PartiturGame>(game);
+std::unique_ptr<ImportGame> makePartiturGame() {
+    return std::make_unique<PartiturGame>();
 }
 
 }  // namespace zw::transfol

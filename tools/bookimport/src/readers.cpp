@@ -76,7 +76,8 @@ bool readPgn(Importer& im, const std::string& path) {
     PgnSplitter games(file.text());
     std::string_view game;
     while (games.next(&game)) {
-        if (!feed(im, [&](ImportGame& g) { return g.loadPgn(game); })) return false;
+        if (!feed(im, [&](ImportGame& g) { return g.loadPgn(game, 2 * im.options().moves); }))
+            return false;
         if (!im.nextGame()) break;
     }
     return true;

@@ -22,7 +22,8 @@ std::string walkGame(int plies, std::uint32_t seed) {
     std::string out;
     for (int ply = 0; ply < plies; ++ply) {
         std::vector<EVAR> moves;
-        for (const chess::MoveNode* n = board.legalMoves().first; n; n = n->next) moves.push_back(n->move);
+        for (const chess::MoveNode* n = board.legalMoves().first; n; n = n->next)
+            moves.push_back(n->move);
         if (moves.empty()) return {};
         seed = seed * 1103515245u + 12345u;
         bool played = false;
@@ -56,7 +57,7 @@ struct Fixture {
     }
     fs::path dir, book;
     ComPtr<folianto::CZWFolianto> books = newBookManager();
-    std::unique_ptr<ImportGame> game = makeCoreGame();
+    std::unique_ptr<ImportGame> game = makePartiturGame();
     Importer im{books.get(), game.get()};
 };
 

@@ -1,4 +1,4 @@
-// Fuzzes the PGN splitting and the stand-in game's reading of game texts, EPD
+// Fuzzes the PGN splitting and the game object's reading of game texts, EPD
 // records and move lists: no input may crash them or break the ply limit.
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto game = zw::transfol::makeCoreGame();
+    auto game = zw::transfol::makePartiturGame();
     zw::transfol::PgnSplitter games(text);
     std::string_view one;
     std::size_t total = 0;
@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         total += one.size();
         if (one.empty() || total > size) std::abort();
         if (zw::succeeded(game->loadPgn(one))) {
-            const int n = game->plyCount();
-            game->bookText(n > 3 ? 3 : n, "c", &out);
+            const int n = game->plyCount(3);
+            if (n > 3) std::abort();
+            if (n > 0) game->bookText(n, "c", &out);
         }
     }
     if (zw::succeeded(game->loadEpd(text))) game->bookText(1, "c", &out);

@@ -28,7 +28,7 @@ struct Fixture {
     }
     fs::path dir, book;
     ComPtr<folianto::CZWFolianto> books = newBookManager();
-    std::unique_ptr<ImportGame> game = makeCoreGame();
+    std::unique_ptr<ImportGame> game = makePartiturGame();
     Importer im{books.get(), game.get()};
 };
 
@@ -57,38 +57,95 @@ TEST(PgnSplitterTest, SplitsGamesAtTagsAndAfterResults) {
     }
 }
 
-// What the chess-core game hands to the book manager.
-TEST(CoreGameTest, BookTextKeepsTheMainLineOnly) {
+// The movetext of a book text (from the leading comment behind the tags on),
+// blanks collapsed.
+std::string movetextOf(const std::string& t) {
+    std::string out;
+    const auto lead = t.find("\n{");
+    for (char c : t.substr(lead == std::string::npos ? t.size() : lead + 1)) {
+        const bool blank = c == ' ' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// What the game object hands to the book manager: the main line up to the cut,
+// without annotations the book manager would stop at.
+TEST(PartiturGameTest, BookTextKeepsTheMainLineOnly) {
     struct Case {
         const char* pgn;
-        int plies;
+        int atMost;
         int count;
         const char* text;
     } cases[] = {
-        {"[Result \"1-0\"]\n\n1. e4 {c} e5 (1... c5 2. Nf3) 2. Nf3! $1 Nc6?! 3. Bb5 1-0", 99, 5,
-         "{P} e4 e5 Nf3 Nc6 Bb5 1-0"},
-        {"1.e4 e5 2.Nf3 ; rest\n2...Nc6 3.O-O *", 3, 5, "{P} e4 e5 Nf3 *"},
-        {"[FEN \"8/8/8/8/8/8/4K3/k6R w - - 0 1\"]\n\n1. Rh2 Kb1 *", 9, 2,
-         "[FEN \"8/8/8/8/8/8/4K3/k6R w - - 0 1\"]\n{P} Rh2 Kb1 *"},
-        {"1. e4 -- 2. d4 *", 9, 1, "{P} e4 "},
-        {"1. e4 } e5 *", 9, 2, "{P} e4 e5 *"},
+        {"[Result \"1-0\"]\n\n1. e4 {c} e5 (1... c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4) 2. Nf3! $1 "
+         "Nc6?! $146 3. Bb5 1-0",
+         99, 5, "{P} 1. e4 {c} 1... e5 2. Nf3 Nc6 3. Bb5 1-0"},
+        {"1.e4 e5 2.Nf3 ; rest\n2...Nc6 3.O-O *", 3, 3, "{P} 1. e4 e5 2. Nf3 *"},
+        {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1. Rh7 Kd8 2. Kd2 *", 9, 3,
+         "{P} 1. Rh7 Kd8 2. Kd2 *"},
+        // Black moves first: its first ply is the first of the cut.
+        {"[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 1\"]\n\n1... Kd8 2. Rh7 Kc8 *", 2, 2,
+         "{P} 1... Kd8 2. Rh7 *"},
+        // Variations longer than the main line do not count.
+        {"1. e4 e5 (1... c5 2. Nf3 (2. c3 d5 3. exd5 Qxd5 4. d4)) *", 9, 2, "{P} 1. e4 e5 *"},
+        {"1. e4 -- 2. d4 *", 9, 1, "{P} 1. e4 *"},
+        {"1. e4 { $1 stays } e5 $2 *", 9, 2, "{P} 1. e4 { $1 stays } 1... e5 *"},
     };
-    auto g = makeCoreGame();
+    auto g = makePartiturGame();
     for (const auto& c : cases) {
         ASSERT_EQ(g->loadPgn(c.pgn), S_OK) << c.pgn;
-        EXPECT_EQ(g->plyCount(), c.count) << c.pgn;
+        EXPECT_EQ(g->plyCount(c.atMost), c.count) << c.pgn;
         std::string t;
-        ASSERT_EQ(g->bookText(c.plies, "P", &t), S_OK);
-        EXPECT_EQ(t, c.text);
+        ASSERT_EQ(g->bookText(g->plyCount(c.atMost), "P", &t), S_OK) << c.pgn;
+        EXPECT_EQ(movetextOf(t), c.text) << t;
     }
-    EXPECT_TRUE(failed(g->loadPgn("[FEN \"not a position\"]\n\n1. e4 *")));
-
     // Bad marks follow their move and do not count as plies.
     ASSERT_EQ(g->loadMoveText("e2-e4 {??} e7-e5 g1-f3 "), S_OK);
-    EXPECT_EQ(g->plyCount(), 3);
+    EXPECT_EQ(g->plyCount(9), 3);
     std::string t;
-    g->bookText(1, "P", &t);
-    EXPECT_EQ(t, "{P} e2-e4 {??} ");
+    ASSERT_EQ(g->bookText(1, "P", &t), S_OK);
+    EXPECT_EQ(movetextOf(t), "{P} 1. e4 {??} *");
+    ASSERT_EQ(g->loadPgn(""), S_OK);
+    EXPECT_EQ(g->plyCount(9), 0);
+}
+
+// A game read only up to its cut gives the book what the whole game gives.
+TEST(PartiturGameTest, GamesReadUpToTheCutGiveTheSameBookText) {
+    const char* games[] = {
+        "[Result \"1-0\"]\n\n1. e4 {c} e5 (1... c5 2. Nf3 (2. c3) d6) 2. Nf3! $1 $14 Nc6?! {??} "
+        "3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 1-0",
+        "1.d4 d5 2.c4 ; to the end of the line 3. e3\n%3. Nc3 escaped\n2...e6 3.Nc3 Nf6 "
+        "4.Bg5 $0 Be7 {??} (4... c6) 5.e3 O-O *",
+        "[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 1\"]\n\n1... Kd8 2. Rh7 Kc8 3. Kd2 Kb8 4. Ke3 *",
+        "1. e4 e5 2. Nf3 Nc6 3. Bc4 1-0 4. d4",
+        "1. e4 e5 2. Qh5 Ke7?? 3. Qxe5# 1-0",
+        "1. e4 e5 2. Nf3 {an open comment",
+        "1. e4 e5) 2. Nf3 Nc6 *",
+    };
+    auto whole = makePartiturGame();
+    auto cut = makePartiturGame();
+    for (const char* game : games) {
+        for (int plies = 0; plies <= 10; ++plies) {
+            ASSERT_EQ(whole->loadPgn(game), S_OK);
+            ASSERT_EQ(cut->loadPgn(game, plies), S_OK);
+            const int n = whole->plyCount(plies);
+            ASSERT_EQ(cut->plyCount(plies), n) << game << "\n" << plies;
+            if (n == 0) continue;
+            std::string a, b;
+            ASSERT_EQ(whole->bookText(n, "P", &a), S_OK);
+            ASSERT_EQ(cut->bookText(n, "P", &b), S_OK);
+            EXPECT_EQ(b, a) << game << "\n" << plies;
+        }
+    }
+    // The cut lies before the next main-line move, behind what belongs to the last.
+    const std::string g = "[A \"b\"]\n\n1. e4 {x} (1. d4) 1... e5 $2 (1... c5) 2. Nf3 *";
+    EXPECT_EQ(g.substr(mainLineCut(g, 1)), "e5 $2 (1... c5) 2. Nf3 *");
+    EXPECT_EQ(g.substr(mainLineCut(g, 2)), "Nf3 *");
+    EXPECT_EQ(mainLineCut(g, 3), g.size());
+    EXPECT_EQ(mainLineCut(g, -1), g.size());
 }
 
 TEST(ReadersTest, MoveListLinesBecomeCoordinateMoves) {
@@ -251,7 +308,7 @@ TEST(ReadersTest, PolyglotWeightZeroIsGrayAndTranspositionsAreWalkedOnce) {
 TEST(ReadersTest, DatabaseRecordsReachTheGame) {
     class Recorder final : public ImportGame {
       public:
-        Status loadPgn(std::string_view) override { return E_NOTIMPL; }
+        Status loadPgn(std::string_view, int) override { return E_NOTIMPL; }
         Status loadEpd(std::string_view) override { return E_NOTIMPL; }
         Status loadRecord(std::span<const std::uint8_t> r) override {
             records.emplace_back(r.begin(), r.end());
@@ -260,7 +317,7 @@ TEST(ReadersTest, DatabaseRecordsReachTheGame) {
             return S_OK;
         }
         Status loadMoveText(std::string_view) override { return E_NOTIMPL; }
-        int plyCount() override { return moves == "d4" ? 1 : 2; }
+        int plyCount(int atMost) override { return std::min(atMost, moves == "d4" ? 1 : 2); }
         Status bookText(int, std::string_view comment, std::string* t) override {
             *t = "{" + std::string(comment) + "} " + moves;
             return S_OK;

@@ -1,7 +1,11 @@
 // The command-line mode of the staged program, its book read back with zwbook.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tool_test_support.h"
+#include "zw/partitur/partitur.h"
+#include "zw/tavxbase/tavxbase.h"
 #include "zw/transfol/messages.h"
 
 namespace zw::transfol {
@@ -51,6 +55,54 @@ TEST(TransfolCliTest, NewBookFromPgnReadsBackThroughZwbook) {
     EXPECT_EQ(beyond.out.substr(0, beyond.out.find("--stderr--")), "") << beyond.out;
     const auto info = runStaged(dir, "zwbook", "info " + quoted(book.string()));
     EXPECT_NE(info.out.find("Description=Test book"), std::string::npos) << info.out;
+}
+
+// The moves zwbook lists for the position after `moves`.
+std::set<std::string> zwbookMoves(const fs::path& home, const fs::path& book,
+                                  const std::string& moves) {
+    const auto r = runStaged(home, "zwbook",
+                             "moves " + quoted(book.string()) + " -- " + quoted(fenAfter(moves)));
+    EXPECT_EQ(r.status, 0) << r.out;
+    const auto san = sanOf(r.out.substr(0, r.out.find("--stderr--")));
+    return {san.begin(), san.end()};
+}
+
+// Records made by the game object, as the database import stores them, come back
+// through the game object: main lines only, cut to the move limit.
+TEST(TransfolCliTest, DatabaseGamesReadBackThroughZwbook) {
+    const auto dir = scratchDir("clidb");
+    const auto tdb = dir / "games.tdb";
+    ASSERT_EQ(InitDataBase(0, 0), TAVX_OK);
+    const TAVXHANDLE db = CreateDataBase(tdb.string().c_str(), "test", 0);
+    ASSERT_NE(db, 0);
+    for (const char* pgn : {
+             "[White \"Anna\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0",
+             "[Result \"0-1\"]\n\n1. d4 Nf6 2. c4 e6 3. Nc3 Bb4 0-1",
+             "1. e4 c5 (1... e6 2. d4) 2. Nf3 {a comment} d6 3. d4 *",
+         }) {
+        const auto game = CPartitur::create();
+        ASSERT_EQ(game->put_PGN(pgn), S_OK);
+        std::string record;
+        ASSERT_EQ(game->saveRecord(&record), S_OK);
+        ASSERT_EQ(AddGame(db, record.data(), static_cast<std::uint32_t>(record.size())), TAVX_OK);
+    }
+    CloseDataBase(db);
+    ExitDataBase();
+
+    const auto book = dir / "db.bk";
+    const auto r = runStaged(
+        dir, "transfol",
+        "--book " + quoted(book.string()) + " --new ZWSTD --moves 2 " + quoted(tdb.string()));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(lastLineOf(r.out), "games 3 positions 9 moves 11") << r.out;
+    using Set = std::set<std::string>;
+    EXPECT_EQ(zwbookMoves(dir, book, ""), (Set{"e4", "d4"}));
+    EXPECT_EQ(zwbookMoves(dir, book, "e4"), (Set{"e5", "c5"}));
+    EXPECT_EQ(zwbookMoves(dir, book, "e4 e5 Nf3"), Set{"Nc6"});
+    EXPECT_EQ(zwbookMoves(dir, book, "e4 c5 Nf3"), Set{"d6"});
+    EXPECT_EQ(zwbookMoves(dir, book, "d4 Nf6 c4"), Set{"e6"});
+    EXPECT_EQ(zwbookMoves(dir, book, "e4 e5 Nf3 Nc6"), Set{});
+    EXPECT_EQ(zwbookMoves(dir, book, "d4 Nf6 c4 e6"), Set{});
 }
 
 TEST(TransfolCliTest, FailuresExitNonZeroWithTheirText) {

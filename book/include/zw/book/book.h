@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zw/book/book_format.h"
+#include "zw/book/position_set.h"
 #include "zw/engine/chess_records.h"
 #include "zw/status.h"
 
@@ -181,6 +182,11 @@ class CBook {
                        const std::function<void(BookEntry&)>& update);
     int bestScore(PositionKey key, int score);
     std::vector<BookEntry> entriesAt(const BlockRef& b);
+    std::optional<BlockRef> blockIn(int record, std::uint32_t key32, std::uint16_t key16);
+    // Memory mode: the positions the chains hold and where.
+    void gatherPositions();
+    void notePosition(const std::vector<std::uint8_t>& block, int record);
+    void forgetPositions();
 
     int fd_ = -1;
     bool writable_ = false;
@@ -197,6 +203,13 @@ class CBook {
     // Memory mode: chunks of kChunkRecords records and one changed bit per record.
     std::array<std::unique_ptr<std::uint8_t[]>, kChunkCount> chunks_;
     std::vector<std::uint8_t> changed_;
+    // Memory mode: every position its slot's chain holds with the record it was
+    // last seen in, gathered on the first lookup and kept up as blocks are placed,
+    // so that a position the book does not have yet (most of them during an
+    // import) is not searched for along its whole chain, and one it has is found
+    // in one record. Positions that go stay listed: a lookup then walks the chain.
+    PositionSet positions_;
+    bool positionsGathered_ = false;
 };
 
 }  // namespace zw::book

@@ -85,7 +85,12 @@ class CPolyglotHandler : public CBookHandler {
     Status summary(const std::string& file, std::string* text) override;
 
   private:
+    // Owns its descriptor, so books still open when the handler goes are closed too.
     struct Book {
+        Book() = default;
+        Book(const Book&) = delete;
+        Book& operator=(const Book&) = delete;
+        ~Book();
         std::string file;
         int fd = -1;
         std::uint64_t entries = 0;

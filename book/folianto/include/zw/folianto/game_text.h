@@ -41,12 +41,21 @@ class WordReader {
     std::size_t pos_ = 0;
 };
 
+// The position before a ply, as far as book keys need it.
+struct PlyPosition {
+    std::uint32_t key32 = 0;
+    std::uint16_t key16 = 0;
+    std::uint8_t castle = 0;
+    bool whiteMoves = true;
+};
+
 // A game text turned into a line for a book.
 struct BookLine {
     CHSBRD start{};
     std::vector<EVAR> plies;
-    std::vector<bool> bad;  // per ply: the bad-move mark
-    int result = 0;         // 0 unknown, 1 White won, 2 Black won, 3 draw
+    std::vector<bool> bad;               // per ply: the bad-move mark
+    std::vector<PlyPosition> positions;  // per ply: the position it is played in
+    int result = 0;                      // 0 unknown, 1 White won, 2 Black won, 3 draw
     std::uint32_t lineFlags = 0;
     int score = 0;
 };

@@ -6,7 +6,6 @@
 
 #include "zw/folianto/folianto.h"
 #include "zw/partitur/ipartitur.h"
-#include "zw/transfol/import_game.h"
 
 namespace zw::transfol {
 
@@ -22,9 +21,5 @@ std::string createComponents(Components& out);
 // Registers the modules named "Mod1".."Mod4" under the tool's "Converters" key
 // with the database library; returns how many were registered.
 int registerConverters();
-
-// The game the importer holds: the game object when it reads game texts, else the
-// chess-core stand-in (said once on stderr).
-std::unique_ptr<ImportGame> importGameFor(IPartitur4* game);
 
 }  // namespace zw::transfol

@@ -18,6 +18,12 @@ bool readPolyglot(Importer& im, const std::string& path);  // ".bin"
 // The move text of one ".rbm" line: "%c%c-%c%c " per group, "{??} " after a bad move.
 std::string moveListLineText(std::string_view line);
 
+// The offset in one game's PGN text up to which the game object must read to
+// have its main line's first `plies` plies with everything that follows them
+// before the next main-line move; the text's size when the game is no longer.
+// A game read only so far gives the same book text for up to `plies` plies.
+std::size_t mainLineCut(std::string_view game, int plies);
+
 // The games of PGN text one after the other.
 class PgnSplitter {
   public:
