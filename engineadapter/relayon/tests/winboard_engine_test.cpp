@@ -18,8 +18,13 @@ struct WinboardEngine {
     std::map<std::string, std::string> profile;
 };
 
-const std::map<std::string, std::string> kHoichess = {
-    {"ColorStringw", ""}, {"ColorStringb", ""}, {"Level0", ""}, {"Level7", "level %4 %7:%8 0\\n"}};
+// It also quits on "edit": when a loaded machine delays its features past the
+// wait, setboard must come from the profile.
+const std::map<std::string, std::string> kHoichess = {{"ColorStringw", ""},
+                                                      {"ColorStringb", ""},
+                                                      {"Level0", ""},
+                                                      {"Level7", "level %4 %7:%8 0\\n"},
+                                                      {"EditMode", "1"}};
 
 void PrintTo(const WinboardEngine& e, std::ostream* os) {
     *os << e.spec.label;
