@@ -86,29 +86,24 @@ Status BookLine::setPosition(const CHSBRD& position) {
     return S_OK;
 }
 
-Status BookLine::playPrepared(const chess::MoveNode* node, bool badMove) {
+Status BookLine::play(const EVAR& move, bool badMove) {
     Ply p{board_.key32(),
           board_.key16(),
           board_.castleByte(),
           board_.sideToMove() == chess::kWhiteSide,
           badMove,
           EVAR{}};
-    if (!board_.makeMove(node)) return E_INVALIDARG;
+    if (board_.makeMatchingMove(move) != 0) return E_INVALIDARG;
     p.move = board_.lastUndo().move;
     plies_.push_back(p);
     return S_OK;
 }
 
 Status BookLine::play(std::string_view moveText, bool badMove) {
-    chess::MoveList& list = board_.legalMoves();
-    if (chess::matchMoveText(list, moveText) != 1) return E_INVALIDARG;
-    return playPrepared(list.first, badMove);
-}
-
-Status BookLine::play(const EVAR& move, bool badMove) {
-    for (const chess::MoveNode* n = board_.legalMoves().first; n; n = n->next)
-        if (chess::sameMove(n->move, move)) return playPrepared(n, badMove);
-    return E_INVALIDARG;
+    // Matched without the legal list: a book line is read one text per ply.
+    EVAR move{};
+    if (chess::matchMoveText(board_, moveText, move) != 1) return E_INVALIDARG;
+    return play(move, badMove);
 }
 
 Status BookLine::playMoves(std::string_view text) {

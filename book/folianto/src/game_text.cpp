@@ -69,10 +69,8 @@ std::optional<EVAR> legalMove(chess::ChessPosition& board, int from, int to, int
 
 std::optional<EVAR> moveOfText(chess::ChessPosition& board, std::string_view text) {
     if (text.empty()) return std::nullopt;
-    chess::MoveList& list = board.legalMoves();
-    if (chess::matchMoveText(list, text) != 1) return std::nullopt;
-    EVAR out = list.first->move;
-    chess::markDisambiguation(list, out);
+    EVAR out{};  // matched without building the legal list: one text per ply
+    if (chess::matchMoveText(board, text, out) != 1) return std::nullopt;
     return out;
 }
 

@@ -78,7 +78,6 @@ class BookLine {
         bool badMove;
         EVAR move;
     };
-    Status playPrepared(const chess::MoveNode* node, bool badMove);
 
     chess::ChessPosition board_;
     std::vector<Ply> plies_;
