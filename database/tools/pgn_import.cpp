@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "zw/mapped_file.h"
 #include "zw/partitur/partitur.h"
 #include "zw/pgn/pgn_split.h"
 #include "zwdb_common.h"
@@ -157,48 +158,6 @@ class BlockReader {
     std::vector<std::thread> workers_;
 };
 
-// The file's bytes, mapped rather than read so that the workers start at once.
-class MappedFile {
-  public:
-    explicit MappedFile(const char* path) {
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) {
-            if (!S_ISREG(st.st_mode)) {
-                errno = EINVAL;
-            } else if (st.st_size == 0) {
-                ok_ = true;
-            } else {
-                size_ = static_cast<std::size_t>(st.st_size);
-                data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-                if (data_ == MAP_FAILED)
-                    data_ = nullptr;
-                else
-                    ok_ = true;
-            }
-        }
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    ~MappedFile() {
-        if (data_) ::munmap(data_, size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    bool ok() const { return ok_; }
-    std::string_view text() const {
-        return data_ ? std::string_view(static_cast<const char*>(data_), size_)
-                     : std::string_view();
-    }
-
-  private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
-    bool ok_ = false;
-};
-
 struct FileTotals {
     unsigned long long stored = 0, notStored = 0, partly = 0;
 };
@@ -268,7 +227,7 @@ class BatchWriter {
 
 // 0, 1 when a game was not stored or the file not read, -1 after a library error.
 int importFile(TAVXHANDLE h, const char* path, FileTotals& totals) {
-    const MappedFile file(path);
+    const zw::MappedFile file(path);
     if (!file.ok()) {
         std::fprintf(stderr, "zwdb: cannot read %s: %s\n", path, std::strerror(errno));
         return 1;

@@ -3,32 +3,14 @@
 #include <array>
 #include <cstring>
 
+#include "zw/pgn/token_classes.h"
+
 namespace zw::pgn {
 
 namespace {
 
-enum CharClass : std::uint8_t {
-    kMoveStart = 1,    // "PNBRQKabcdefghO0"
-    kMovePart = 2,     // "12345678=x+#NBRQabcdefgh-O0p"
-    kNumberPart = 4,   // "0123456789-/"
-    kNumberStart = 8,  // "123456789"
-};
-
-constexpr std::array<std::uint8_t, 256> makeClasses() {
-    std::array<std::uint8_t, 256> t{};
-    auto mark = [&t](const char* s, std::uint8_t bit) {
-        for (; *s; ++s) t[static_cast<unsigned char>(*s)] |= bit;
-    };
-    mark("PNBRQKabcdefghO0", kMoveStart);
-    mark("12345678=x+#NBRQabcdefgh-O0p", kMovePart);
-    mark("0123456789-/", kNumberPart);
-    mark("123456789", kNumberStart);
-    return t;
-}
-constexpr std::array<std::uint8_t, 256> kClass = makeClasses();
-
-bool is(char c, std::uint8_t bit) {
-    return (kClass[static_cast<unsigned char>(c)] & bit) != 0;
+bool is(char c, std::uint8_t classes) {
+    return isTokenClass(c, classes);
 }
 
 bool isResult(std::string_view t) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "zw/mapped_file.h"
 #include "zw/partitur/partitur.h"
 #include "zw/pgn/pgn_split.h"
 
@@ -46,46 +47,6 @@ bool readFile(const char* path, std::string& out) {
     in.read(out.data(), size);
     return static_cast<bool>(in) || in.eof();
 }
-
-// A whole file mapped read-only: `check` reads tens of megabytes, and copying
-// them into a zeroed buffer first cost as much as a fifth of the run.
-class MappedFile {
-  public:
-    explicit MappedFile(const char* path) {
-        const int fd = ::open(path, O_RDONLY);
-        if (fd < 0) return;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            size_ = static_cast<std::size_t>(st.st_size);
-            ok_ = true;
-            if (size_ > 0) {
-                void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-                if (p == MAP_FAILED) {
-                    ok_ = false;
-                } else {
-                    data_ = p;
-                    ::madvise(p, size_, MADV_SEQUENTIAL);
-                }
-            }
-        }
-        ::close(fd);
-    }
-    ~MappedFile() {
-        if (data_) ::munmap(data_, size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    bool ok() const { return ok_; }
-    std::string_view text() const {
-        return data_ ? std::string_view(static_cast<const char*>(data_), size_)
-                     : std::string_view();
-    }
-
-  private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
-    bool ok_ = false;
-};
 
 void put32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
@@ -123,7 +84,7 @@ int check(int argc, char** argv) {
     Totals all;
     int rc = 0;
     for (int f = first; f < argc; ++f) {
-        MappedFile file(argv[f]);
+        zw::MappedFile file(argv[f]);
         if (!file.ok()) {
             std::fprintf(stderr, "zwpgn: cannot read %s\n", argv[f]);
             rc = 1;

@@ -6,29 +6,20 @@
 #include <string>
 
 #include "zw/pgn/pgn_reader.h"
+#include "zw/pgn/token_classes.h"
 #include "zw/transfol/readers.h"
 
 namespace zw::transfol {
 
 namespace {
 
-enum : std::uint8_t { kMoveStart = 1, kMovePart = 2, kNumberPart = 4, kNumberStart = 8 };
+using pgn::kMovePart;
+using pgn::kMoveStart;
+using pgn::kNumberPart;
+using pgn::kNumberStart;
 
-constexpr std::array<std::uint8_t, 256> makeClasses() {
-    std::array<std::uint8_t, 256> t{};
-    auto mark = [&](const char* chars, std::uint8_t c) {
-        for (; *chars; ++chars) t[static_cast<unsigned char>(*chars)] |= c;
-    };
-    mark("PNBRQKabcdefghO0", kMoveStart);
-    mark("12345678=x+#NBRQabcdefgh-O0p", kMovePart);
-    mark("0123456789-/", kNumberPart);
-    mark("123456789", kNumberStart);
-    return t;
-}
-constexpr std::array<std::uint8_t, 256> kClass = makeClasses();
-
-bool is(char c, std::uint8_t cls) {
-    return (kClass[static_cast<unsigned char>(c)] & cls) != 0;
+bool is(char c, std::uint8_t classes) {
+    return pgn::isTokenClass(c, classes);
 }
 
 }  // namespace
