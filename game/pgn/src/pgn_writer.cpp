@@ -102,7 +102,10 @@ void writeMoveText(std::string& out, std::span<const PgnElement> elements, bool 
             numberBlack = false;
         }
         if (!withComments) continue;
-        if (e.nags) {
+        // A variation marker can hold NAGs (a "$" read right after a nested
+        // variation closes), but no text puts them back on it: written, they
+        // would land on a move.
+        if (e.nags && !isMarker(e.move)) {
             out += ' ';
             appendNagText(out, e.nags);
         }

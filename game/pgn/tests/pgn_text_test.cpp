@@ -46,6 +46,8 @@ TEST(PgnText, MovetextReadingAndWriting) {
         {"stop at an open comment", "1. e4 {never closed e5", "e4", "1. e4 *\n\n"},
         {"annotations and other letters are skipped", "1.e4!? e5?! 2.Nf3!! Nc6 ; x",
          "e4 e5 Nf3 Nc6", "1. e4 e5 2. Nf3 Nc6 *\n\n"},
+        {"a NAG after a variation closes back onto a marker is not written onto a move",
+         "1. d4 h5 ((h3)) $3", "d4 ( h3 ) h5", "1. d4 ( 1. h3 ) 1... h5 *\n\n"},
         {"castling with zeros and mate marks", "1.e4 e5 2.Bc4 Nc6 3.Qh5 Nf6 4.Qxf7# ",
          "e4 e5 Bc4 Nc6 Qh5 Nf6 Qxf7#", "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# *\n\n"},
     };
