@@ -12,6 +12,7 @@
 #include "zw/chess/notation.h"
 #include "zw/folianto/folianto.h"
 #include "zw/folianto/game_text.h"
+#include "zw/transfol/import_game.h"
 #include "zw/transfol/importer.h"
 
 namespace zw::transfol::testing {
@@ -96,5 +97,28 @@ inline std::string bookInfo(const fs::path& book, const std::string& key) {
 inline fs::path dataFile(const std::string& relative) {
     return fs::path("/work/shared/data") / relative;
 }
+
+// A fresh own-format book in a scratch folder and an importer feeding it through
+// the game object.
+struct ImportFixture {
+    explicit ImportFixture(const std::string& name) : dir(scratchDir(name)), book(dir / "out.bk") {
+        EXPECT_EQ(createBook(books.get(), book.string(), "ZWSTD", "test", false), "");
+    }
+    bool run(const std::vector<fs::path>& sources, const ImportOptions& o = {}) {
+        im.setOptions(o);
+        std::vector<std::string> files;
+        for (const auto& s : sources) files.push_back(s.string());
+        return im.run(book.string(), files);
+    }
+    bool run(const std::vector<fs::path>& sources, int moves) {
+        ImportOptions o;
+        o.moves = moves;
+        return run(sources, o);
+    }
+    fs::path dir, book;
+    ComPtr<folianto::CZWFolianto> books = newBookManager();
+    std::unique_ptr<ImportGame> game = makePartiturGame();
+    Importer im{books.get(), game.get()};
+};
 
 }  // namespace zw::transfol::testing

@@ -45,21 +45,7 @@ std::string walkGame(int plies, std::uint32_t seed) {
     return out;
 }
 
-struct Fixture {
-    explicit Fixture(const std::string& name) : dir(scratchDir(name)), book(dir / "out.bk") {
-        EXPECT_EQ(createBook(books.get(), book.string(), "ZWSTD", "test", false), "");
-    }
-    bool run(const std::vector<fs::path>& sources, const ImportOptions& o = {}) {
-        im.setOptions(o);
-        std::vector<std::string> files;
-        for (const auto& s : sources) files.push_back(s.string());
-        return im.run(book.string(), files);
-    }
-    fs::path dir, book;
-    ComPtr<folianto::CZWFolianto> books = newBookManager();
-    std::unique_ptr<ImportGame> game = makePartiturGame();
-    Importer im{books.get(), game.get()};
-};
+using Fixture = ImportFixture;
 
 TEST(ImporterTest, LineCommentCarriesPlayPriorityAndOverwrite) {
     struct Case {

@@ -14,23 +14,7 @@ namespace {
 
 using namespace testing;
 
-struct Fixture {
-    explicit Fixture(const std::string& name) : dir(scratchDir(name)), book(dir / "out.bk") {
-        EXPECT_EQ(createBook(books.get(), book.string(), "ZWSTD", "test", false), "");
-    }
-    bool run(const std::vector<fs::path>& sources, int moves = 20) {
-        ImportOptions o;
-        o.moves = moves;
-        im.setOptions(o);
-        std::vector<std::string> files;
-        for (const auto& s : sources) files.push_back(s.string());
-        return im.run(book.string(), files);
-    }
-    fs::path dir, book;
-    ComPtr<folianto::CZWFolianto> books = newBookManager();
-    std::unique_ptr<ImportGame> game = makePartiturGame();
-    Importer im{books.get(), game.get()};
-};
+using Fixture = ImportFixture;
 
 TEST(PgnSplitterTest, SplitsGamesAtTagsAndAfterResults) {
     struct Case {
