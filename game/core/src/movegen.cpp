@@ -207,6 +207,14 @@ struct ChessPosition::Impl {
             const std::uint8_t code = b[from];
             const int type = code & 7;
             if (!All && c.pins && c.pin[from] && type == kKnight) continue;
+            if constexpr (requires { Sink::kCountsBefore; }) {
+                // Every move of a piece before the asked one sorts before it: out of
+                // check and unpinned, its moves are legal and only need counting.
+                if (from < maxFrom && c.count == 0 && !(c.pins && c.pin[from])) {
+                    sink.n += countMoves<Us>(b, from, type);
+                    continue;
+                }
+            }
             switch (type) {
                 case kPawn: {
                     const int rank = from >> 4;
@@ -260,6 +268,57 @@ struct ChessPosition::Impl {
                     break;
             }
         }
+    }
+
+    // The moves of an unpinned piece other than the king with its side not in check.
+    template <int Us>
+    static int countMoves(const std::uint8_t* b, int from, int type) {
+        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
+        constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
+        constexpr int up = Us == 0 ? 16 : -16;
+        int n = 0;
+        auto rays = [&](const auto& dirs) {
+            for (int d : dirs) {
+                int t = from + d;
+                while (!(t & 0x88) && !b[t]) {
+                    ++n;
+                    t += d;
+                }
+                if (!(t & 0x88) && (b[t] & enemyBit)) ++n;
+            }
+        };
+        switch (type) {
+            case kPawn: {
+                const int rank = from >> 4;
+                const int each = rank == (Us == 0 ? 6 : 1) ? 4 : 1;  // promotions
+                const int one = from + up;
+                if (!(one & 0x88) && !b[one]) {
+                    n += each;
+                    if (rank == (Us == 0 ? 1 : 6) && !b[one + up]) ++n;
+                }
+                for (int to : {one - 1, one + 1})
+                    if (!(to & 0x88) && (b[to] & enemyBit)) n += each;
+                break;
+            }
+            case kKnight:
+                for (int d : kKnightDirs) {
+                    const int to = from + d;
+                    if (!(to & 0x88) && !(b[to] & ownBit)) ++n;
+                }
+                break;
+            case kBishop:
+                rays(kBishopDirs);
+                break;
+            case kRook:
+                rays(kRookDirs);
+                break;
+            case kQueen:
+                rays(kKingDirs);
+                break;
+            default:
+                break;
+        }
+        return n;
     }
 
     template <bool All, std::size_t N, class Emit>
@@ -619,12 +678,24 @@ struct ChessPosition::Impl {
 
     // Counts the moves that sort before (from, to, promo); generated moves carry no marks.
     struct Before {
+        static constexpr bool kCountsBefore = true;
         int from, to, promo;
         int n = 0;
+        bool found = false;
+        EVAR same{};  // the generated move equal to the one asked about, when found
         void add(bool, const EVAR& m, bool) {
-            n += m.from < from ||
-                 (m.from == from &&
-                  ((m.to & 0x77) < to || ((m.to & 0x77) == to && (m.flags & kPromoMask) < promo)));
+            if (m.from != from) {
+                n += m.from < from;
+                return;
+            }
+            const int t = m.to & 0x77;
+            const int pr = m.flags & kPromoMask;
+            if (t < to || (t == to && pr < promo)) {
+                ++n;
+            } else if (t == to && pr == promo) {
+                found = true;
+                same = m;
+            }
         }
     };
 
@@ -723,9 +794,20 @@ int ChessPosition::legalMovesTo(int square, EVAR* out, unsigned kinds) {
 }
 
 int ChessPosition::legalMovesBefore(const EVAR& move) {
+    bool played = false;
+    return movesBefore(move, false, played);
+}
+
+int ChessPosition::legalMovesBeforeThenPlay(const EVAR& move, bool& played) {
+    return movesBefore(move, true, played);
+}
+
+int ChessPosition::movesBefore(const EVAR& move, bool play, bool& played) {
+    played = false;
     if (listValid_) {
         int n = 0;
         for (const MoveNode* m = list_.first; m; m = m->next) n += compareMoves(m->move, move) < 0;
+        if (play) played = makeMatchingMove(move) == 0;
         return n;
     }
     // Only pieces standing up to the move's origin can have moves sorting before it.
@@ -738,6 +820,12 @@ int ChessPosition::legalMovesBefore(const EVAR& move) {
     } else {
         Impl::findChecks<1>(*this, c);
         Impl::generate<1, false>(*this, c, sink, from);
+    }
+    if (play && sink.found) {
+        deferOrder(&sink.same);
+        doMove(sink.same);
+        entered();
+        played = true;
     }
     return sink.n;
 }

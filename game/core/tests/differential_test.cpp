@@ -159,12 +159,23 @@ TEST(Differential, PlayingWithoutListsMatchesBuildingThem) {
                 lazy.undoMove();
                 continue;
             }
+            std::vector<EVAR> sorted = moves;
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const EVAR& a, const EVAR& b) { return compareMoves(a, b) < 0; });
+            for (std::size_t i = 0; i < sorted.size(); ++i)
+                ASSERT_EQ(lazy.legalMovesBefore(sorted[i]), static_cast<int>(i))
+                    << fen << " game " << game << " ply " << ply;
             const EVAR m = moves[rng() % moves.size()];
             int before = 0;
             for (const EVAR& o : moves) before += compareMoves(o, m) < 0;
-            ASSERT_EQ(lazy.legalMovesBefore(m), before);
             ASSERT_EQ(eager.makeMatchingMove(m), 0);
-            ASSERT_EQ(lazy.makeMatchingMove(m), 0);
+            if (rng() % 2) {
+                bool played = false;
+                ASSERT_EQ(lazy.legalMovesBeforeThenPlay(m, played), before);
+                ASSERT_TRUE(played);
+            } else {
+                ASSERT_EQ(lazy.makeMatchingMove(m), 0);
+            }
         }
         ASSERT_TRUE(sameLists(lazy, eager)) << fen << " game " << game;
         // A perft walk starts from the list it would have found.

@@ -45,6 +45,9 @@ class ChessBoard final : public Board {
     std::uint8_t codeOf(const EVAR& m) override {
         return static_cast<std::uint8_t>(pos_.legalMovesBefore(m));
     }
+    std::uint8_t codeOfThenPlay(const EVAR& m, bool& played) override {
+        return static_cast<std::uint8_t>(pos_.legalMovesBeforeThenPlay(m, played));
+    }
     bool play(const EVAR& m) override { return pos_.makeMatchingMove(m) == 0; }
     void undo() override { pos_.undoMove(); }
     bool inCheck() override { return pos_.inCheck(pos_.sideToMove()); }

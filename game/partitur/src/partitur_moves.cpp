@@ -54,11 +54,17 @@ void CPartitur::fillCodes() const {
     for (int i = 0; i < count(); ++i) {
         SLST_4X& e = el[at(i)];
         if (!e.isMove() || e.code != kCodeLater) continue;
-        if (!walkTo(el, *board, path, line::prevOnPath(el, i))) {
+        // Along a line the board already stands before the move: walking there
+        // from the start for every move would make this quadratic.
+        const int before = line::prevOnPath(el, i);
+        const bool there = path.empty() ? before < 0 : path.back() == before;
+        if (!there && !walkTo(el, *board, path, before)) {
             e.code = 0;
             continue;
         }
-        e.code = board->codeOf(e.move);
+        bool played = false;
+        e.code = board->codeOfThenPlay(e.move, played);
+        if (played) path.push_back(i);
     }
 }
 

@@ -121,6 +121,10 @@ class ChessPosition {
     int legalMovesTo(int square, EVAR* out, unsigned kinds = kAllKinds);
     // Number of legal moves that sort before `move` in compareMoves order.
     int legalMovesBefore(const EVAR& move);
+    // legalMovesBefore, then plays `move` as makeMatchingMove would; `played` is
+    // false (and nothing changes) when it is not legal. One pass for both, for
+    // replaying stored games whose move codes are still to be worked out.
+    int legalMovesBeforeThenPlay(const EVAR& move, bool& played);
     bool hasLegalMoves();
 
     // Plays a node of the current list. Returns false (and changes nothing) for a
@@ -166,6 +170,7 @@ class ChessPosition {
     void setReferenceFilter(bool on);
 
   private:
+    int movesBefore(const EVAR& move, bool play, bool& played);
     struct Impl;
     friend struct Impl;
     std::uint8_t& at(int s) { return cells_[s + kPad]; }

@@ -43,6 +43,12 @@ class Board {
     virtual int matchMove(std::string_view text, EVAR& out) = 0;
     // Index of a legal move in the sorted legal list.
     virtual std::uint8_t codeOf(const EVAR& m) = 0;
+    // codeOf, then play: one pass over the moves where the core offers it.
+    virtual std::uint8_t codeOfThenPlay(const EVAR& m, bool& played) {
+        const std::uint8_t code = codeOf(m);
+        played = play(m);
+        return code;
+    }
     virtual bool play(const EVAR& m) = 0;
     virtual void undo() = 0;
     virtual bool inCheck() = 0;  // the side to move
