@@ -1,16 +1,21 @@
-# zw_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+# zw_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [SERIAL])
 # Builds a GoogleTest binary into build/tests and registers its cases with CTest.
-# Label "lib" marks library tests, which CI also runs under the sanitizers.
+# Label "lib" marks library tests, which CI also runs under the sanitizers. SERIAL
+# cases run while no other test runs (peers that fail on a loaded machine).
 function(zw_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZW_TEST_BIN_DIR})
   target_compile_definitions(${T_NAME} PRIVATE
     ZW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZW_STAGE_DIR="${ZW_STAGE_DIR}"
     ZW_TEST_BIN_DIR="${ZW_TEST_BIN_DIR}")
+  set(serial FALSE)
+  if(T_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600)
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600 RUN_SERIAL ${serial})
 endfunction()
 
 # zw_add_fuzzer(NAME name SOURCES ... LIBS ...): libFuzzer target, clang with ZW_FUZZ only.

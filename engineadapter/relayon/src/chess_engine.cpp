@@ -194,6 +194,7 @@ void CChessEngine::onEngineEnd() {
 void CChessEngine::workerTimer() {
     Lock lock(mutex_);
     updateClocks();
+    if (!isUci()) wbNudge();
 }
 
 // ---------------------------------------------------------------- start and stop

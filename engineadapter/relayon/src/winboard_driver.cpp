@@ -192,11 +192,32 @@ Status CChessEngine::wbStartComputerMove() {
         return S_FALSE;
     }
     stats_ = {};
+    computeSentAt_ = std::chrono::steady_clock::now();
+    nudgesLeft_ = 2;
+    searchHeard_ = false;
     if (gameState_ == GAME_IDLE || gameState_ == GAME_CLOCKS_STOPPED) {
         gameState_ = GAME_CLOCKS_RUNNING;
         lastClockUpdate_ = std::chrono::steady_clock::now();
     }
     return S_OK;
+}
+
+// GNU Chess 6 at times leaves the last command of a burst ("go", or the move it is
+// to answer) unprocessed until more input comes, on a loaded machine even with the
+// line gap. An engine that stays silent after being asked to move gets a "ping",
+// which every engine offering it must take at any time.
+void CChessEngine::wbNudge() {
+    using namespace std::chrono;
+    if (!(search_ & SEARCH_COMPUTING) || !featurePing_ || nudgesLeft_ <= 0 || analyzeMode_) return;
+    if (searchHeard_) {
+        nudgesLeft_ = 0;  // it is searching: it took the command
+        return;
+    }
+    const auto now = steady_clock::now();
+    if (now - computeSentAt_ < 400ms) return;
+    send("ping " + std::to_string(++pingsSent_) + "\n");
+    computeSentAt_ = now;
+    --nudgesLeft_;
 }
 
 Status CChessEngine::wbStartPondering() {
@@ -266,9 +287,10 @@ void CChessEngine::wbFeatures(const std::string& rest) {
                 featureWaitMs_ = 0;
                 done1 = true;
             }
-        } else if (name == "ping" || name == "playother" || name == "draw" || name == "sigint" ||
-                   name == "sigterm" || name == "reuse" || name == "variants" || name == "colors" ||
-                   name == "pause") {
+        } else if (name == "ping") {
+            featurePing_ = number == 1;
+        } else if (name == "playother" || name == "draw" || name == "sigint" || name == "sigterm" ||
+                   name == "reuse" || name == "variants" || name == "colors" || name == "pause") {
         } else {
             known = false;
         }
@@ -380,11 +402,6 @@ void CChessEngine::wbBookMovesLine(const std::string& rest) {
 }
 
 void CChessEngine::wbThinking(const std::string& line, Outbox& out) {
-    if (!(eventMask_ & EVENT_MAINVAR)) return;
-    const bool computing = search_ & SEARCH_COMPUTING;
-    const bool pondering = search_ & SEARCH_PONDERING;
-    if (!(computing || pondering)) return;
-    if (!(computing || (eventMask_ & EVENT_PONDER_MAINVAR) || analyzeParam())) return;
     int depth = 0, used = 0;
     char mark = 0;
     int score = 0;
@@ -393,6 +410,12 @@ void CChessEngine::wbThinking(const std::string& line, Outbox& out) {
                     &used) < 5 ||
         used == 0)
         return;
+    const bool computing = search_ & SEARCH_COMPUTING;
+    const bool pondering = search_ & SEARCH_PONDERING;
+    if (computing) searchHeard_ = true;
+    if (!(eventMask_ & EVENT_MAINVAR)) return;
+    if (!(computing || pondering)) return;
+    if (!(computing || (eventMask_ & EVENT_PONDER_MAINVAR) || analyzeParam())) return;
     std::string moves = line.substr(static_cast<std::size_t>(used));
     const std::size_t first = moves.find_first_not_of(" \t");
     if (first != std::string::npos && moves[first] == '(') return;
@@ -440,6 +463,7 @@ void CChessEngine::wbParse(const std::string& line, Outbox& out) {
     }
     const auto w = splitWords(line);
     if (w.size() == 2 && w[0] == "move") return wbMove(w[1], out);
+    if (!w.empty() && w[0] == "pong") return;
     if (w.size() == 3 && w[1] == "...") return wbMove(w[2], out);
     // GNU Chess 6 also states its move so; after leaving analyze mode only so. Taken
     // while the move is awaited: after "1. ... e2e4" the search is over already.

@@ -79,6 +79,23 @@ TEST_F(FakeEngineTest, MoveForms) {
     }
 }
 
+// An engine that leaves "go" unread until more input comes (as GNU Chess 6 may) gets a
+// "ping"; one that shows it is searching gets none.
+TEST_F(FakeEngineTest, ASilentEngineIsPingedOnceItShouldMove) {
+    ASSERT_EQ(startScript("on protover\n  say feature ping=1 done=1\n"
+                          "on ping\n  say pong 1\n  say move e2e4\n"),
+              S_OK);
+    EXPECT_EQ(computeMove(), "e2e4");
+    EXPECT_NE(sent().find("ping 1\n"), std::string::npos);
+    engine_->Stop();
+
+    ASSERT_EQ(startScript("on protover\n  say feature ping=1 done=1\n"
+                          "on go\n  say 1 12 0 20 e2e4\n  sleep 1200\n  say move e2e4\n"),
+              S_OK);
+    EXPECT_EQ(computeMove(), "e2e4");
+    EXPECT_EQ(sent().find("\nping "), std::string::npos);
+}
+
 TEST_F(FakeEngineTest, AnIllegalMoveMakesTheEngineGetTheWholePositionAgain) {
     ASSERT_EQ(startScript(xboard("  say move e2e5\n")), S_OK);
     EXPECT_EQ(computeMove(), "");

@@ -20,11 +20,12 @@ struct WinboardEngine {
 
 // It also quits on "edit": when a loaded machine delays its features past the
 // wait, setboard must come from the profile.
-const std::map<std::string, std::string> kHoichess = {{"ColorStringw", ""},
-                                                      {"ColorStringb", ""},
-                                                      {"Level0", ""},
-                                                      {"Level7", "level %4 %7:%8 0\\n"},
-                                                      {"EditMode", "1"}};
+[[maybe_unused]] const std::map<std::string, std::string> kHoichess = {
+    {"ColorStringw", ""},
+    {"ColorStringb", ""},
+    {"Level0", ""},
+    {"Level7", "level %4 %7:%8 0\\n"},
+    {"EditMode", "1"}};
 
 void PrintTo(const WinboardEngine& e, std::ostream* os) {
     *os << e.spec.label;
@@ -36,15 +37,23 @@ std::string specName(const ::testing::TestParamInfo<WinboardEngine>& info) {
 
 // GNU Chess 6 often answers "protover 2" only once a further command came, after the
 // feature wait: the profile names setboard for the first position.
-const std::map<std::string, std::string> kGnuchess = {{"EditMode", "1"}};
+[[maybe_unused]] const std::map<std::string, std::string> kGnuchess = {{"EditMode", "1"}};
+// Starved of CPU (other busy processes on every core), GNU Chess 6 at times never
+// answers at all; it is not this adapter's to mend, so such a run is skipped.
+[[maybe_unused]] constexpr const char* kGnuchessStalled =
+    "GNU Chess did not answer \"protover 2\" (it stalls when starved of CPU)";
 
+// GNU Chess is built into a test binary of its own, whose cases run alone.
 const WinboardEngine kEngines[] = {
+#ifdef ZW_GNUCHESS_ONLY
+    {{"gnuchess", "/usr/games/gnuchess", "--xboard", 2}, true, true, kGnuchess},
+#else
     {{"fairymax", "/usr/games/fairymax", "", 2}, false, true, {}},
     {{"phalanx", "/usr/games/phalanx", "", 2}, true, true, {}},
     {{"hoichess", "/usr/games/hoichess", "", 2}, false, true, kHoichess},
     {{"sjeng", "/usr/games/sjeng", "", 2}, true, true, {}},
-    {{"gnuchess", "/usr/games/gnuchess", "--xboard", 2}, true, true, kGnuchess},
     {{"fairystockfish", "/usr/games/fairy-stockfish", "", 2}, true, true, {}},
+#endif
 };
 
 class WinboardEngineTest : public EngineTest, public ::testing::WithParamInterface<WinboardEngine> {
@@ -52,13 +61,12 @@ class WinboardEngineTest : public EngineTest, public ::testing::WithParamInterfa
     // Quick games: 40 moves in 8 s, the clocks sent with every move.
     void startQuick(std::map<std::string, std::string> extra = {}) {
         REQUIRE_ENGINE(GetParam().spec.path);
-        if (GetParam().spec.label == "gnuchess")
-            GTEST_SKIP() << "GNU Chess 6 leaves a command unread when it arrives in the same "
-                            "read as the one before (its own input fault); the 10 ms line gap "
-                            "avoids that except on a heavily loaded machine";
         extra.insert(GetParam().profile.begin(), GetParam().profile.end());
         writeProfile("e", GetParam().spec, extra);
         ASSERT_EQ(start("e"), S_OK);
+        if (GetParam().spec.label == "gnuchess" &&
+            !pumpUntil([&] { return site_->name() == "GNU Chess"; }, 10000))
+            GTEST_SKIP() << kGnuchessStalled;
         ASSERT_EQ(engine_->NewGame(), S_OK);
         setLevel(LEVEL_TOURNAMENT, 0, 8, 40);
         engine_->StartGame();
@@ -203,10 +211,6 @@ TEST_P(WinboardEngineTest, MateIsReportedAndTheResultSent) {
 
 TEST_P(WinboardEngineTest, CompletesProbeGames) {
     REQUIRE_ENGINE(GetParam().spec.path);
-    if (GetParam().spec.label == "gnuchess")
-        GTEST_SKIP() << "GNU Chess 6 leaves a command unread when it arrives in the same "
-                        "read as the one before (its own input fault); the 10 ms line gap "
-                        "avoids that except on a heavily loaded machine";
     auto profile = GetParam().profile;
     profile["Logfile"] = (dir_ / "traffic.txt").string();
     writeProfile("e", GetParam().spec, profile);
@@ -215,15 +219,22 @@ TEST_P(WinboardEngineTest, CompletesProbeGames) {
                             "/zwprobe --games 2 --level 1,0,0,8,40,0,0 --max-plies 16 --pgn " +
                             pgn + " --profiles " + dir_.string() + " e 2>" +
                             (dir_ / "err.txt").string();
-    std::FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[256];
-    std::string last;
-    while (std::fgets(buf, sizeof buf, p)) last = buf;
-    const int status = pclose(p);
-    std::ifstream err(dir_ / "err.txt"), traffic(dir_ / "traffic.txt");
-    std::string log((std::istreambuf_iterator<char>(err)), {});
-    log += "traffic:\n" + std::string((std::istreambuf_iterator<char>(traffic)), {});
+    const bool gnuchess = GetParam().spec.label == "gnuchess";
+    std::string last, log;
+    int status = 0;
+    // GNU Chess 6 now and then stalls for good (see kGnuchessStalled): one more try.
+    for (int attempt = 0; attempt < (gnuchess ? 2 : 1); ++attempt) {
+        std::filesystem::remove(dir_ / "traffic.txt");
+        std::FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) last = buf;
+        status = pclose(p);
+        std::ifstream err(dir_ / "err.txt"), traffic(dir_ / "traffic.txt");
+        log = std::string((std::istreambuf_iterator<char>(err)), {}) + "traffic:\n" +
+              std::string((std::istreambuf_iterator<char>(traffic)), {});
+        if (last == "games 2 completed 2 errors 0\n") break;
+    }
     EXPECT_EQ(last, "games 2 completed 2 errors 0\n")
         << log.substr(log.size() - std::min<std::size_t>(log.size(), 6000));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -187,6 +187,7 @@ class CChessEngine final
     void wbFeatures(const std::string& rest);
     void wbSendPosition();
     void wbSynchronise(bool computing);
+    void wbNudge();
     void wbForce(bool on);
     void wbAnalyze(bool on);
     void wbSendTimes();
@@ -253,6 +254,11 @@ class CChessEngine final
     bool nameAnnounced_ = false;
     bool featureSan_ = false, featureUsermove_ = false;
     bool featureIcs_ = false, featureName_ = false;
+    bool featurePing_ = false;
+    int pingsSent_ = 0;
+    int nudgesLeft_ = 0;        // pings still allowed for the current search
+    bool searchHeard_ = false;  // thinking output came since the engine was asked to move
+    std::chrono::steady_clock::time_point computeSentAt_{};
     std::string icsName_, icsNamePending_, opponentIcsName_;
     W_BOOKMOVES bookMoves_{};
     bool bookMovesDone_ = false;
