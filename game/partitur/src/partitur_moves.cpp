@@ -47,9 +47,14 @@ void CPartitur::gotoElement(int target) {
 void CPartitur::fillCodes() const {
     if (!codesLater_) return;
     codesLater_ = false;
-    // A copy, so that the game's own board keeps its state (move order included).
-    std::unique_ptr<Board> board = board_->clone();
-    std::vector<int> path = path_;
+    // A board of its own, so that the game's board keeps its state (move order
+    // included); kept, since copying a board costs more than setting one up.
+    std::vector<int> path;
+    if (!codeBoard_ || !codeBoard_->setPosition(board_->start())) {
+        codeBoard_ = board_->clone();
+        path = path_;
+    }
+    Board* board = codeBoard_.get();
     auto& el = const_cast<MoveElements&>(el_);
     for (int i = 0; i < count(); ++i) {
         SLST_4X& e = el[at(i)];

@@ -187,7 +187,8 @@ class CPartitur : public ComObject<IPartitur4> {
     std::unique_ptr<Board> board_;
     bool startSet_ = false;
 
-    mutable bool codesLater_ = false;  // some element holds kCodeLater
+    mutable bool codesLater_ = false;           // some element holds kCodeLater
+    mutable std::unique_ptr<Board> codeBoard_;  // fillCodes' own board, kept for reuse
 
     // Read by Load, decoded on first use.
     std::string pendingRecord_;
