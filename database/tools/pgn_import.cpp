@@ -56,7 +56,9 @@ class BlockReader {
     BlockReader(std::string_view path, std::string_view text)
         : path_(path), text_(text), split_(text) {
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-        window_ = 4 * threads;
+        // Room for two batches: while the main thread stores one (SQLite, a good
+        // part of a second), the workers read on instead of waiting for it.
+        window_ = 4 * threads + 2 * kBatchGames / kBlockGames;
         for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
     }
     ~BlockReader() {
@@ -87,6 +89,7 @@ class BlockReader {
 
     void work() {
         auto game = zw::CPartitur::create();
+        game->setCodesAtOnce(true);  // every game read is saved
         std::vector<std::string_view> texts;
         for (;;) {
             std::size_t b;

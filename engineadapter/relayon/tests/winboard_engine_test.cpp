@@ -38,10 +38,6 @@ std::string specName(const ::testing::TestParamInfo<WinboardEngine>& info) {
 // GNU Chess 6 often answers "protover 2" only once a further command came, after the
 // feature wait: the profile names setboard for the first position.
 [[maybe_unused]] const std::map<std::string, std::string> kGnuchess = {{"EditMode", "1"}};
-// Starved of CPU (other busy processes on every core), GNU Chess 6 at times never
-// answers at all; it is not this adapter's to mend, so such a run is skipped.
-[[maybe_unused]] constexpr const char* kGnuchessStalled =
-    "GNU Chess did not answer \"protover 2\" (it stalls when starved of CPU)";
 
 // GNU Chess is built into a test binary of its own, whose cases run alone.
 const WinboardEngine kEngines[] = {
@@ -64,9 +60,6 @@ class WinboardEngineTest : public EngineTest, public ::testing::WithParamInterfa
         extra.insert(GetParam().profile.begin(), GetParam().profile.end());
         writeProfile("e", GetParam().spec, extra);
         ASSERT_EQ(start("e"), S_OK);
-        if (GetParam().spec.label == "gnuchess" &&
-            !pumpUntil([&] { return site_->name() == "GNU Chess"; }, 10000))
-            GTEST_SKIP() << kGnuchessStalled;
         ASSERT_EQ(engine_->NewGame(), S_OK);
         setLevel(LEVEL_TOURNAMENT, 0, 8, 40);
         engine_->StartGame();
@@ -222,7 +215,7 @@ TEST_P(WinboardEngineTest, CompletesProbeGames) {
     const bool gnuchess = GetParam().spec.label == "gnuchess";
     std::string last, log;
     int status = 0;
-    // GNU Chess 6 now and then stalls for good (see kGnuchessStalled): one more try.
+    // Starved of CPU, GNU Chess 6 now and then stops answering for good: one more try.
     for (int attempt = 0; attempt < (gnuchess ? 2 : 1); ++attempt) {
         std::filesystem::remove(dir_ / "traffic.txt");
         std::FILE* p = popen(cmd.c_str(), "r");

@@ -73,6 +73,11 @@ void CPartitur::fillCodes() const {
     }
 }
 
+void CPartitur::setCodesAtOnce(bool on) {
+    Lock lock(mutex_);
+    codesAtOnce_ = on;
+}
+
 void CPartitur::rebuildPath() {
     path_ = cursor_ < 0 ? std::vector<int>{} : line::pathTo(el_, cursor_);
 }
@@ -92,7 +97,13 @@ Status CPartitur::insertLocked(std::string_view text, bool checkDups) {
     EVAR mv{};
     if (board_->matchMove(text, mv) != 1) return E_FAIL;
     const bool check = (mv.to & 0x80) != 0;  // the matched move carries its check bit
-    if (!board_->play(mv)) {
+    std::uint8_t code = kCodeLater;
+    bool played = false;
+    if (codesAtOnce_)
+        code = board_->codeOfThenPlay(mv, played);
+    else
+        played = board_->play(mv);
+    if (!played) {
         std::cerr << "partitur: matched move could not be played\n";
         return E_FAIL;
     }
@@ -126,8 +137,8 @@ Status CPartitur::insertLocked(std::string_view text, bool checkDups) {
     SLST_4X e;
     e.move = mv;
     e.ply = cursor_ >= 0 ? static_cast<std::int16_t>(el_[at(cursor_)].ply + 1) : startPly();
-    e.code = kCodeLater;
-    codesLater_ = true;
+    e.code = code;
+    if (code == kCodeLater) codesLater_ = true;
     PositionKeys k = board_->keys();
     e.key32 = k.key32;
     e.key16 = k.key16;

@@ -1,5 +1,6 @@
 // Real game collections read where they lie: every game reads, and writing it back
-// and reading that again gives the same game, as text and as a binary record.
+// and reading that again gives the same game, as text and as a binary record; the
+// record is the same whether the move codes are worked out at once or later.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,7 +35,8 @@ struct Summary {
 };
 
 void checkFiles(const std::vector<fs::path>& files, Summary& sum) {
-    CPartitur g, h, k;
+    CPartitur g, h, k, eager;
+    eager.setCodesAtOnce(true);
     for (const auto& path : files) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream buf;
@@ -66,6 +68,8 @@ void checkFiles(const std::vector<fs::path>& files, Summary& sum) {
             ASSERT_EQ(listText(h), list) << path << " game " << index;
             ASSERT_EQ(pgnOf(h), first) << path << " game " << index;
             const std::string rec = saved(g);
+            eager.put_PGN(game);
+            ASSERT_EQ(saved(eager), rec) << path << " game " << index << " (codes at once)";
             k.loadRecord(rec);
             ASSERT_EQ(saved(k), rec) << path << " game " << index;
             ASSERT_EQ(listText(k), list) << path << " game " << index;

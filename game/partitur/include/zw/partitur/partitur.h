@@ -128,6 +128,10 @@ class CPartitur : public ComObject<IPartitur4> {
     // The same record as bytes, for tools and tests.
     Status saveRecord(std::string* bytes);
     Status loadRecord(std::string_view bytes);
+    // Move codes are worked out when first needed, so reading text that is never
+    // saved does not pay for them. A tool saving every game it reads turns this on:
+    // codes at insertion, without a second pass over the game.
+    void setCodesAtOnce(bool on);
 
     // For tests and tools: consistent copies taken under the lock.
     struct View {
@@ -189,6 +193,7 @@ class CPartitur : public ComObject<IPartitur4> {
 
     mutable bool codesLater_ = false;           // some element holds kCodeLater
     mutable std::unique_ptr<Board> codeBoard_;  // fillCodes' own board, kept for reuse
+    bool codesAtOnce_ = false;
 
     // Read by Load, decoded on first use.
     std::string pendingRecord_;
