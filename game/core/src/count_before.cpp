@@ -1,0 +1,234 @@
+// The count is a sum over the pieces standing before the move's origin of their
+// legal moves (a pinned piece keeps those along its pin line), plus the moves of
+// the piece on the origin that sort before the move.
+#include "count_before.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "bitboards.h"
+#include "board_tables.h"
+#include "zw/chess/position.h"
+
+namespace zw::chess::detail {
+namespace {
+
+constexpr Bits kFileA = 0x0101010101010101u;
+constexpr Bits kFileH = kFileA << 7;
+
+// Single and double steps of pawns of side Us.
+template <int Us>
+Bits pawnSteps(Bits pawns, Bits occupied, Bits& two) {
+    if constexpr (Us == 0) {
+        const Bits one = (pawns << 8) & ~occupied;
+        two = ((one & (Bits{0xFF} << 16)) << 8) & ~occupied;
+        return one;
+    } else {
+        const Bits one = (pawns >> 8) & ~occupied;
+        two = ((one & (Bits{0xFF} << 40)) >> 8) & ~occupied;
+        return one;
+    }
+}
+
+// The moves of a set of pawns of side Us, each promotion counted four times.
+template <int Us>
+int pawnMoves(Bits pawns, Bits occupied, Bits enemy) {
+    constexpr Bits last = Us == 0 ? Bits{0xFF} << 56 : Bits{0xFF};
+    Bits two;
+    const Bits one = pawnSteps<Us>(pawns, occupied, two);
+    const Bits left = (Us == 0 ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9) & enemy;
+    const Bits right = (Us == 0 ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7) & enemy;
+    // Single and double steps never share a square: a double step passes over the
+    // square a single step onto it would start from. Two captures may.
+    int n = bitCount(one | two) + bitCount(left) + bitCount(right);
+    if ((one | left | right) & last)
+        n += 3 * (bitCount(one & last) + bitCount(left & last) + bitCount(right & last));
+    return n;
+}
+
+template <int Us>
+Bits pawnTargets(int i, Bits occupied, Bits enemy) {
+    Bits two;
+    const Bits one = pawnSteps<Us>(Bits{1} << i, occupied, two);
+    return one | two | (kBitTables.pawn[Us][i] & enemy);
+}
+
+Bits nearest(int d, Bits set) {
+    return d < 4 ? set & (0 - set) : Bits{1} << (63 - std::countl_zero(set));
+}
+
+template <int Us>
+bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
+    constexpr int them = Us ^ 1;
+    constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
+    constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
+    constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
+    constexpr int up = Us == 0 ? 16 : -16;
+    constexpr int home = Us == 0 ? 0x04 : 0x74;
+    constexpr int seventhRank = Us == 0 ? 6 : 1;
+    const std::uint8_t* b = q.board;
+    if (q.counts[Us] < 1) return false;
+    {
+        const int lf = q.last.from, lt = q.last.to;
+        if (q.last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up] &&
+            (b[lt + 1] == pawnCode || b[lt - 1] == pawnCode))
+            return false;
+    }
+
+    Bits pieces[2][8] = {};
+    for (int side = 0; side < 2; ++side) {
+        const std::uint8_t* l = q.lists[side];
+        for (int i = 0, n = q.counts[side]; i < n; ++i) pieces[side][b[l[i]] & 7] |= bitOf(l[i]);
+    }
+    const Bits* mine = pieces[Us];
+    const Bits* theirs = pieces[them];
+    const Bits own =
+        mine[kPawn] | mine[kKnight] | mine[kBishop] | mine[kRook] | mine[kQueen] | mine[kKing];
+    const Bits enemy = theirs[kPawn] | theirs[kKnight] | theirs[kBishop] | theirs[kRook] |
+                       theirs[kQueen] | theirs[kKing];
+    const Bits occupied = own | enemy;
+    const Bits free = ~own;
+    const Attackers attackers{theirs[kPawn], theirs[kKnight], theirs[kBishop] | theirs[kQueen],
+                              theirs[kRook] | theirs[kQueen], theirs[kKing]};
+
+    const int kingSq = q.lists[Us][0];
+    const int k = bitIndex(kingSq);
+    if ((kBitTables.pawn[Us][k] & attackers.pawns) || (kBitTables.knight[k] & attackers.knights))
+        return false;
+    Bits pinned = 0;
+    for (int d = 0; d < 8; ++d) {
+        const Bits sliders = diagonalDir(d) ? attackers.diagonal : attackers.straight;
+        const Bits ray = kBitTables.ray[d][k];
+        if (!(ray & sliders)) continue;
+        // The slider stands on the ray, so there is a first and, behind an own
+        // piece, a second piece on it.
+        const Bits blockers = ray & occupied;
+        const Bits first = nearest(d, blockers);
+        if (first & sliders) return false;
+        if ((first & own) && (nearest(d, blockers ^ first) & sliders)) pinned |= first;
+    }
+    auto pinLine = [&](int i) {
+        return kBitTables.ray[kBitTables.dirOf[lineDir(kingSq, i + (i & 0x38)) + 17]][k];
+    };
+    // Out of check no slider's line runs through the king: the king's targets can
+    // be tested with the king left on the board.
+    auto kingSafe = [&](int i) { return !attackedBy(attackers, Us, i, occupied); };
+
+    const int f = bitIndex(q.from);
+    const Bits below = (Bits{1} << f) - 1;
+    int n = 0;
+    for (Bits s = mine[kKnight] & below & ~pinned; s; s &= s - 1)
+        n += bitCount(kBitTables.knight[std::countr_zero(s)] & free);
+    auto slide = [&](Bits set, auto attacks) {
+        for (; set; set &= set - 1) {
+            const int i = std::countr_zero(set);
+            Bits t = attacks(i) & free;
+            if ((pinned >> i) & 1) t &= pinLine(i);
+            n += bitCount(t);
+        }
+    };
+    auto diagonal = [&](int i) { return diagonalAttacks(i, occupied); };
+    auto straight = [&](int i) { return lineAttacks(i, occupied); };
+    auto queen = [&](int i) { return diagonalAttacks(i, occupied) | lineAttacks(i, occupied); };
+    slide(mine[kBishop] & below, diagonal);
+    slide(mine[kRook] & below, straight);
+    slide(mine[kQueen] & below, queen);
+    const Bits pawns = mine[kPawn] & below;
+    n += pawnMoves<Us>(pawns & ~pinned, occupied, enemy);
+    for (Bits s = pawns & pinned; s; s &= s - 1) {
+        const int i = std::countr_zero(s);
+        const int each = (i >> 3) == seventhRank ? 4 : 1;
+        n += each * bitCount(pawnTargets<Us>(i, occupied, enemy) & pinLine(i));
+    }
+
+    // Castling, out of check with the king at home; its squares are tested with
+    // the king on the board, as the generator does.
+    Bits castles = 0;
+    if (kingSq == home && k <= f && !(q.castle & (Us == 0 ? 0x02 : 0x20))) {
+        auto safe = [&](int sq) { return !attackedBy(attackers, Us, bitIndex(sq), occupied); };
+        if (!(q.castle & (Us == 0 ? 0x03 : 0x30)) && b[home + 3] == rookCode && !b[home + 1] &&
+            !b[home + 2] && safe(home + 1) && safe(home + 2))
+            castles |= bitOf(home + 2);
+        if (!(q.castle & (Us == 0 ? 0x06 : 0x60)) && b[home - 4] == rookCode && !b[home - 1] &&
+            !b[home - 2] && !b[home - 3] && safe(home - 1) && safe(home - 2))
+            castles |= bitOf(home - 2);
+    }
+    if (k < f) {
+        n += bitCount(castles);
+        for (Bits s = kBitTables.king[k] & free; s; s &= s - 1) n += kingSafe(std::countr_zero(s));
+    }
+
+    // The piece on the origin: its moves to smaller targets, and at the target
+    // itself those with a smaller promotion piece (0 when it does not promote).
+    if (!((own >> f) & 1)) {
+        answer.n = n;
+        return true;
+    }
+    const int t = bitIndex(q.to);
+    const Bits toBit = Bits{1} << t;
+    const std::uint8_t code = b[q.from];
+    const int type = code & 7;
+    Bits targets = 0;
+    bool promoting = false;
+    switch (type) {
+        case kPawn:
+            targets = pawnTargets<Us>(f, occupied, enemy);
+            promoting = (f >> 3) == seventhRank;
+            break;
+        case kKnight:
+            if (!((pinned >> f) & 1)) targets = kBitTables.knight[f] & free;
+            break;
+        case kBishop:
+            targets = diagonal(f) & free;
+            break;
+        case kRook:
+            targets = straight(f) & free;
+            break;
+        case kQueen:
+            targets = queen(f) & free;
+            break;
+        case kKing:
+            targets = castles;
+            for (Bits s = kBitTables.king[k] & free & ((toBit << 1) - 1); s; s &= s - 1)
+                if (kingSafe(std::countr_zero(s))) targets |= s & (0 - s);
+            break;
+        default:
+            break;
+    }
+    if ((pinned >> f) & 1) targets &= pinLine(f);
+    const int promo = q.promo >> 4;
+    bool found = false;
+    if (promoting) {
+        n += 4 * bitCount(targets & (toBit - 1));
+        if (targets & toBit) {
+            n += std::clamp(promo - kKnight, 0, 4);
+            found = promo >= kKnight && promo <= kQueen;
+        }
+    } else {
+        n += bitCount(targets & (toBit - 1));
+        if (targets & toBit) {
+            n += promo > 0;
+            found = promo == 0;
+        }
+    }
+    answer.n = n;
+    if (found) {
+        int flags = type;
+        if (type == kPawn)
+            flags |= q.promo;
+        else if (type == kKing && (q.to == q.from + 2 || q.to == q.from - 2))
+            flags = 0x86;
+        answer.found = true;
+        answer.same = EVAR{static_cast<std::uint8_t>(q.from), static_cast<std::uint8_t>(q.to),
+                           static_cast<std::uint8_t>(flags), b[q.to]};
+    }
+    return true;
+}
+
+}  // namespace
+
+bool countBefore(const BeforeQuery& query, BeforeAnswer& answer) {
+    return query.side == 0 ? countFor<0>(query, answer) : countFor<1>(query, answer);
+}
+
+}  // namespace zw::chess::detail
