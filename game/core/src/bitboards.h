@@ -4,6 +4,10 @@
 // squares, so "sorts before a square" is "below its bit".
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zw::chess::detail {
 
@@ -85,6 +89,40 @@ inline Bits diagonalAttacks(int i, Bits occupied) {
 inline Bits lineAttacks(int i, Bits occupied) {
     return rayAttacks(0, i, occupied) | rayAttacks(1, i, occupied) | rayAttacks(4, i, occupied) |
            rayAttacks(5, i, occupied);
+}
+
+// Bits 7 to 3 of the piece codes on the board: the diagonal, straight and leaper
+// bits and the two side bits.
+struct CodePlanes {
+    Bits diagonal, straight, leaper, white, black;
+};
+
+// From the 0x88 cells; `lists` and `counts` (king first) say where the pieces stand.
+inline CodePlanes planesOf(const std::uint8_t* b, const std::uint8_t* const lists[2],
+                           const int counts[2]) {
+    Bits p[5] = {};
+#if defined(__SSE2__)
+    // Two ranks a vector, one movemask per code bit: a fixed cost, whatever stands.
+    (void)lists;
+    (void)counts;
+    for (int pair = 0; pair < 4; ++pair) {
+        std::uint64_t lower, upper;
+        std::memcpy(&lower, b + 32 * pair, 8);
+        std::memcpy(&upper, b + 32 * pair + 16, 8);
+        __m128i v = _mm_set_epi64x(static_cast<long long>(upper), static_cast<long long>(lower));
+        for (int k = 0; k < 5; ++k) {
+            p[k] |= Bits{static_cast<unsigned>(_mm_movemask_epi8(v))} << (16 * pair);
+            v = _mm_add_epi8(v, v);
+        }
+    }
+#else
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < counts[side]; ++i) {
+            const int sq = lists[side][i];
+            for (int k = 0; k < 5; ++k) p[k] |= Bits{(b[sq] >> (7 - k)) & 1u} << bitIndex(sq);
+        }
+#endif
+    return CodePlanes{p[0], p[1], p[2], p[3], p[4]};
 }
 
 // The pieces of one side, by how they attack.

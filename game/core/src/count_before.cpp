@@ -1,6 +1,7 @@
 // The count is a sum over the pieces standing before the move's origin of their
-// legal moves (a pinned piece keeps those along its pin line), plus the moves of
-// the piece on the origin that sort before the move.
+// legal moves (a pinned piece keeps those along its pin line, in check a piece
+// those that take the checker or step between), plus the moves of the piece on
+// the origin that sort before the move.
 #include "count_before.h"
 
 #include <algorithm>
@@ -30,14 +31,17 @@ Bits pawnSteps(Bits pawns, Bits occupied, Bits& two) {
     }
 }
 
-// The moves of a set of pawns of side Us, each promotion counted four times.
+// The moves of a set of pawns of side Us that end in `allowed`, each promotion
+// counted four times.
 template <int Us>
-int pawnMoves(Bits pawns, Bits occupied, Bits enemy) {
+int pawnMoves(Bits pawns, Bits occupied, Bits enemy, Bits allowed) {
     constexpr Bits last = Us == 0 ? Bits{0xFF} << 56 : Bits{0xFF};
     Bits two;
-    const Bits one = pawnSteps<Us>(pawns, occupied, two);
-    const Bits left = (Us == 0 ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9) & enemy;
-    const Bits right = (Us == 0 ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7) & enemy;
+    const Bits one = pawnSteps<Us>(pawns, occupied, two) & allowed;
+    two &= allowed;
+    const Bits targets = enemy & allowed;
+    const Bits left = (Us == 0 ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9) & targets;
+    const Bits right = (Us == 0 ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7) & targets;
     // Single and double steps never share a square: a double step passes over the
     // square a single step onto it would start from. Two captures may.
     int n = bitCount(one | two) + bitCount(left) + bitCount(right);
@@ -53,13 +57,13 @@ Bits pawnTargets(int i, Bits occupied, Bits enemy) {
     return one | two | (kBitTables.pawn[Us][i] & enemy);
 }
 
-Bits nearest(int d, Bits set) {
-    return d < 4 ? set & (0 - set) : Bits{1} << (63 - std::countl_zero(set));
+// The bit of the first square of `set` seen from a square in direction d.
+int nearest(int d, Bits set) {
+    return d < 4 ? std::countr_zero(set) : 63 - std::countl_zero(set);
 }
 
 template <int Us>
 bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
-    constexpr int them = Us ^ 1;
     constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
     constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
     constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
@@ -75,76 +79,85 @@ bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
             return false;
     }
 
-    Bits pieces[2][8] = {};
-    for (int side = 0; side < 2; ++side) {
-        const std::uint8_t* l = q.lists[side];
-        for (int i = 0, n = q.counts[side]; i < n; ++i) pieces[side][b[l[i]] & 7] |= bitOf(l[i]);
-    }
-    const Bits* mine = pieces[Us];
-    const Bits* theirs = pieces[them];
-    const Bits own =
-        mine[kPawn] | mine[kKnight] | mine[kBishop] | mine[kRook] | mine[kQueen] | mine[kKing];
-    const Bits enemy = theirs[kPawn] | theirs[kKnight] | theirs[kBishop] | theirs[kRook] |
-                       theirs[kQueen] | theirs[kKing];
+    const CodePlanes planes = planesOf(b, q.lists, q.counts);
+    const Bits own = Us == 0 ? planes.white : planes.black;
+    const Bits enemy = Us == 0 ? planes.black : planes.white;
     const Bits occupied = own | enemy;
     const Bits free = ~own;
-    const Attackers attackers{theirs[kPawn], theirs[kKnight], theirs[kBishop] | theirs[kQueen],
-                              theirs[kRook] | theirs[kQueen], theirs[kKing]};
+    const Bits sliders = ~planes.leaper;  // the king has the slider bits too
+    const Bits diagonals = planes.diagonal & sliders, straights = planes.straight & sliders;
+    const Bits pawnSet = occupied & ~(planes.diagonal | planes.straight | planes.leaper);
+    const Bits knights = planes.leaper & ~planes.diagonal;
+    const Attackers attackers{pawnSet & enemy, knights & enemy, diagonals & enemy,
+                              straights & enemy, planes.leaper & planes.diagonal & enemy};
 
+    // Checks and pins from the king's lines. `allowed` keeps the targets that leave
+    // the king out of check: the checker's square and the squares between.
     const int kingSq = q.lists[Us][0];
     const int k = bitIndex(kingSq);
-    if ((kBitTables.pawn[Us][k] & attackers.pawns) || (kBitTables.knight[k] & attackers.knights))
-        return false;
+    Bits checkers =
+        (kBitTables.pawn[Us][k] & attackers.pawns) | (kBitTables.knight[k] & attackers.knights);
+    Bits allowed = checkers;
     Bits pinned = 0;
     for (int d = 0; d < 8; ++d) {
-        const Bits sliders = diagonalDir(d) ? attackers.diagonal : attackers.straight;
+        const Bits lineSliders = diagonalDir(d) ? attackers.diagonal : attackers.straight;
         const Bits ray = kBitTables.ray[d][k];
-        if (!(ray & sliders)) continue;
+        if (!(ray & lineSliders)) continue;
         // The slider stands on the ray, so there is a first and, behind an own
         // piece, a second piece on it.
         const Bits blockers = ray & occupied;
-        const Bits first = nearest(d, blockers);
-        if (first & sliders) return false;
-        if ((first & own) && (nearest(d, blockers ^ first) & sliders)) pinned |= first;
+        const int first = nearest(d, blockers);
+        const Bits firstBit = Bits{1} << first;
+        if (firstBit & lineSliders) {
+            checkers |= firstBit;
+            allowed |= ray ^ kBitTables.ray[d][first];
+        } else if ((firstBit & own) &&
+                   ((Bits{1} << nearest(d, blockers ^ firstBit)) & lineSliders)) {
+            pinned |= firstBit;
+        }
     }
+    if (!checkers) allowed = ~Bits{0};
+    // In double check only the king moves.
+    if (checkers & (checkers - 1)) allowed = 0;
     auto pinLine = [&](int i) {
         return kBitTables.ray[kBitTables.dirOf[lineDir(kingSq, i + (i & 0x38)) + 17]][k];
     };
-    // Out of check no slider's line runs through the king: the king's targets can
-    // be tested with the king left on the board.
-    auto kingSafe = [&](int i) { return !attackedBy(attackers, Us, i, occupied); };
+    // Off the board the king no longer shields the squares behind it.
+    const Bits withoutKing = occupied ^ (Bits{1} << k);
+    auto kingSafe = [&](int i) { return !attackedBy(attackers, Us, i, withoutKing); };
 
     const int f = bitIndex(q.from);
     const Bits below = (Bits{1} << f) - 1;
+    const Bits reach = free & allowed;
     int n = 0;
-    for (Bits s = mine[kKnight] & below & ~pinned; s; s &= s - 1)
-        n += bitCount(kBitTables.knight[std::countr_zero(s)] & free);
-    auto slide = [&](Bits set, auto attacks) {
-        for (; set; set &= set - 1) {
-            const int i = std::countr_zero(set);
-            Bits t = attacks(i) & free;
-            if ((pinned >> i) & 1) t &= pinLine(i);
-            n += bitCount(t);
+    if (allowed) {
+        for (Bits s = knights & own & below & ~pinned; s; s &= s - 1)
+            n += bitCount(kBitTables.knight[std::countr_zero(s)] & reach);
+        // A queen is in both slider sets: its diagonal and straight moves never
+        // share a square, so they count apart.
+        auto slide = [&](Bits set, auto attacks) {
+            for (; set; set &= set - 1) {
+                const int i = std::countr_zero(set);
+                Bits t = attacks(i, occupied) & reach;
+                if ((pinned >> i) & 1) t &= pinLine(i);
+                n += bitCount(t);
+            }
+        };
+        slide(diagonals & own & below, diagonalAttacks);
+        slide(straights & own & below, lineAttacks);
+        const Bits pawns = pawnSet & own & below;
+        n += pawnMoves<Us>(pawns & ~pinned, occupied, enemy, allowed);
+        for (Bits s = pawns & pinned; s; s &= s - 1) {
+            const int i = std::countr_zero(s);
+            const int each = (i >> 3) == seventhRank ? 4 : 1;
+            n += each * bitCount(pawnTargets<Us>(i, occupied, enemy) & allowed & pinLine(i));
         }
-    };
-    auto diagonal = [&](int i) { return diagonalAttacks(i, occupied); };
-    auto straight = [&](int i) { return lineAttacks(i, occupied); };
-    auto queen = [&](int i) { return diagonalAttacks(i, occupied) | lineAttacks(i, occupied); };
-    slide(mine[kBishop] & below, diagonal);
-    slide(mine[kRook] & below, straight);
-    slide(mine[kQueen] & below, queen);
-    const Bits pawns = mine[kPawn] & below;
-    n += pawnMoves<Us>(pawns & ~pinned, occupied, enemy);
-    for (Bits s = pawns & pinned; s; s &= s - 1) {
-        const int i = std::countr_zero(s);
-        const int each = (i >> 3) == seventhRank ? 4 : 1;
-        n += each * bitCount(pawnTargets<Us>(i, occupied, enemy) & pinLine(i));
     }
 
     // Castling, out of check with the king at home; its squares are tested with
     // the king on the board, as the generator does.
     Bits castles = 0;
-    if (kingSq == home && k <= f && !(q.castle & (Us == 0 ? 0x02 : 0x20))) {
+    if (kingSq == home && k <= f && !checkers && !(q.castle & (Us == 0 ? 0x02 : 0x20))) {
         auto safe = [&](int sq) { return !attackedBy(attackers, Us, bitIndex(sq), occupied); };
         if (!(q.castle & (Us == 0 ? 0x03 : 0x30)) && b[home + 3] == rookCode && !b[home + 1] &&
             !b[home + 2] && safe(home + 1) && safe(home + 2))
@@ -176,26 +189,27 @@ bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
             promoting = (f >> 3) == seventhRank;
             break;
         case kKnight:
-            if (!((pinned >> f) & 1)) targets = kBitTables.knight[f] & free;
+            if (!((pinned >> f) & 1)) targets = kBitTables.knight[f];
             break;
         case kBishop:
-            targets = diagonal(f) & free;
+            targets = diagonalAttacks(f, occupied);
             break;
         case kRook:
-            targets = straight(f) & free;
+            targets = lineAttacks(f, occupied);
             break;
         case kQueen:
-            targets = queen(f) & free;
-            break;
-        case kKing:
-            targets = castles;
-            for (Bits s = kBitTables.king[k] & free & ((toBit << 1) - 1); s; s &= s - 1)
-                if (kingSafe(std::countr_zero(s))) targets |= s & (0 - s);
+            targets = diagonalAttacks(f, occupied) | lineAttacks(f, occupied);
             break;
         default:
             break;
     }
+    targets &= reach;
     if ((pinned >> f) & 1) targets &= pinLine(f);
+    if (type == kKing) {
+        targets = castles;
+        for (Bits s = kBitTables.king[k] & free & ((toBit << 1) - 1); s; s &= s - 1)
+            if (kingSafe(std::countr_zero(s))) targets |= s & (0 - s);
+    }
     const int promo = q.promo >> 4;
     bool found = false;
     if (promoting) {

@@ -23,8 +23,8 @@ struct BeforeAnswer {
     EVAR same{};  // when found: the legal move equal to the one asked about, as generated
 };
 
-// false, with `answer` untouched, for the positions left to the generator: the side
-// to move in check, or an en passant capture on the board.
+// false, with `answer` untouched, for the positions left to the generator: those
+// with an en passant capture on the board.
 bool countBefore(const BeforeQuery& query, BeforeAnswer& answer);
 
 }  // namespace zw::chess::detail

@@ -823,7 +823,8 @@ int ChessPosition::movesBefore(const EVAR& move, bool play, bool& played) {
                                     move.flags & kPromoMask};
     detail::BeforeAnswer answer;
     if (!detail::countBefore(query, answer)) {
-        // Only pieces standing up to the move's origin can have moves sorting before it.
+        // En passant is left to the generator. Only pieces standing up to the move's
+        // origin can have moves sorting before it.
         Checks c;
         Impl::Before sink{from, query.to, query.promo};
         if (side_ == 0) {
