@@ -20,9 +20,16 @@ constexpr Bits bitOf(int sq) {
     return Bits{1} << bitIndex(sq);
 }
 
-inline int bitCount(Bits x) {
+// The x86-64 baseline lacks the popcnt instruction, and GCC calls a library routine
+// for std::popcount there. `Hw`: the caller is built for the instruction.
 #if defined(__x86_64__) && !defined(__POPCNT__)
-    // Without the instruction GCC calls a library routine for std::popcount.
+#define ZW_POPCNT_DISPATCH 1
+#endif
+
+template <bool Hw = false>
+inline int bitCount(Bits x) {
+#if defined(ZW_POPCNT_DISPATCH)
+    if constexpr (Hw) return __builtin_popcountll(x);
     x -= (x >> 1) & 0x5555555555555555u;
     x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
     x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;

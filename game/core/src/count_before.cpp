@@ -33,8 +33,8 @@ Bits pawnSteps(Bits pawns, Bits occupied, Bits& two) {
 
 // The moves of a set of pawns of side Us that end in `allowed`, each promotion
 // counted four times.
-template <int Us>
-int pawnMoves(Bits pawns, Bits occupied, Bits enemy, Bits allowed) {
+template <int Us, bool Hw>
+[[gnu::always_inline]] inline int pawnMoves(Bits pawns, Bits occupied, Bits enemy, Bits allowed) {
     constexpr Bits last = Us == 0 ? Bits{0xFF} << 56 : Bits{0xFF};
     Bits two;
     const Bits one = pawnSteps<Us>(pawns, occupied, two) & allowed;
@@ -44,9 +44,10 @@ int pawnMoves(Bits pawns, Bits occupied, Bits enemy, Bits allowed) {
     const Bits right = (Us == 0 ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7) & targets;
     // Single and double steps never share a square: a double step passes over the
     // square a single step onto it would start from. Two captures may.
-    int n = bitCount(one | two) + bitCount(left) + bitCount(right);
+    int n = bitCount<Hw>(one | two) + bitCount<Hw>(left) + bitCount<Hw>(right);
     if ((one | left | right) & last)
-        n += 3 * (bitCount(one & last) + bitCount(left & last) + bitCount(right & last));
+        n +=
+            3 * (bitCount<Hw>(one & last) + bitCount<Hw>(left & last) + bitCount<Hw>(right & last));
     return n;
 }
 
@@ -62,8 +63,9 @@ int nearest(int d, Bits set) {
     return d < 4 ? std::countr_zero(set) : 63 - std::countl_zero(set);
 }
 
-template <int Us>
-bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
+// Inlined, as pawnMoves, so that its bit counts are built for the caller's target.
+template <int Us, bool Hw>
+[[gnu::always_inline]] inline bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
     constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
     constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
     constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
@@ -132,7 +134,7 @@ bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
     int n = 0;
     if (allowed) {
         for (Bits s = knights & own & below & ~pinned; s; s &= s - 1)
-            n += bitCount(kBitTables.knight[std::countr_zero(s)] & reach);
+            n += bitCount<Hw>(kBitTables.knight[std::countr_zero(s)] & reach);
         // A queen is in both slider sets: its diagonal and straight moves never
         // share a square, so they count apart.
         auto slide = [&](Bits set, auto attacks) {
@@ -140,17 +142,17 @@ bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
                 const int i = std::countr_zero(set);
                 Bits t = attacks(i, occupied) & reach;
                 if ((pinned >> i) & 1) t &= pinLine(i);
-                n += bitCount(t);
+                n += bitCount<Hw>(t);
             }
         };
         slide(diagonals & own & below, diagonalAttacks);
         slide(straights & own & below, lineAttacks);
         const Bits pawns = pawnSet & own & below;
-        n += pawnMoves<Us>(pawns & ~pinned, occupied, enemy, allowed);
+        n += pawnMoves<Us, Hw>(pawns & ~pinned, occupied, enemy, allowed);
         for (Bits s = pawns & pinned; s; s &= s - 1) {
             const int i = std::countr_zero(s);
             const int each = (i >> 3) == seventhRank ? 4 : 1;
-            n += each * bitCount(pawnTargets<Us>(i, occupied, enemy) & allowed & pinLine(i));
+            n += each * bitCount<Hw>(pawnTargets<Us>(i, occupied, enemy) & allowed & pinLine(i));
         }
     }
 
@@ -167,7 +169,7 @@ bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
             castles |= bitOf(home - 2);
     }
     if (k < f) {
-        n += bitCount(castles);
+        n += bitCount<Hw>(castles);
         for (Bits s = kBitTables.king[k] & free; s; s &= s - 1) n += kingSafe(std::countr_zero(s));
     }
 
@@ -213,13 +215,13 @@ bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
     const int promo = q.promo >> 4;
     bool found = false;
     if (promoting) {
-        n += 4 * bitCount(targets & (toBit - 1));
+        n += 4 * bitCount<Hw>(targets & (toBit - 1));
         if (targets & toBit) {
             n += std::clamp(promo - kKnight, 0, 4);
             found = promo >= kKnight && promo <= kQueen;
         }
     } else {
-        n += bitCount(targets & (toBit - 1));
+        n += bitCount<Hw>(targets & (toBit - 1));
         if (targets & toBit) {
             n += promo > 0;
             found = promo == 0;
@@ -239,10 +241,21 @@ bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
     return true;
 }
 
+#if defined(ZW_POPCNT_DISPATCH)
+// Chosen at run time: nearly every x86-64 processor has the instruction.
+[[gnu::target("popcnt")]] bool countWithPopcnt(const BeforeQuery& query, BeforeAnswer& answer) {
+    return query.side == 0 ? countFor<0, true>(query, answer) : countFor<1, true>(query, answer);
+}
+#endif
+
 }  // namespace
 
 bool countBefore(const BeforeQuery& query, BeforeAnswer& answer) {
-    return query.side == 0 ? countFor<0>(query, answer) : countFor<1>(query, answer);
+#if defined(ZW_POPCNT_DISPATCH)
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    if (popcnt) return countWithPopcnt(query, answer);
+#endif
+    return query.side == 0 ? countFor<0, false>(query, answer) : countFor<1, false>(query, answer);
 }
 
 }  // namespace zw::chess::detail
