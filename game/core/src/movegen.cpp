@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board_tables.h"
+#include "count_before.h"
 #include "zw/chess/position.h"
 
 namespace zw::chess {
@@ -810,24 +811,38 @@ int ChessPosition::movesBefore(const EVAR& move, bool play, bool& played) {
         if (play) played = makeMatchingMove(move) == 0;
         return n;
     }
-    // Only pieces standing up to the move's origin can have moves sorting before it.
-    Checks c;
     const int from = move.from & 0x77;
-    Impl::Before sink{from, move.to & 0x77, move.flags & kPromoMask};
-    if (side_ == 0) {
-        Impl::findChecks<0>(*this, c);
-        Impl::generate<0, false>(*this, c, sink, from);
-    } else {
-        Impl::findChecks<1>(*this, c);
-        Impl::generate<1, false>(*this, c, sink, from);
+    const detail::BeforeQuery query{board(),
+                                    {list_sq_[0], list_sq_[1]},
+                                    {nlist_[0], nlist_[1]},
+                                    side_,
+                                    castle_,
+                                    undo_[undoTop_].move,
+                                    from,
+                                    move.to & 0x77,
+                                    move.flags & kPromoMask};
+    detail::BeforeAnswer answer;
+    if (!detail::countBefore(query, answer)) {
+        // En passant is left to the generator. Only pieces standing up to the move's
+        // origin can have moves sorting before it.
+        Checks c;
+        Impl::Before sink{from, query.to, query.promo};
+        if (side_ == 0) {
+            Impl::findChecks<0>(*this, c);
+            Impl::generate<0, false>(*this, c, sink, from);
+        } else {
+            Impl::findChecks<1>(*this, c);
+            Impl::generate<1, false>(*this, c, sink, from);
+        }
+        answer = detail::BeforeAnswer{sink.n, sink.found, sink.same};
     }
-    if (play && sink.found) {
-        deferOrder(&sink.same);
-        doMove(sink.same);
+    if (play && answer.found) {
+        deferOrder(&answer.same);
+        doMove(answer.same);
         entered();
         played = true;
     }
-    return sink.n;
+    return answer.n;
 }
 
 bool ChessPosition::hasLegalMoves() {

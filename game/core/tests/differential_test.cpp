@@ -20,10 +20,16 @@ const char* const kStarts[] = {
     "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
     "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-    "8/8/8/K2pP2q/8/8/8/7k w - d6 0 1",      // en passant along a pinned rank
-    "4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1",     // promotions both ways
-    "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",  // castling both sides
-    "8/8/8/3pP3/4K3/8/8/7k w - d6 0 1",      // en passant that resolves a check
+    "8/8/8/K2pP2q/8/8/8/7k w - d6 0 1",                // en passant along a pinned rank
+    "4k3/1P6/8/8/8/8/6p1/4K3 w - - 0 1",               // promotions both ways
+    "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",            // castling both sides
+    "8/8/8/3pP3/4K3/8/8/7k w - d6 0 1",                // en passant that resolves a check
+    "4k3/8/8/8/8/5n2/8/R3K2R w KQ - 0 1",              // check by a knight, castling rights kept
+    "4k3/8/8/8/8/8/3p4/4K3 w - - 0 1",                 // check by a pawn
+    "4k3/8/8/8/8/3n4/8/r3K3 w - - 0 1",                // double check
+    "4k3/4r3/8/8/1q6/2b5/3PP3/4K3 w - - 0 1",          // pinned pawns: one may take its pinner
+    "r3k2r/1b4P1/8/3B4/8/6n1/1p6/R3K2R b KQkq - 0 1",  // castling past attacked squares
+    "4rk2/8/8/q7/7b/8/3BRN2/4K3 w - - 0 1",            // pinned sliders and a pinned knight
 };
 
 ::testing::AssertionResult sameLists(const ChessPosition& a, const ChessPosition& b) {
@@ -80,7 +86,7 @@ TEST(Differential, FastFilterEqualsMakeTestUnmake) {
     ChessPosition fast, ref;
     ref.setReferenceFilter(true);
     int positions = 0, specials = 0;
-    for (int game = 0; game < 120; ++game) {
+    for (int game = 0; game < 192; ++game) {
         const char* fen = kStarts[game % std::size(kStarts)];
         ASSERT_TRUE(load(fast, fen));
         ASSERT_TRUE(load(ref, fen));
@@ -133,6 +139,48 @@ TEST(Differential, FastFilterEqualsMakeTestUnmake) {
     return ::testing::AssertionSuccess();
 }
 
+// Counts asked for moves that are not legal: every origin square with any target
+// and promotion piece (notation marks on the origin), and each legal move with
+// every promotion piece. An illegal move is not played.
+::testing::AssertionResult sameCountsForProbes(ChessPosition& pos, const std::vector<EVAR>& moves,
+                                               std::mt19937& rng) {
+    std::vector<EVAR> probes;
+    for (int i = 0; i < 64; ++i) {
+        const int marks = static_cast<int>(rng() % 4);
+        probes.push_back(
+            EVAR{static_cast<std::uint8_t>(((i >> 3) << 4 | (i & 7)) | (marks & 1 ? kFileMark : 0) |
+                                           (marks & 2 ? kRankMark : 0)),
+                 static_cast<std::uint8_t>(rng() & 0x77),
+                 static_cast<std::uint8_t>((rng() % 8) << 4), 0});
+    }
+    for (const EVAR& m : moves)
+        for (int promo = 0; promo < 8; ++promo) {
+            EVAR p = m;
+            p.flags = static_cast<std::uint8_t>((m.flags & ~kPromoMask) | promo << 4);
+            probes.push_back(p);
+        }
+    for (const EVAR& probe : probes) {
+        int want = 0;
+        bool legal = false;
+        for (const EVAR& o : moves) {
+            want += compareMoves(o, probe) < 0;
+            legal = legal || sameMove(o, probe);
+        }
+        const int got = pos.legalMovesBefore(probe);
+        if (got != want)
+            return ::testing::AssertionFailure()
+                   << "before " << test::coord(probe) << " (from byte " << int(probe.from)
+                   << "): " << got << " vs " << want;
+        if (!legal) {
+            const std::uint32_t key = pos.key32();
+            bool played = true;
+            if (pos.legalMovesBeforeThenPlay(probe, played) != want || played || pos.key32() != key)
+                return ::testing::AssertionFailure() << "played " << test::coord(probe);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // A position that replays a game without building lists ends up in the same
 // state, list order included, as one that builds every list; and its answers on
 // the way (moves to a square, code counts) are the list's.
@@ -140,7 +188,7 @@ TEST(Differential, PlayingWithoutListsMatchesBuildingThem) {
     std::mt19937 rng(515);
     ChessPosition eager, lazy;
     int compared = 0;
-    for (int game = 0; game < 60; ++game) {
+    for (int game = 0; game < 96; ++game) {
         const char* fen = kStarts[game % std::size(kStarts)];
         ASSERT_TRUE(load(eager, fen));
         ASSERT_TRUE(load(lazy, fen));
@@ -165,6 +213,8 @@ TEST(Differential, PlayingWithoutListsMatchesBuildingThem) {
             for (std::size_t i = 0; i < sorted.size(); ++i)
                 ASSERT_EQ(lazy.legalMovesBefore(sorted[i]), static_cast<int>(i))
                     << fen << " game " << game << " ply " << ply;
+            ASSERT_TRUE(sameCountsForProbes(lazy, moves, rng))
+                << fen << " game " << game << " ply " << ply;
             const EVAR m = moves[rng() % moves.size()];
             int before = 0;
             for (const EVAR& o : moves) before += compareMoves(o, m) < 0;

@@ -1,0 +1,151 @@
+#pragma once
+// Sets of squares as 64-bit words (bit rank * 8 + file) and their constant tables,
+// for counting moves many at a time. The bit order keeps the 0x88 order of the
+// squares, so "sorts before a square" is "below its bit".
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zw::chess::detail {
+
+using Bits = std::uint64_t;
+
+constexpr int bitIndex(int sq) {
+    return (sq + (sq & 7)) >> 1;
+}
+constexpr Bits bitOf(int sq) {
+    return Bits{1} << bitIndex(sq);
+}
+
+// The x86-64 baseline lacks the popcnt instruction, and GCC calls a library routine
+// for std::popcount there. `Hw`: the caller is built for the instruction.
+#if defined(__x86_64__) && !defined(__POPCNT__)
+#define ZW_POPCNT_DISPATCH 1
+#endif
+
+template <bool Hw = false>
+inline int bitCount(Bits x) {
+#if defined(ZW_POPCNT_DISPATCH)
+    if constexpr (Hw) return __builtin_popcountll(x);
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+#else
+    return std::popcount(x);
+#endif
+}
+
+// Directions 0-3 step up the bit order (east, north, north-east, north-west),
+// 4-7 are their opposites in the same order; 2, 3, 6 and 7 are diagonal.
+inline constexpr int kSteps88[8] = {1, 16, 17, 15, -1, -16, -17, -15};
+constexpr bool diagonalDir(int d) {
+    return (d & 3) >= 2;
+}
+
+struct BitTables {
+    Bits ray[8][64];  // squares from a square to the edge, the square itself excluded
+    Bits diagonals[64];
+    Bits lines[64];  // ranks and files
+    Bits knight[64];
+    Bits king[64];
+    Bits pawn[2][64];       // squares a pawn of side 0 / 1 attacks
+    std::int8_t dirOf[35];  // direction of a 0x88 unit step, indexed step + 17
+};
+
+inline constexpr BitTables kBitTables = [] {
+    BitTables t{};
+    auto bit = [](int sq) { return Bits{1} << ((sq + (sq & 7)) >> 1); };
+    constexpr int knightSteps[8] = {-18, -33, -31, -14, 18, 33, 31, 14};
+    for (int d = 0; d < 8; ++d) t.dirOf[kSteps88[d] + 17] = static_cast<std::int8_t>(d);
+    for (int sq = 0; sq < 0x78; ++sq) {
+        if (sq & 0x88) continue;
+        const int i = (sq + (sq & 7)) >> 1;
+        for (int d = 0; d < 8; ++d) {
+            for (int s = sq + kSteps88[d]; !(s & 0x88); s += kSteps88[d]) t.ray[d][i] |= bit(s);
+            (diagonalDir(d) ? t.diagonals[i] : t.lines[i]) |= t.ray[d][i];
+            const int k = sq + kSteps88[d];
+            if (!(k & 0x88)) t.king[i] |= bit(k);
+        }
+        for (int step : knightSteps)
+            if (!((sq + step) & 0x88)) t.knight[i] |= bit(sq + step);
+        for (int side = 0; side < 2; ++side)
+            for (int step : {side == 0 ? 15 : -17, side == 0 ? 17 : -15})
+                if (!((sq + step) & 0x88)) t.pawn[side][i] |= bit(sq + step);
+    }
+    return t;
+}();
+
+// The squares a slider on bit i reaches in direction d: up to and including the
+// first occupied one.
+inline Bits rayAttacks(int d, int i, Bits occupied) {
+    const Bits r = kBitTables.ray[d][i];
+    // The corner bit stands in for a missing blocker: its own ray that way is empty.
+    if (d < 4) return r ^ kBitTables.ray[d][std::countr_zero((r & occupied) | (Bits{1} << 63))];
+    return r ^ kBitTables.ray[d][63 - std::countl_zero((r & occupied) | 1)];
+}
+
+inline Bits diagonalAttacks(int i, Bits occupied) {
+    return rayAttacks(2, i, occupied) | rayAttacks(3, i, occupied) | rayAttacks(6, i, occupied) |
+           rayAttacks(7, i, occupied);
+}
+
+inline Bits lineAttacks(int i, Bits occupied) {
+    return rayAttacks(0, i, occupied) | rayAttacks(1, i, occupied) | rayAttacks(4, i, occupied) |
+           rayAttacks(5, i, occupied);
+}
+
+// Bits 7 to 3 of the piece codes on the board: the diagonal, straight and leaper
+// bits and the two side bits.
+struct CodePlanes {
+    Bits diagonal, straight, leaper, white, black;
+};
+
+// From the 0x88 cells; `lists` and `counts` (king first) say where the pieces stand.
+inline CodePlanes planesOf(const std::uint8_t* b, const std::uint8_t* const lists[2],
+                           const int counts[2]) {
+    Bits p[5] = {};
+#if defined(__SSE2__)
+    // Two ranks a vector, one movemask per code bit: a fixed cost, whatever stands.
+    (void)lists;
+    (void)counts;
+    for (int pair = 0; pair < 4; ++pair) {
+        std::uint64_t lower, upper;
+        std::memcpy(&lower, b + 32 * pair, 8);
+        std::memcpy(&upper, b + 32 * pair + 16, 8);
+        __m128i v = _mm_set_epi64x(static_cast<long long>(upper), static_cast<long long>(lower));
+        for (int k = 0; k < 5; ++k) {
+            p[k] |= Bits{static_cast<unsigned>(_mm_movemask_epi8(v))} << (16 * pair);
+            v = _mm_add_epi8(v, v);
+        }
+    }
+#else
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < counts[side]; ++i) {
+            const int sq = lists[side][i];
+            for (int k = 0; k < 5; ++k) p[k] |= Bits{(b[sq] >> (7 - k)) & 1u} << bitIndex(sq);
+        }
+#endif
+    return CodePlanes{p[0], p[1], p[2], p[3], p[4]};
+}
+
+// The pieces of one side, by how they attack.
+struct Attackers {
+    Bits pawns, knights, diagonal, straight, king;  // queens in both slider sets
+};
+
+// Whether `a` attacks bit i with the squares in `occupied` taken, `side` being the
+// side attacked (its pawns' captures mirror the attacker's).
+inline bool attackedBy(const Attackers& a, int side, int i, Bits occupied) {
+    if ((kBitTables.pawn[side][i] & a.pawns) || (kBitTables.knight[i] & a.knights) ||
+        (kBitTables.king[i] & a.king))
+        return true;
+    if ((kBitTables.diagonals[i] & a.diagonal) && (diagonalAttacks(i, occupied) & a.diagonal))
+        return true;
+    return (kBitTables.lines[i] & a.straight) && (lineAttacks(i, occupied) & a.straight);
+}
+
+}  // namespace zw::chess::detail

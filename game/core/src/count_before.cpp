@@ -1,0 +1,261 @@
+// The count is a sum over the pieces standing before the move's origin of their
+// legal moves (a pinned piece keeps those along its pin line, in check a piece
+// those that take the checker or step between), plus the moves of the piece on
+// the origin that sort before the move.
+#include "count_before.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "bitboards.h"
+#include "board_tables.h"
+#include "zw/chess/position.h"
+
+namespace zw::chess::detail {
+namespace {
+
+constexpr Bits kFileA = 0x0101010101010101u;
+constexpr Bits kFileH = kFileA << 7;
+
+// Single and double steps of pawns of side Us.
+template <int Us>
+Bits pawnSteps(Bits pawns, Bits occupied, Bits& two) {
+    if constexpr (Us == 0) {
+        const Bits one = (pawns << 8) & ~occupied;
+        two = ((one & (Bits{0xFF} << 16)) << 8) & ~occupied;
+        return one;
+    } else {
+        const Bits one = (pawns >> 8) & ~occupied;
+        two = ((one & (Bits{0xFF} << 40)) >> 8) & ~occupied;
+        return one;
+    }
+}
+
+// The moves of a set of pawns of side Us that end in `allowed`, each promotion
+// counted four times.
+template <int Us, bool Hw>
+[[gnu::always_inline]] inline int pawnMoves(Bits pawns, Bits occupied, Bits enemy, Bits allowed) {
+    constexpr Bits last = Us == 0 ? Bits{0xFF} << 56 : Bits{0xFF};
+    Bits two;
+    const Bits one = pawnSteps<Us>(pawns, occupied, two) & allowed;
+    two &= allowed;
+    const Bits targets = enemy & allowed;
+    const Bits left = (Us == 0 ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9) & targets;
+    const Bits right = (Us == 0 ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7) & targets;
+    // Single and double steps never share a square: a double step passes over the
+    // square a single step onto it would start from. Two captures may.
+    int n = bitCount<Hw>(one | two) + bitCount<Hw>(left) + bitCount<Hw>(right);
+    if ((one | left | right) & last)
+        n +=
+            3 * (bitCount<Hw>(one & last) + bitCount<Hw>(left & last) + bitCount<Hw>(right & last));
+    return n;
+}
+
+template <int Us>
+Bits pawnTargets(int i, Bits occupied, Bits enemy) {
+    Bits two;
+    const Bits one = pawnSteps<Us>(Bits{1} << i, occupied, two);
+    return one | two | (kBitTables.pawn[Us][i] & enemy);
+}
+
+// The bit of the first square of `set` seen from a square in direction d.
+int nearest(int d, Bits set) {
+    return d < 4 ? std::countr_zero(set) : 63 - std::countl_zero(set);
+}
+
+// Inlined, as pawnMoves, so that its bit counts are built for the caller's target.
+template <int Us, bool Hw>
+[[gnu::always_inline]] inline bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
+    constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
+    constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
+    constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
+    constexpr int up = Us == 0 ? 16 : -16;
+    constexpr int home = Us == 0 ? 0x04 : 0x74;
+    constexpr int seventhRank = Us == 0 ? 6 : 1;
+    const std::uint8_t* b = q.board;
+    if (q.counts[Us] < 1) return false;
+    {
+        const int lf = q.last.from, lt = q.last.to;
+        if (q.last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up] &&
+            (b[lt + 1] == pawnCode || b[lt - 1] == pawnCode))
+            return false;
+    }
+
+    const CodePlanes planes = planesOf(b, q.lists, q.counts);
+    const Bits own = Us == 0 ? planes.white : planes.black;
+    const Bits enemy = Us == 0 ? planes.black : planes.white;
+    const Bits occupied = own | enemy;
+    const Bits free = ~own;
+    const Bits sliders = ~planes.leaper;  // the king has the slider bits too
+    const Bits diagonals = planes.diagonal & sliders, straights = planes.straight & sliders;
+    const Bits pawnSet = occupied & ~(planes.diagonal | planes.straight | planes.leaper);
+    const Bits knights = planes.leaper & ~planes.diagonal;
+    const Attackers attackers{pawnSet & enemy, knights & enemy, diagonals & enemy,
+                              straights & enemy, planes.leaper & planes.diagonal & enemy};
+
+    // Checks and pins from the king's lines. `allowed` keeps the targets that leave
+    // the king out of check: the checker's square and the squares between.
+    const int kingSq = q.lists[Us][0];
+    const int k = bitIndex(kingSq);
+    Bits checkers =
+        (kBitTables.pawn[Us][k] & attackers.pawns) | (kBitTables.knight[k] & attackers.knights);
+    Bits allowed = checkers;
+    Bits pinned = 0;
+    for (int d = 0; d < 8; ++d) {
+        const Bits lineSliders = diagonalDir(d) ? attackers.diagonal : attackers.straight;
+        const Bits ray = kBitTables.ray[d][k];
+        if (!(ray & lineSliders)) continue;
+        // The slider stands on the ray, so there is a first and, behind an own
+        // piece, a second piece on it.
+        const Bits blockers = ray & occupied;
+        const int first = nearest(d, blockers);
+        const Bits firstBit = Bits{1} << first;
+        if (firstBit & lineSliders) {
+            checkers |= firstBit;
+            allowed |= ray ^ kBitTables.ray[d][first];
+        } else if ((firstBit & own) &&
+                   ((Bits{1} << nearest(d, blockers ^ firstBit)) & lineSliders)) {
+            pinned |= firstBit;
+        }
+    }
+    if (!checkers) allowed = ~Bits{0};
+    // In double check only the king moves.
+    if (checkers & (checkers - 1)) allowed = 0;
+    auto pinLine = [&](int i) {
+        return kBitTables.ray[kBitTables.dirOf[lineDir(kingSq, i + (i & 0x38)) + 17]][k];
+    };
+    // Off the board the king no longer shields the squares behind it.
+    const Bits withoutKing = occupied ^ (Bits{1} << k);
+    auto kingSafe = [&](int i) { return !attackedBy(attackers, Us, i, withoutKing); };
+
+    const int f = bitIndex(q.from);
+    const Bits below = (Bits{1} << f) - 1;
+    const Bits reach = free & allowed;
+    int n = 0;
+    if (allowed) {
+        for (Bits s = knights & own & below & ~pinned; s; s &= s - 1)
+            n += bitCount<Hw>(kBitTables.knight[std::countr_zero(s)] & reach);
+        // A queen is in both slider sets: its diagonal and straight moves never
+        // share a square, so they count apart.
+        auto slide = [&](Bits set, auto attacks) {
+            for (; set; set &= set - 1) {
+                const int i = std::countr_zero(set);
+                Bits t = attacks(i, occupied) & reach;
+                if ((pinned >> i) & 1) t &= pinLine(i);
+                n += bitCount<Hw>(t);
+            }
+        };
+        slide(diagonals & own & below, diagonalAttacks);
+        slide(straights & own & below, lineAttacks);
+        const Bits pawns = pawnSet & own & below;
+        n += pawnMoves<Us, Hw>(pawns & ~pinned, occupied, enemy, allowed);
+        for (Bits s = pawns & pinned; s; s &= s - 1) {
+            const int i = std::countr_zero(s);
+            const int each = (i >> 3) == seventhRank ? 4 : 1;
+            n += each * bitCount<Hw>(pawnTargets<Us>(i, occupied, enemy) & allowed & pinLine(i));
+        }
+    }
+
+    // Castling, out of check with the king at home; its squares are tested with
+    // the king on the board, as the generator does.
+    Bits castles = 0;
+    if (kingSq == home && k <= f && !checkers && !(q.castle & (Us == 0 ? 0x02 : 0x20))) {
+        auto safe = [&](int sq) { return !attackedBy(attackers, Us, bitIndex(sq), occupied); };
+        if (!(q.castle & (Us == 0 ? 0x03 : 0x30)) && b[home + 3] == rookCode && !b[home + 1] &&
+            !b[home + 2] && safe(home + 1) && safe(home + 2))
+            castles |= bitOf(home + 2);
+        if (!(q.castle & (Us == 0 ? 0x06 : 0x60)) && b[home - 4] == rookCode && !b[home - 1] &&
+            !b[home - 2] && !b[home - 3] && safe(home - 1) && safe(home - 2))
+            castles |= bitOf(home - 2);
+    }
+    if (k < f) {
+        n += bitCount<Hw>(castles);
+        for (Bits s = kBitTables.king[k] & free; s; s &= s - 1) n += kingSafe(std::countr_zero(s));
+    }
+
+    // The piece on the origin: its moves to smaller targets, and at the target
+    // itself those with a smaller promotion piece (0 when it does not promote).
+    if (!((own >> f) & 1)) {
+        answer.n = n;
+        return true;
+    }
+    const int t = bitIndex(q.to);
+    const Bits toBit = Bits{1} << t;
+    const std::uint8_t code = b[q.from];
+    const int type = code & 7;
+    Bits targets = 0;
+    bool promoting = false;
+    switch (type) {
+        case kPawn:
+            targets = pawnTargets<Us>(f, occupied, enemy);
+            promoting = (f >> 3) == seventhRank;
+            break;
+        case kKnight:
+            if (!((pinned >> f) & 1)) targets = kBitTables.knight[f];
+            break;
+        case kBishop:
+            targets = diagonalAttacks(f, occupied);
+            break;
+        case kRook:
+            targets = lineAttacks(f, occupied);
+            break;
+        case kQueen:
+            targets = diagonalAttacks(f, occupied) | lineAttacks(f, occupied);
+            break;
+        default:
+            break;
+    }
+    targets &= reach;
+    if ((pinned >> f) & 1) targets &= pinLine(f);
+    if (type == kKing) {
+        targets = castles;
+        for (Bits s = kBitTables.king[k] & free & ((toBit << 1) - 1); s; s &= s - 1)
+            if (kingSafe(std::countr_zero(s))) targets |= s & (0 - s);
+    }
+    const int promo = q.promo >> 4;
+    bool found = false;
+    if (promoting) {
+        n += 4 * bitCount<Hw>(targets & (toBit - 1));
+        if (targets & toBit) {
+            n += std::clamp(promo - kKnight, 0, 4);
+            found = promo >= kKnight && promo <= kQueen;
+        }
+    } else {
+        n += bitCount<Hw>(targets & (toBit - 1));
+        if (targets & toBit) {
+            n += promo > 0;
+            found = promo == 0;
+        }
+    }
+    answer.n = n;
+    if (found) {
+        int flags = type;
+        if (type == kPawn)
+            flags |= q.promo;
+        else if (type == kKing && (q.to == q.from + 2 || q.to == q.from - 2))
+            flags = 0x86;
+        answer.found = true;
+        answer.same = EVAR{static_cast<std::uint8_t>(q.from), static_cast<std::uint8_t>(q.to),
+                           static_cast<std::uint8_t>(flags), b[q.to]};
+    }
+    return true;
+}
+
+#if defined(ZW_POPCNT_DISPATCH)
+// Chosen at run time: nearly every x86-64 processor has the instruction.
+[[gnu::target("popcnt")]] bool countWithPopcnt(const BeforeQuery& query, BeforeAnswer& answer) {
+    return query.side == 0 ? countFor<0, true>(query, answer) : countFor<1, true>(query, answer);
+}
+#endif
+
+}  // namespace
+
+bool countBefore(const BeforeQuery& query, BeforeAnswer& answer) {
+#if defined(ZW_POPCNT_DISPATCH)
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    if (popcnt) return countWithPopcnt(query, answer);
+#endif
+    return query.side == 0 ? countFor<0, false>(query, answer) : countFor<1, false>(query, answer);
+}
+
+}  // namespace zw::chess::detail
