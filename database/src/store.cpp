@@ -183,6 +183,18 @@ sqlite3_stmt* Store::statement(const char* sql) {
     return s;
 }
 
+// The log is copied into the file once it holds about 16 MB, whatever the page size.
+int Store::limitLog() {
+    int pageSize = 4096;
+    if (sqlite3_stmt* s = statement("PRAGMA page_size")) {
+        if (sqlite3_step(s) == SQLITE_ROW) pageSize = std::max(512, sqlite3_column_int(s, 0));
+        sqlite3_reset(s);
+    }
+    char pragma[64];
+    std::snprintf(pragma, sizeof pragma, "PRAGMA wal_autocheckpoint=%d", (16 << 20) / pageSize);
+    return exec(pragma);
+}
+
 int Store::setUp(bool readWrite) {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
@@ -190,10 +202,9 @@ int Store::setUp(bool readWrite) {
     // the log, which a killed process cannot undo; only a power loss may cost the last
     // commits, never consistency. The writer's cache holds the five key indexes of a
     // large import, whose inserts land all over them.
-    if (readWrite)
-        return exec(
-            "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=4000; PRAGMA cache_size=-65536");
-    return TAVX_OK;
+    if (!readWrite) return TAVX_OK;
+    const int rc = exec("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536");
+    return rc == TAVX_OK ? limitLog() : rc;
 }
 
 int Store::open(const std::string& path, bool readWrite, std::unique_ptr<Store>& out) {
@@ -275,8 +286,10 @@ int Store::create(const std::string& path, const std::string& description,
         nullptr);
     std::unique_ptr<Store> store(new Store(db));
     if (rc != SQLITE_OK) return TAVX_E_CREATE;
-    if (store->setUp(true) != TAVX_OK || store->exec("PRAGMA page_size=4096") != TAVX_OK ||
-        store->createSchema(description) != TAVX_OK ||
+    // Large pages: an import writes (and copies from the log) a third fewer pages'
+    // worth of system calls; searches stay index lookups.
+    if (store->setUp(true) != TAVX_OK || store->exec("PRAGMA page_size=32768") != TAVX_OK ||
+        store->limitLog() != TAVX_OK || store->createSchema(description) != TAVX_OK ||
         store->exec("PRAGMA journal_mode=WAL") != TAVX_OK)
         return TAVX_E_CREATE;
     out = std::move(store);

@@ -58,6 +58,7 @@ class Store {
   private:
     explicit Store(sqlite3* db) : db_(db) {}
     int setUp(bool readWrite);
+    int limitLog();
     int createSchema(const std::string& description);
     int error(const char* what);
     int exec(const char* sql);
