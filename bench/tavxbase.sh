@@ -4,7 +4,9 @@
 # collections under /work/shared/data/pgn, repeated, in a temporary folder. Then:
 #   - `zwdb import` of that file (games through the game object) and `tkscid` importing
 #     the same file into a Scid database: games/s by the wall clock, and the CPU
-#     seconds (user + sys) of each process, since the machine may be shared;
+#     seconds (user + sys) of each process, since the machine may be shared; Scid
+#     keeps the base in memory and writes its files at close, so its rate is given
+#     also with that close, as our import's time includes writing the file;
 #   - header searches over both databases with the same terms: a player prefix as
 #     White, an event, a date range (median of 7 runs, each a whole search giving
 #     the list of games). Scid matches names anywhere in the name, we match prefixes,
@@ -65,10 +67,15 @@ if [ -x "$scid" ]; then
     "$scid" bench/tavxbase_scid.tcl "$work/scid" "$work/all.pgn" "$player" "$event" \
     >"$work/scid.log" 2>&1 || { cat "$work/scid.log" >&2; exit 1; }
   read -r wall user sys <"$work/scid.time"
-  grep -v '^scid import' "$work/scid.log"
+  grep -v '^scid import\|^scid close' "$work/scid.log"
   # The whole process's CPU: the import is nearly all of it.
   sed -n 's/^scid import \([0-9]*\) games in \([0-9.]*\) s.*/\1 \2/p' "$work/scid.log" |
     { read -r n s; rate scid "$n" "$s" "$(echo "$user + $sys" | bc -l)"; }
+  # With the writing of its files at close, which our import's time includes.
+  closing=$(sed -n 's/^scid close \([0-9.]*\) s/\1/p' "$work/scid.log")
+  sed -n 's/^scid import \([0-9]*\) games in \([0-9.]*\) s.*/\1 \2/p' "$work/scid.log" |
+    { read -r n s; awk -v n="$n" -v s="$s" -v c="$closing" \
+      'BEGIN {printf "scid   import and close %d games in %.1f s: %.0f games/s\n", n, s + c, n / (s + c)}'; }
   rm -f "$work"/scid.s*
 else
   echo "Scid is not installed (Debian package scid); no comparison"

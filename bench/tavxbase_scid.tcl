@@ -28,4 +28,8 @@ proc timeSearch {db what args} {
 timeSearch $db "white \"$player\"" -white $player
 timeSearch $db "event \"$event\"" -event $event
 timeSearch $db "date 2000-2009" -date {2000.01.01 2009.12.31}
+# Scid keeps the imported base in memory and writes its files when it is closed;
+# that time is reported too, since our import's time includes writing the file.
+set t0 [clock microseconds]
 sc_base close $db
+puts [format "scid close %.2f s" [expr {([clock microseconds] - $t0) / 1e6}]]
