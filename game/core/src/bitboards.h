@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "board_tables.h"
+
 namespace zw::chess::detail {
 
 using Bits = std::uint64_t;
@@ -146,6 +148,97 @@ inline bool attackedBy(const Attackers& a, int side, int i, Bits occupied) {
     if ((kBitTables.diagonals[i] & a.diagonal) && (diagonalAttacks(i, occupied) & a.diagonal))
         return true;
     return (kBitTables.lines[i] & a.straight) && (lineAttacks(i, occupied) & a.straight);
+}
+
+// The bit of the first square of `set` seen from a square in direction d.
+inline int nearest(int d, Bits set) {
+    return d < 4 ? std::countr_zero(set) : 63 - std::countl_zero(set);
+}
+
+// Single and double steps of pawns of side Us.
+template <int Us>
+Bits pawnSteps(Bits pawns, Bits occupied, Bits& two) {
+    if constexpr (Us == 0) {
+        const Bits one = (pawns << 8) & ~occupied;
+        two = ((one & (Bits{0xFF} << 16)) << 8) & ~occupied;
+        return one;
+    } else {
+        const Bits one = (pawns >> 8) & ~occupied;
+        two = ((one & (Bits{0xFF} << 40)) >> 8) & ~occupied;
+        return one;
+    }
+}
+
+template <int Us>
+Bits pawnTargets(int i, Bits occupied, Bits enemy) {
+    Bits two;
+    const Bits one = pawnSteps<Us>(Bits{1} << i, occupied, two);
+    return one | two | (kBitTables.pawn[Us][i] & enemy);
+}
+
+// The board as the side to move sees it: its pieces by kind (the sets of kinds
+// hold both sides), the enemy's attackers, and the checks and pins from its king's
+// lines. `allowed` keeps the targets that leave the king out of check: the
+// checker's square and the squares between, none in double check.
+struct SideView {
+    Bits own, enemy, occupied;
+    Bits diagonals, straights, pawns, knights;  // queens in both slider sets
+    Attackers attackers;
+    int kingSq, k;  // the king's 0x88 square and bit
+    Bits checkers, allowed, pinned;
+
+    // The line a pinned piece on bit i keeps: from the king through it.
+    Bits pinLine(int i) const {
+        return kBitTables.ray[kBitTables.dirOf[lineDir(kingSq, i + (i & 0x38)) + 17]][k];
+    }
+    // Off the board the king no longer shields the squares behind it.
+    bool kingSafe(int side, int i) const {
+        return !attackedBy(attackers, side, i, occupied ^ (Bits{1} << k));
+    }
+};
+
+template <int Us>
+SideView sideView(const CodePlanes& planes, int kingSq) {
+    SideView v;
+    v.own = Us == 0 ? planes.white : planes.black;
+    v.enemy = Us == 0 ? planes.black : planes.white;
+    v.occupied = v.own | v.enemy;
+    const Bits sliders = ~planes.leaper;  // the king has the slider bits too
+    v.diagonals = planes.diagonal & sliders;
+    v.straights = planes.straight & sliders;
+    v.pawns = v.occupied & ~(planes.diagonal | planes.straight | planes.leaper);
+    v.knights = planes.leaper & ~planes.diagonal;
+    v.attackers = Attackers{v.pawns & v.enemy, v.knights & v.enemy, v.diagonals & v.enemy,
+                            v.straights & v.enemy, planes.leaper & planes.diagonal & v.enemy};
+    v.kingSq = kingSq;
+    const int k = v.k = bitIndex(kingSq);
+    Bits checkers =
+        (kBitTables.pawn[Us][k] & v.attackers.pawns) | (kBitTables.knight[k] & v.attackers.knights);
+    Bits allowed = checkers;
+    Bits pinned = 0;
+    for (int d = 0; d < 8; ++d) {
+        const Bits lineSliders = diagonalDir(d) ? v.attackers.diagonal : v.attackers.straight;
+        const Bits ray = kBitTables.ray[d][k];
+        if (!(ray & lineSliders)) continue;
+        // The slider stands on the ray, so there is a first and, behind an own
+        // piece, a second piece on it.
+        const Bits blockers = ray & v.occupied;
+        const int first = nearest(d, blockers);
+        const Bits firstBit = Bits{1} << first;
+        if (firstBit & lineSliders) {
+            checkers |= firstBit;
+            allowed |= ray ^ kBitTables.ray[d][first];
+        } else if ((firstBit & v.own) &&
+                   ((Bits{1} << nearest(d, blockers ^ firstBit)) & lineSliders)) {
+            pinned |= firstBit;
+        }
+    }
+    if (!checkers) allowed = ~Bits{0};
+    if (checkers & (checkers - 1)) allowed = 0;
+    v.checkers = checkers;
+    v.allowed = allowed;
+    v.pinned = pinned;
+    return v;
 }
 
 }  // namespace zw::chess::detail

@@ -17,20 +17,6 @@ namespace {
 constexpr Bits kFileA = 0x0101010101010101u;
 constexpr Bits kFileH = kFileA << 7;
 
-// Single and double steps of pawns of side Us.
-template <int Us>
-Bits pawnSteps(Bits pawns, Bits occupied, Bits& two) {
-    if constexpr (Us == 0) {
-        const Bits one = (pawns << 8) & ~occupied;
-        two = ((one & (Bits{0xFF} << 16)) << 8) & ~occupied;
-        return one;
-    } else {
-        const Bits one = (pawns >> 8) & ~occupied;
-        two = ((one & (Bits{0xFF} << 40)) >> 8) & ~occupied;
-        return one;
-    }
-}
-
 // The moves of a set of pawns of side Us that end in `allowed`, each promotion
 // counted four times.
 template <int Us, bool Hw>
@@ -51,18 +37,6 @@ template <int Us, bool Hw>
     return n;
 }
 
-template <int Us>
-Bits pawnTargets(int i, Bits occupied, Bits enemy) {
-    Bits two;
-    const Bits one = pawnSteps<Us>(Bits{1} << i, occupied, two);
-    return one | two | (kBitTables.pawn[Us][i] & enemy);
-}
-
-// The bit of the first square of `set` seen from a square in direction d.
-int nearest(int d, Bits set) {
-    return d < 4 ? std::countr_zero(set) : 63 - std::countl_zero(set);
-}
-
 // Inlined, as pawnMoves, so that its bit counts are built for the caller's target.
 template <int Us, bool Hw>
 [[gnu::always_inline]] inline bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
@@ -81,52 +55,16 @@ template <int Us, bool Hw>
             return false;
     }
 
-    const CodePlanes planes = planesOf(b, q.lists, q.counts);
-    const Bits own = Us == 0 ? planes.white : planes.black;
-    const Bits enemy = Us == 0 ? planes.black : planes.white;
-    const Bits occupied = own | enemy;
+    const SideView v = sideView<Us>(planesOf(b, q.lists, q.counts), q.lists[Us][0]);
+    const Bits own = v.own, enemy = v.enemy, occupied = v.occupied;
     const Bits free = ~own;
-    const Bits sliders = ~planes.leaper;  // the king has the slider bits too
-    const Bits diagonals = planes.diagonal & sliders, straights = planes.straight & sliders;
-    const Bits pawnSet = occupied & ~(planes.diagonal | planes.straight | planes.leaper);
-    const Bits knights = planes.leaper & ~planes.diagonal;
-    const Attackers attackers{pawnSet & enemy, knights & enemy, diagonals & enemy,
-                              straights & enemy, planes.leaper & planes.diagonal & enemy};
-
-    // Checks and pins from the king's lines. `allowed` keeps the targets that leave
-    // the king out of check: the checker's square and the squares between.
-    const int kingSq = q.lists[Us][0];
-    const int k = bitIndex(kingSq);
-    Bits checkers =
-        (kBitTables.pawn[Us][k] & attackers.pawns) | (kBitTables.knight[k] & attackers.knights);
-    Bits allowed = checkers;
-    Bits pinned = 0;
-    for (int d = 0; d < 8; ++d) {
-        const Bits lineSliders = diagonalDir(d) ? attackers.diagonal : attackers.straight;
-        const Bits ray = kBitTables.ray[d][k];
-        if (!(ray & lineSliders)) continue;
-        // The slider stands on the ray, so there is a first and, behind an own
-        // piece, a second piece on it.
-        const Bits blockers = ray & occupied;
-        const int first = nearest(d, blockers);
-        const Bits firstBit = Bits{1} << first;
-        if (firstBit & lineSliders) {
-            checkers |= firstBit;
-            allowed |= ray ^ kBitTables.ray[d][first];
-        } else if ((firstBit & own) &&
-                   ((Bits{1} << nearest(d, blockers ^ firstBit)) & lineSliders)) {
-            pinned |= firstBit;
-        }
-    }
-    if (!checkers) allowed = ~Bits{0};
-    // In double check only the king moves.
-    if (checkers & (checkers - 1)) allowed = 0;
-    auto pinLine = [&](int i) {
-        return kBitTables.ray[kBitTables.dirOf[lineDir(kingSq, i + (i & 0x38)) + 17]][k];
-    };
-    // Off the board the king no longer shields the squares behind it.
-    const Bits withoutKing = occupied ^ (Bits{1} << k);
-    auto kingSafe = [&](int i) { return !attackedBy(attackers, Us, i, withoutKing); };
+    const Bits diagonals = v.diagonals, straights = v.straights, pawnSet = v.pawns,
+               knights = v.knights;
+    const Attackers& attackers = v.attackers;
+    const int kingSq = v.kingSq, k = v.k;
+    const Bits checkers = v.checkers, allowed = v.allowed, pinned = v.pinned;
+    auto pinLine = [&](int i) { return v.pinLine(i); };
+    auto kingSafe = [&](int i) { return v.kingSafe(Us, i); };
 
     const int f = bitIndex(q.from);
     const Bits below = (Bits{1} << f) - 1;

@@ -2,9 +2,12 @@
 // handed-out list depends on (castling, en passant, then the piece list); a
 // legality test from pins and checks replaces make/test/unmake for every move
 // except en passant, whose rank pins are rare enough to test on the board.
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "bitboards.h"
 #include "board_tables.h"
 #include "count_before.h"
 #include "zw/chess/position.h"
@@ -562,12 +565,156 @@ struct ChessPosition::Impl {
         for (int i = n - 1; i >= 0; --i) p.moveToEnd(them, taken[i]);
     }
 
+    // Whether the side to move has an en passant capture on the board: such
+    // positions stay with the generator, whose test sees the rank pins.
+    template <int Us>
+    static bool enPassantOpen(const ChessPosition& p) {
+        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
+        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
+        constexpr int up = Us == 0 ? 16 : -16;
+        const std::uint8_t* b = p.board();
+        const EVAR& last = p.undo_[p.undoTop_].move;
+        const int lf = last.from, lt = last.to;
+        return last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up] &&
+               (b[lt + 1] == pawnCode || b[lt - 1] == pawnCode);
+    }
+
+    template <int Us>
+    static detail::SideView sideView(const ChessPosition& p) {
+        const std::uint8_t* const lists[2] = {p.list_sq_[0], p.list_sq_[1]};
+        const int counts[2] = {p.nlist_[0], p.nlist_[1]};
+        return detail::sideView<Us>(detail::planesOf(p.board(), lists, counts), p.list_sq_[Us][0]);
+    }
+
     // The legal moves to one square of the piece kinds in `kinds` (bit 1 << type;
     // castling is the king's), as generate() would hand them out (the order
-    // aside), with check bits. Checks and pins are worked out only once a piece
-    // can reach the square.
+    // aside), with check bits. The pieces that reach the square are found from
+    // its lines, seen from the square.
     template <int Us>
     static int movesTo(ChessPosition& p, int dest, unsigned kinds, EVAR* out) {
+        using detail::Bits;
+        using detail::kBitTables;
+        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
+        constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
+        constexpr int home = Us == 0 ? 0x04 : 0x74;
+        constexpr int doubleStepRank = Us == 0 ? 3 : 4;
+        constexpr int seventhRank = Us == 0 ? 6 : 1;
+        if (dest & ~0x77) return 0;
+        const std::uint8_t* b = p.board();
+        const std::uint8_t target = b[dest];
+        if (target & ownBit) return 0;
+        if (enPassantOpen<Us>(p)) return movesToOnBoard<Us>(p, dest, kinds, out);
+        const detail::SideView v = sideView<Us>(p);
+        const int t = detail::bitIndex(dest);
+        const Bits toBit = Bits{1} << t;
+        int n = 0;
+        auto emit = [&](int from, int flags) {
+            EVAR m{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(dest),
+                   static_cast<std::uint8_t>(flags), target};
+            if (givesCheck<Us>(p, m)) m.to |= kCheckBit;
+            out[n++] = m;
+        };
+        if (kinds & (1u << kKing)) {
+            const std::uint8_t castle = p.castle_;
+            if ((dest == home + 2 || dest == home - 2) && !(castle & (Us == 0 ? 0x02 : 0x20)) &&
+                v.kingSq == home && !v.checkers) {
+                // Tested with the king on the board, as the generator does.
+                auto safe = [&](int sq) {
+                    return !detail::attackedBy(v.attackers, Us, detail::bitIndex(sq), v.occupied);
+                };
+                if (dest == home + 2 && !(castle & (Us == 0 ? 0x03 : 0x30)) &&
+                    b[home + 3] == rookCode && !b[home + 1] && !b[home + 2] && safe(home + 1) &&
+                    safe(home + 2))
+                    emit(home, 0x86);
+                if (dest == home - 2 && !(castle & (Us == 0 ? 0x06 : 0x60)) &&
+                    b[home - 4] == rookCode && !b[home - 1] && !b[home - 2] && !b[home - 3] &&
+                    safe(home - 1) && safe(home - 2))
+                    emit(home, 0x86);
+            }
+            if ((kBitTables.king[v.k] & toBit) && v.kingSafe(Us, t)) emit(v.kingSq, kKing);
+        }
+        if (!(v.allowed & toBit)) return n;
+
+        Bits froms = 0;
+        if (kinds & (1u << kKnight)) froms |= kBitTables.knight[t] & v.knights & ~v.pinned;
+        if (kinds & ((1u << kBishop) | (1u << kQueen)))
+            froms |= detail::diagonalAttacks(t, v.occupied) & v.diagonals;
+        if (kinds & ((1u << kRook) | (1u << kQueen)))
+            froms |= detail::lineAttacks(t, v.occupied) & v.straights;
+        if (kinds & (1u << kPawn)) {
+            if (target) {
+                froms |= kBitTables.pawn[Us ^ 1][t] & v.pawns;
+            } else {
+                const Bits back = Us == 0 ? toBit >> 8 : toBit << 8;
+                froms |= back & v.pawns;
+                if ((t >> 3) == doubleStepRank && !(back & v.occupied))
+                    froms |= (Us == 0 ? back >> 8 : back << 8) & v.pawns;
+            }
+        }
+        for (froms &= v.own; froms; froms &= froms - 1) {
+            const int i = std::countr_zero(froms);
+            if (((v.pinned >> i) & 1) && !(v.pinLine(i) & toBit)) continue;
+            const int from = i + (i & 0x38);
+            const int type = b[from] & 7;
+            if (!(kinds & (1u << type))) continue;
+            if (type == kPawn && (from >> 4) == seventhRank) {
+                for (int promo = kKnight; promo <= kQueen; ++promo)
+                    emit(from, kPawn | (promo << 4));
+            } else {
+                emit(from, type);
+            }
+        }
+        return n;
+    }
+
+    // Whether the side to move has a legal move; nullopt when only an en passant
+    // capture is left to decide it.
+    template <int Us>
+    static std::optional<bool> anyLegal(const ChessPosition& p) {
+        using detail::Bits;
+        using detail::kBitTables;
+        const detail::SideView v = sideView<Us>(p);
+        for (Bits s = kBitTables.king[v.k] & ~v.own; s; s &= s - 1)
+            if (v.kingSafe(Us, std::countr_zero(s))) return true;
+        // Castling needs the square next to the king free and safe: a king move.
+        if (v.allowed) {
+            const Bits reach = ~v.own & v.allowed;
+            for (Bits s = v.knights & v.own & ~v.pinned; s; s &= s - 1)
+                if (kBitTables.knight[std::countr_zero(s)] & reach) return true;
+            auto slides = [&](Bits set, auto attacks) {
+                for (; set; set &= set - 1) {
+                    const int i = std::countr_zero(set);
+                    Bits to = attacks(i, v.occupied) & reach;
+                    if ((v.pinned >> i) & 1) to &= v.pinLine(i);
+                    if (to) return true;
+                }
+                return false;
+            };
+            if (slides(v.diagonals & v.own, detail::diagonalAttacks) ||
+                slides(v.straights & v.own, detail::lineAttacks))
+                return true;
+            const Bits pawns = v.pawns & v.own;
+            const Bits free = pawns & ~v.pinned;
+            Bits two;
+            Bits to = detail::pawnSteps<Us>(free, v.occupied, two);
+            to |= two;
+            constexpr Bits fileA = 0x0101010101010101u, fileH = fileA << 7;
+            to |= (Us == 0 ? (free & ~fileA) << 7 : (free & ~fileA) >> 9) & v.enemy;
+            to |= (Us == 0 ? (free & ~fileH) << 9 : (free & ~fileH) >> 7) & v.enemy;
+            if (to & v.allowed) return true;
+            for (Bits s = pawns & v.pinned; s; s &= s - 1) {
+                const int i = std::countr_zero(s);
+                if (detail::pawnTargets<Us>(i, v.occupied, v.enemy) & v.allowed & v.pinLine(i))
+                    return true;
+            }
+        }
+        if (enPassantOpen<Us>(p)) return std::nullopt;
+        return false;
+    }
+
+    // As movesTo, on the 0x88 board: for the positions with an en passant capture.
+    template <int Us>
+    static int movesToOnBoard(ChessPosition& p, int dest, unsigned kinds, EVAR* out) {
         constexpr int them = Us ^ 1;
         constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
         constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
@@ -847,6 +994,9 @@ int ChessPosition::movesBefore(const EVAR& move, bool play, bool& played) {
 
 bool ChessPosition::hasLegalMoves() {
     if (listValid_) return list_.count > 0;
+    const std::optional<bool> any =
+        side_ == 0 ? Impl::anyLegal<0>(*this) : Impl::anyLegal<1>(*this);
+    if (any) return *any;
     Checks c;
     Impl::Any sink;
     if (side_ == 0) {

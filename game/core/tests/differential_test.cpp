@@ -30,6 +30,9 @@ const char* const kStarts[] = {
     "4k3/4r3/8/8/1q6/2b5/3PP3/4K3 w - - 0 1",          // pinned pawns: one may take its pinner
     "r3k2r/1b4P1/8/3B4/8/6n1/1p6/R3K2R b KQkq - 0 1",  // castling past attacked squares
     "4rk2/8/8/q7/7b/8/3BRN2/4K3 w - - 0 1",            // pinned sliders and a pinned knight
+    "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                  // stalemate
+    "6rk/5Npp/8/8/8/8/8/6K1 b - - 0 1",                // mate
+    "k7/2Q5/8/8/3Pp3/4K3/8/8 b - d3 0 1",              // en passant the only move
 };
 
 ::testing::AssertionResult sameLists(const ChessPosition& a, const ChessPosition& b) {
@@ -116,12 +119,15 @@ TEST(Differential, FastFilterEqualsMakeTestUnmake) {
     EXPECT_GT(specials, 200);
 }
 
-// The legal moves to each square, of all kinds and of one, as the list has them.
+// The legal moves to each square, of all kinds, of one, and of one with pawns, as
+// the list has them.
 ::testing::AssertionResult sameMovesTo(ChessPosition& pos, int kind) {
     const std::vector<EVAR> all = test::movesOf(pos.legalMoves());
     for (int sq = 0; sq < 0x78; ++sq) {
         if (sq & 0x88) continue;
-        const unsigned kinds = sq % 2 ? ChessPosition::kAllKinds : 1u << kind;
+        const unsigned kinds = sq % 3 == 0   ? ChessPosition::kAllKinds
+                               : sq % 3 == 1 ? 1u << kind
+                                             : 1u << kind | 1u << kPawn;
         EVAR buf[ChessPosition::kMaxMovesTo];
         const int n = pos.legalMovesTo(sq, buf, kinds);
         std::vector<EVAR> got(buf, buf + n), want;
