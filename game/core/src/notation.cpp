@@ -1,5 +1,7 @@
 #include "zw/chess/notation.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,15 @@ namespace {
 constexpr const char* kOutLetters = " PNBRQK";
 constexpr const char* kInLetters[6] = {"  NBRQK", "  nBrqk", "  PLTDK",
                                        "  pltDk", "  SLTDK", "  sltDk"};
+
+// Read for every move text; a letter in several tables means the lowest piece.
+constexpr auto kPieceOfLetter = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int type = kKing; type >= kKnight; --type)
+        for (const char* table : kInLetters)
+            t[static_cast<unsigned char>(table[type])] = static_cast<std::uint8_t>(type);
+    return t;
+}();
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -116,13 +127,15 @@ bool parseText(std::string_view text, TextFilter& f) {
         }();
         return letters || digits;
     };
-    if (castlePrefix(5)) {
-        f.castle = 2;
-        return true;
-    }
-    if (castlePrefix(3)) {
-        f.castle = 6;
-        return true;
+    if (lower(t[0]) == 'o' || t[0] == '0') {
+        if (castlePrefix(5)) {
+            f.castle = 2;
+            return true;
+        }
+        if (castlePrefix(3)) {
+            f.castle = 6;
+            return true;
+        }
     }
 
     if (n >= 1 && t[n - 1] == '/') --n;
@@ -194,7 +207,8 @@ bool parseText(std::string_view text, TextFilter& f) {
 }
 
 // Moves the moves that fit a parsed text to the front; returns how many fit.
-int applyFilter(MoveList& list, const TextFilter& f) {
+// `toDest`: the list holds only moves to the text's destination.
+int applyFilter(MoveList& list, const TextFilter& f, bool toDest = false) {
     int active = list.count;
     if (f.castle) {
         const int file = f.castle;
@@ -205,7 +219,7 @@ int applyFilter(MoveList& list, const TextFilter& f) {
               square = f.square;
     if (promo) active = keep(list, active, [&](const EVAR& m) { return promoOf(m) == promo; });
     if (f.colon) active = keep(list, active, isCapture);
-    active = keep(list, active, [&](const EVAR& m) { return (m.to & 0x77) == dest; });
+    if (!toDest) active = keep(list, active, [&](const EVAR& m) { return (m.to & 0x77) == dest; });
     if (f.origin == Origin::PawnsOnly)
         active = keep(list, active, [&](const EVAR& m) { return typeOf(m) == kPawn; });
     if (f.cross) active = keep(list, active, isCapture);
@@ -254,10 +268,7 @@ int matchText(MoveList& list, std::string_view text) {
 }  // namespace
 
 int pieceOfLetter(char c) {
-    for (int type = kKnight; type <= kKing; ++type)
-        for (const char* table : kInLetters)
-            if (table[type] == c) return type;
-    return 0;
+    return kPieceOfLetter[static_cast<unsigned char>(c)];
 }
 
 int moveToSan(const EVAR& m, char* out) {
@@ -371,7 +382,7 @@ int matchMoveText(ChessPosition& pos, std::string_view text, EVAR& out) {
     MoveList list{count, count ? nodes : nullptr};
     for (int i = 0; i < count; ++i)
         nodes[i] = MoveNode{i + 1 < count ? &nodes[i + 1] : nullptr, moves[i]};
-    const int fits = applyFilter(list, f);
+    const int fits = applyFilter(list, f, true);
     if (fits == 1) {
         out = list.first->move;
         markDisambiguation(list, out);
