@@ -177,29 +177,61 @@ Bits pawnTargets(int i, Bits occupied, Bits enemy) {
 }
 
 // The board as the side to move sees it: its pieces by kind (the sets of kinds
-// hold both sides), the enemy's attackers, and the checks and pins from its king's
-// lines. `allowed` keeps the targets that leave the king out of check: the
-// checker's square and the squares between, none in double check.
-struct SideView {
+// hold both sides) and the enemy's attackers.
+struct BoardSets {
     Bits own, enemy, occupied;
     Bits diagonals, straights, pawns, knights;  // queens in both slider sets
     Attackers attackers;
     int kingSq, k;  // the king's 0x88 square and bit
-    Bits checkers, allowed, pinned;
 
+    int dirTo(int i) const { return kBitTables.dirOf[lineDir(kingSq, i + (i & 0x38)) + 17]; }
     // The line a pinned piece on bit i keeps: from the king through it.
-    Bits pinLine(int i) const {
-        return kBitTables.ray[kBitTables.dirOf[lineDir(kingSq, i + (i & 0x38)) + 17]][k];
-    }
+    Bits pinLine(int i) const { return kBitTables.ray[dirTo(i)][k]; }
     // Off the board the king no longer shields the squares behind it.
     bool kingSafe(int side, int i) const {
         return !attackedBy(attackers, side, i, occupied ^ (Bits{1} << k));
     }
+    // Whether the own piece on bit i is pinned to the king.
+    bool pinnedAt(int i) const {
+        if (!lineDir(kingSq, i + (i & 0x38))) return false;
+        const int d = dirTo(i);
+        const Bits sliders = diagonalDir(d) ? attackers.diagonal : attackers.straight;
+        const Bits ray = kBitTables.ray[d][k];
+        if (!(ray & sliders)) return false;
+        // An enemy slider stands behind the own piece, when that is the first.
+        const Bits blockers = ray & occupied;
+        return nearest(d, blockers) == i &&
+               ((Bits{1} << nearest(d, blockers ^ (Bits{1} << i))) & sliders);
+    }
+    // The pieces giving check; `allowed` gets the targets that answer them: the
+    // checker's square and the squares between, none in double check.
+    Bits checkers(int side, Bits& allowed) const {
+        Bits c = (kBitTables.pawn[side][k] & attackers.pawns) |
+                 (kBitTables.knight[k] & attackers.knights);
+        Bits sliders = 0;
+        if (kBitTables.diagonals[k] & attackers.diagonal)
+            sliders |= diagonalAttacks(k, occupied) & attackers.diagonal;
+        if (kBitTables.lines[k] & attackers.straight)
+            sliders |= lineAttacks(k, occupied) & attackers.straight;
+        c |= sliders;
+        if (!c) {
+            allowed = ~Bits{0};
+        } else if (c & (c - 1)) {
+            allowed = 0;
+        } else {
+            allowed = c;
+            if (sliders) {
+                const int i = std::countr_zero(sliders);
+                allowed = kBitTables.ray[dirTo(i)][k] ^ kBitTables.ray[dirTo(i)][i];
+            }
+        }
+        return c;
+    }
 };
 
 template <int Us>
-SideView sideView(const CodePlanes& planes, int kingSq) {
-    SideView v;
+BoardSets boardSets(const CodePlanes& planes, int kingSq) {
+    BoardSets v;
     v.own = Us == 0 ? planes.white : planes.black;
     v.enemy = Us == 0 ? planes.black : planes.white;
     v.occupied = v.own | v.enemy;
@@ -211,7 +243,19 @@ SideView sideView(const CodePlanes& planes, int kingSq) {
     v.attackers = Attackers{v.pawns & v.enemy, v.knights & v.enemy, v.diagonals & v.enemy,
                             v.straights & v.enemy, planes.leaper & planes.diagonal & v.enemy};
     v.kingSq = kingSq;
-    const int k = v.k = bitIndex(kingSq);
+    v.k = bitIndex(kingSq);
+    return v;
+}
+
+// With the checks and pins from the king's lines, found in one walk.
+struct SideView : BoardSets {
+    Bits checkers, allowed, pinned;
+};
+
+template <int Us>
+SideView sideView(const CodePlanes& planes, int kingSq) {
+    SideView v{boardSets<Us>(planes, kingSq), 0, 0, 0};
+    const int k = v.k;
     Bits checkers =
         (kBitTables.pawn[Us][k] & v.attackers.pawns) | (kBitTables.knight[k] & v.attackers.knights);
     Bits allowed = checkers;

@@ -579,11 +579,10 @@ struct ChessPosition::Impl {
                (b[lt + 1] == pawnCode || b[lt - 1] == pawnCode);
     }
 
-    template <int Us>
-    static detail::SideView sideView(const ChessPosition& p) {
+    static detail::CodePlanes planes(const ChessPosition& p) {
         const std::uint8_t* const lists[2] = {p.list_sq_[0], p.list_sq_[1]};
         const int counts[2] = {p.nlist_[0], p.nlist_[1]};
-        return detail::sideView<Us>(detail::planesOf(p.board(), lists, counts), p.list_sq_[Us][0]);
+        return detail::planesOf(p.board(), lists, counts);
     }
 
     // The legal moves to one square of the piece kinds in `kinds` (bit 1 << type;
@@ -604,7 +603,10 @@ struct ChessPosition::Impl {
         const std::uint8_t target = b[dest];
         if (target & ownBit) return 0;
         if (enPassantOpen<Us>(p)) return movesToOnBoard<Us>(p, dest, kinds, out);
-        const detail::SideView v = sideView<Us>(p);
+        // Pins are asked of the few pieces that reach the square only.
+        const detail::BoardSets v = detail::boardSets<Us>(planes(p), p.list_sq_[Us][0]);
+        Bits allowed;
+        const Bits checkers = v.checkers(Us, allowed);
         const int t = detail::bitIndex(dest);
         const Bits toBit = Bits{1} << t;
         int n = 0;
@@ -617,7 +619,7 @@ struct ChessPosition::Impl {
         if (kinds & (1u << kKing)) {
             const std::uint8_t castle = p.castle_;
             if ((dest == home + 2 || dest == home - 2) && !(castle & (Us == 0 ? 0x02 : 0x20)) &&
-                v.kingSq == home && !v.checkers) {
+                v.kingSq == home && !checkers) {
                 // Tested with the king on the board, as the generator does.
                 auto safe = [&](int sq) {
                     return !detail::attackedBy(v.attackers, Us, detail::bitIndex(sq), v.occupied);
@@ -633,10 +635,10 @@ struct ChessPosition::Impl {
             }
             if ((kBitTables.king[v.k] & toBit) && v.kingSafe(Us, t)) emit(v.kingSq, kKing);
         }
-        if (!(v.allowed & toBit)) return n;
+        if (!(allowed & toBit)) return n;
 
         Bits froms = 0;
-        if (kinds & (1u << kKnight)) froms |= kBitTables.knight[t] & v.knights & ~v.pinned;
+        if (kinds & (1u << kKnight)) froms |= kBitTables.knight[t] & v.knights;
         if (kinds & ((1u << kBishop) | (1u << kQueen)))
             froms |= detail::diagonalAttacks(t, v.occupied) & v.diagonals;
         if (kinds & ((1u << kRook) | (1u << kQueen)))
@@ -653,10 +655,11 @@ struct ChessPosition::Impl {
         }
         for (froms &= v.own; froms; froms &= froms - 1) {
             const int i = std::countr_zero(froms);
-            if (((v.pinned >> i) & 1) && !(v.pinLine(i) & toBit)) continue;
             const int from = i + (i & 0x38);
             const int type = b[from] & 7;
             if (!(kinds & (1u << type))) continue;
+            // A pinned knight never stays on its line.
+            if (v.pinnedAt(i) && (type == kKnight || !(v.pinLine(i) & toBit))) continue;
             if (type == kPawn && (from >> 4) == seventhRank) {
                 for (int promo = kKnight; promo <= kQueen; ++promo)
                     emit(from, kPawn | (promo << 4));
@@ -673,7 +676,7 @@ struct ChessPosition::Impl {
     static std::optional<bool> anyLegal(const ChessPosition& p) {
         using detail::Bits;
         using detail::kBitTables;
-        const detail::SideView v = sideView<Us>(p);
+        const detail::SideView v = detail::sideView<Us>(planes(p), p.list_sq_[Us][0]);
         for (Bits s = kBitTables.king[v.k] & ~v.own; s; s &= s - 1)
             if (v.kingSafe(Us, std::countr_zero(s))) return true;
         // Castling needs the square next to the king free and safe: a king move.
