@@ -110,7 +110,8 @@ bool parseText(std::string_view text, TextFilter& f) {
     if (ends("#")) --n;
     if (ends("ep")) n -= 2;
     if (n < 1 || n > 6) return false;
-    std::memcpy(t, text.data(), n);
+    // At most six characters: a loop beats the library call.
+    for (std::size_t i = 0; i < n; ++i) t[i] = text[i];
 
     auto lower = [](char c) { return c == 'O' ? 'o' : c; };
     auto castlePrefix = [&](std::size_t len) {
