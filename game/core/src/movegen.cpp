@@ -610,10 +610,46 @@ struct ChessPosition::Impl {
         const int t = detail::bitIndex(dest);
         const Bits toBit = Bits{1} << t;
         int n = 0;
+        const int enemyKing = p.list_sq_[Us ^ 1][0];
+        const int e = detail::bitIndex(enemyKing);
+        // As givesCheck for a plain move, from the sets at hand.
+        auto checks = [&](int from, int type) {
+            const int f = detail::bitIndex(from);
+            switch (type) {
+                case kPawn:
+                    if (kBitTables.pawn[Us][t] & (Bits{1} << e)) return true;
+                    break;
+                case kKnight:
+                    if (kBitTables.knight[t] & (Bits{1} << e)) return true;
+                    break;
+                case kKing:
+                    break;
+                default: {
+                    const int line = lineDir(dest, enemyKing);
+                    const bool diagonal = line == 15 || line == -15 || line == 17 || line == -17;
+                    if (line && (type == kQueen || (type == kBishop) == diagonal) &&
+                        (detail::rayAttacks(kBitTables.dirOf[line + 17], t,
+                                            v.occupied ^ (Bits{1} << f)) &
+                         (Bits{1} << e)))
+                        return true;
+                }
+            }
+            // Discovered: the piece was the first on a line from the king, and the
+            // next one is an own slider of the line's kind.
+            const int line = lineDir(enemyKing, from);
+            if (!line || lineDir(enemyKing, dest) == line) return false;
+            const int d = kBitTables.dirOf[line + 17];
+            const Bits blockers = kBitTables.ray[d][e] & v.occupied;
+            if (detail::nearest(d, blockers) != f) return false;
+            const Bits rest = blockers ^ (Bits{1} << f);
+            const Bits sliders = detail::diagonalDir(d) ? v.diagonals : v.straights;
+            return rest && ((Bits{1} << detail::nearest(d, rest)) & sliders & v.own);
+        };
         auto emit = [&](int from, int flags) {
             EVAR m{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(dest),
                    static_cast<std::uint8_t>(flags), target};
-            if (givesCheck<Us>(p, m)) m.to |= kCheckBit;
+            if ((flags & (kCastling | kPromoMask)) ? givesCheck<Us>(p, m) : checks(from, flags & 7))
+                m.to |= kCheckBit;
             out[n++] = m;
         };
         if (kinds & (1u << kKing)) {
