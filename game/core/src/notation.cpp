@@ -110,8 +110,7 @@ bool parseText(std::string_view text, TextFilter& f) {
     if (ends("#")) --n;
     if (ends("ep")) n -= 2;
     if (n < 1 || n > 6) return false;
-    // At most six characters: a loop beats the library call.
-    for (std::size_t i = 0; i < n; ++i) t[i] = text[i];
+    std::memcpy(t, text.data(), n);
 
     auto lower = [](char c) { return c == 'O' ? 'o' : c; };
     auto castlePrefix = [&](std::size_t len) {
