@@ -565,8 +565,7 @@ struct ChessPosition::Impl {
         for (int i = n - 1; i >= 0; --i) p.moveToEnd(them, taken[i]);
     }
 
-    // Whether the side to move has an en passant capture on the board: such
-    // positions stay with the generator, whose test sees the rank pins.
+    // Whether the side to move has an en passant capture on the board.
     template <int Us>
     static bool enPassantOpen(const ChessPosition& p) {
         constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
@@ -595,6 +594,9 @@ struct ChessPosition::Impl {
         using detail::kBitTables;
         constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
         constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
+        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
+        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
+        constexpr int up = Us == 0 ? 16 : -16;
         constexpr int home = Us == 0 ? 0x04 : 0x74;
         constexpr int doubleStepRank = Us == 0 ? 3 : 4;
         constexpr int seventhRank = Us == 0 ? 6 : 1;
@@ -602,7 +604,6 @@ struct ChessPosition::Impl {
         const std::uint8_t* b = p.board();
         const std::uint8_t target = b[dest];
         if (target & ownBit) return 0;
-        if (enPassantOpen<Us>(p)) return movesToOnBoard<Us>(p, dest, kinds, out);
         // Pins are asked of the few pieces that reach the square only.
         const detail::BoardSets v = detail::boardSets<Us>(planes(p), p.list_sq_[Us][0]);
         Bits allowed;
@@ -645,10 +646,11 @@ struct ChessPosition::Impl {
             const Bits sliders = detail::diagonalDir(d) ? v.diagonals : v.straights;
             return rest && ((Bits{1} << detail::nearest(d, rest)) & sliders & v.own);
         };
-        auto emit = [&](int from, int flags) {
+        auto emit = [&](int from, int flags, std::uint8_t cap) {
             EVAR m{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(dest),
-                   static_cast<std::uint8_t>(flags), target};
-            if ((flags & (kCastling | kPromoMask)) ? givesCheck<Us>(p, m) : checks(from, flags & 7))
+                   static_cast<std::uint8_t>(flags), cap};
+            if ((flags & (kCastling | kEnPassant | kPromoMask)) ? givesCheck<Us>(p, m)
+                                                                : checks(from, flags & 7))
                 m.to |= kCheckBit;
             out[n++] = m;
         };
@@ -663,13 +665,24 @@ struct ChessPosition::Impl {
                 if (dest == home + 2 && !(castle & (Us == 0 ? 0x03 : 0x30)) &&
                     b[home + 3] == rookCode && !b[home + 1] && !b[home + 2] && safe(home + 1) &&
                     safe(home + 2))
-                    emit(home, 0x86);
+                    emit(home, 0x86, 0);
                 if (dest == home - 2 && !(castle & (Us == 0 ? 0x06 : 0x60)) &&
                     b[home - 4] == rookCode && !b[home - 1] && !b[home - 2] && !b[home - 3] &&
                     safe(home - 1) && safe(home - 2))
-                    emit(home, 0x86);
+                    emit(home, 0x86, 0);
             }
-            if ((kBitTables.king[v.k] & toBit) && v.kingSafe(Us, t)) emit(v.kingSq, kKing);
+            if ((kBitTables.king[v.k] & toBit) && v.kingSafe(Us, t)) emit(v.kingSq, kKing, target);
+        }
+        // En passant, whose rank pins the sets do not see, is tested on the board.
+        if ((kinds & (1u << kPawn)) && enPassantOpen<Us>(p)) {
+            const int lt = p.undo_[p.undoTop_].move.to;
+            if (dest == lt + up) {
+                for (int side : {1, -1}) {
+                    const int from = lt + side;
+                    if (b[from] == pawnCode && enPassantLegal<Us>(p, from, dest, lt))
+                        emit(from, 0x09, enemyPawn);
+                }
+            }
         }
         if (!(allowed & toBit)) return n;
 
@@ -698,9 +711,9 @@ struct ChessPosition::Impl {
             if (v.pinnedAt(i) && (type == kKnight || !(v.pinLine(i) & toBit))) continue;
             if (type == kPawn && (from >> 4) == seventhRank) {
                 for (int promo = kKnight; promo <= kQueen; ++promo)
-                    emit(from, kPawn | (promo << 4));
+                    emit(from, kPawn | (promo << 4), target);
             } else {
-                emit(from, type);
+                emit(from, type, target);
             }
         }
         return n;
@@ -749,118 +762,6 @@ struct ChessPosition::Impl {
         }
         if (enPassantOpen<Us>(p)) return std::nullopt;
         return false;
-    }
-
-    // As movesTo, on the 0x88 board: for the positions with an en passant capture.
-    template <int Us>
-    static int movesToOnBoard(ChessPosition& p, int dest, unsigned kinds, EVAR* out) {
-        constexpr int them = Us ^ 1;
-        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
-        constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
-        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
-        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
-        constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
-        constexpr int up = Us == 0 ? 16 : -16;
-        constexpr int home = Us == 0 ? 0x04 : 0x74;
-        constexpr int secondRank = Us == 0 ? 1 : 6;
-        constexpr int seventhRank = Us == 0 ? 6 : 1;
-        if (dest & ~0x77) return 0;
-        std::uint8_t* b = p.board();
-        const std::uint8_t target = b[dest];
-        if (target & ownBit) return 0;
-        Checks c;
-        bool known = false;
-        auto checks = [&]() -> const Checks& {
-            if (!known) {
-                findChecks<Us>(p, c);
-                known = true;
-            }
-            return c;
-        };
-        int n = 0;
-        auto emit = [&](int from, int flags, std::uint8_t cap) {
-            EVAR m{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(dest),
-                   static_cast<std::uint8_t>(flags), cap};
-            if (givesCheck<Us>(p, m)) m.to |= kCheckBit;
-            out[n++] = m;
-        };
-        const int king = p.list_sq_[Us][0];
-        if (kinds & (1u << kKing)) {
-            const std::uint8_t castle = p.castle_;
-            if ((dest == home + 2 || dest == home - 2) && !(castle & (Us == 0 ? 0x02 : 0x20)) &&
-                king == home && checks().count == 0) {
-                if (dest == home + 2 && !(castle & (Us == 0 ? 0x03 : 0x30)) &&
-                    b[home + 3] == rookCode && !b[home + 1] && !b[home + 2] &&
-                    !detail::attackedOn(b, home + 1, them) &&
-                    !detail::attackedOn(b, home + 2, them))
-                    emit(home, 0x86, 0);
-                if (dest == home - 2 && !(castle & (Us == 0 ? 0x06 : 0x60)) &&
-                    b[home - 4] == rookCode && !b[home - 1] && !b[home - 2] && !b[home - 3] &&
-                    !detail::attackedOn(b, home - 1, them) &&
-                    !detail::attackedOn(b, home - 2, them))
-                    emit(home, 0x86, 0);
-            }
-        }
-        if (kinds & (1u << kPawn)) {
-            const EVAR& last = p.undo_[p.undoTop_].move;
-            const int lf = last.from, lt = last.to;
-            if (dest == lt + up && last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn &&
-                !b[dest]) {
-                for (int side : {1, -1}) {
-                    const int from = lt + side;
-                    if (b[from] == pawnCode && enPassantLegal<Us>(p, from, dest, lt))
-                        emit(from, 0x09, enemyPawn);
-                }
-            }
-        }
-        if ((kinds & (1u << kKing)) && detail::kKingDelta[dest - king + 119]) {
-            const std::uint8_t kc = b[king];
-            b[king] = 0;
-            const bool safe = !detail::attackedOn(b, dest, them);
-            b[king] = kc;
-            if (safe) emit(king, kKing, target);
-        }
-
-        const std::uint8_t* list = p.list_sq_[Us];
-        for (int i = 1, count = p.nlist_[Us]; i < count; ++i) {
-            const int from = list[i];
-            const std::uint8_t code = b[from];
-            const int type = code & 7;
-            if (!(kinds & (1u << type))) continue;
-            if (type == kPawn) {
-                const int rank = from >> 4;
-                const int one = from + up;
-                bool reach = false;
-                if (target) {
-                    reach = (target & enemyBit) && (dest == one - 1 || dest == one + 1);
-                } else {
-                    reach = dest == one || (dest == one + up && rank == secondRank && !b[one]);
-                }
-                if (!reach || !ordinaryLegal(checks(), from, dest)) continue;
-                if (rank == seventhRank) {
-                    for (int t = kKnight; t <= kQueen; ++t) emit(from, kPawn | (t << 4), target);
-                } else {
-                    emit(from, kPawn, target);
-                }
-                continue;
-            }
-            if (type == kKnight) {
-                if (detail::kKnightDelta[dest - from + 119] && ordinaryLegal(checks(), from, dest))
-                    emit(from, kKnight, target);
-                continue;
-            }
-            const int d = lineDir(from, dest);
-            if (!d) continue;
-            const bool diagonal = d == 15 || d == -15 || d == 17 || d == -17;
-            if (!(code & (diagonal ? kDiagBit : kOrthoBit))) continue;
-            int t = from + d;
-            while (t != dest && !b[t]) t += d;
-            if (t != dest) continue;
-            const Checks& k = checks();
-            if (k.pins && k.pin[from] && d != k.pin[from] && d != -k.pin[from]) continue;
-            if (ordinaryLegal(k, from, dest)) emit(from, type, target);
-        }
-        return n;
     }
 
     // Counts the moves that sort before (from, to, promo); generated moves carry no marks.
