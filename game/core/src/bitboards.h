@@ -176,6 +176,17 @@ Bits pawnTargets(int i, Bits occupied, Bits enemy) {
     return one | two | (kBitTables.pawn[Us][i] & enemy);
 }
 
+// Whether side Us can take en passant after the move `last`.
+template <int Us>
+bool enPassantOpen(const std::uint8_t* b, const EVAR& last) {
+    constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
+    constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
+    constexpr int up = Us == 0 ? 16 : -16;
+    const int lf = last.from, lt = last.to;
+    return last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up] &&
+           (b[lt + 1] == pawnCode || b[lt - 1] == pawnCode);
+}
+
 // The board as the side to move sees it: its pieces by kind (the sets of kinds
 // hold both sides) and the enemy's attackers.
 struct BoardSets {
@@ -245,6 +256,25 @@ BoardSets boardSets(const CodePlanes& planes, int kingSq) {
     v.kingSq = kingSq;
     v.k = bitIndex(kingSq);
     return v;
+}
+
+// The squares the king castles to: out of check with the king at home, its squares
+// tested with the king on the board, as the generator does. The caller rules out
+// check.
+template <int Us>
+Bits castleTargets(const std::uint8_t* b, std::uint8_t castle, const BoardSets& v) {
+    constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
+    constexpr int home = Us == 0 ? 0x04 : 0x74;
+    if (v.kingSq != home || (castle & (Us == 0 ? 0x02 : 0x20))) return 0;
+    auto safe = [&](int sq) { return !attackedBy(v.attackers, Us, bitIndex(sq), v.occupied); };
+    Bits castles = 0;
+    if (!(castle & (Us == 0 ? 0x03 : 0x30)) && b[home + 3] == rookCode && !b[home + 1] &&
+        !b[home + 2] && safe(home + 1) && safe(home + 2))
+        castles |= bitOf(home + 2);
+    if (!(castle & (Us == 0 ? 0x06 : 0x60)) && b[home - 4] == rookCode && !b[home - 1] &&
+        !b[home - 2] && !b[home - 3] && safe(home - 1) && safe(home - 2))
+        castles |= bitOf(home - 2);
+    return castles;
 }
 
 // With the checks and pins from the king's lines, found in one walk.

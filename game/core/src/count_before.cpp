@@ -40,28 +40,16 @@ template <int Us, bool Hw>
 // Inlined, as pawnMoves, so that its bit counts are built for the caller's target.
 template <int Us, bool Hw>
 [[gnu::always_inline]] inline bool countFor(const BeforeQuery& q, BeforeAnswer& answer) {
-    constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
-    constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
-    constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
-    constexpr int up = Us == 0 ? 16 : -16;
-    constexpr int home = Us == 0 ? 0x04 : 0x74;
     constexpr int seventhRank = Us == 0 ? 6 : 1;
     const std::uint8_t* b = q.board;
-    if (q.counts[Us] < 1) return false;
-    {
-        const int lf = q.last.from, lt = q.last.to;
-        if (q.last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up] &&
-            (b[lt + 1] == pawnCode || b[lt - 1] == pawnCode))
-            return false;
-    }
+    if (q.counts[Us] < 1 || enPassantOpen<Us>(b, q.last)) return false;
 
     const SideView v = sideView<Us>(planesOf(b, q.lists, q.counts), q.lists[Us][0]);
     const Bits own = v.own, enemy = v.enemy, occupied = v.occupied;
     const Bits free = ~own;
     const Bits diagonals = v.diagonals, straights = v.straights, pawnSet = v.pawns,
                knights = v.knights;
-    const Attackers& attackers = v.attackers;
-    const int kingSq = v.kingSq, k = v.k;
+    const int k = v.k;
     const Bits checkers = v.checkers, allowed = v.allowed, pinned = v.pinned;
     auto pinLine = [&](int i) { return v.pinLine(i); };
     auto kingSafe = [&](int i) { return v.kingSafe(Us, i); };
@@ -94,18 +82,7 @@ template <int Us, bool Hw>
         }
     }
 
-    // Castling, out of check with the king at home; its squares are tested with
-    // the king on the board, as the generator does.
-    Bits castles = 0;
-    if (kingSq == home && k <= f && !checkers && !(q.castle & (Us == 0 ? 0x02 : 0x20))) {
-        auto safe = [&](int sq) { return !attackedBy(attackers, Us, bitIndex(sq), occupied); };
-        if (!(q.castle & (Us == 0 ? 0x03 : 0x30)) && b[home + 3] == rookCode && !b[home + 1] &&
-            !b[home + 2] && safe(home + 1) && safe(home + 2))
-            castles |= bitOf(home + 2);
-        if (!(q.castle & (Us == 0 ? 0x06 : 0x60)) && b[home - 4] == rookCode && !b[home - 1] &&
-            !b[home - 2] && !b[home - 3] && safe(home - 1) && safe(home - 2))
-            castles |= bitOf(home - 2);
-    }
+    const Bits castles = k <= f && !checkers ? castleTargets<Us>(b, q.castle, v) : 0;
     if (k < f) {
         n += bitCount<Hw>(castles);
         for (Bits s = kBitTables.king[k] & free; s; s &= s - 1) n += kingSafe(std::countr_zero(s));

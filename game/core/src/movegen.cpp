@@ -568,14 +568,7 @@ struct ChessPosition::Impl {
     // Whether the side to move has an en passant capture on the board.
     template <int Us>
     static bool enPassantOpen(const ChessPosition& p) {
-        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
-        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
-        constexpr int up = Us == 0 ? 16 : -16;
-        const std::uint8_t* b = p.board();
-        const EVAR& last = p.undo_[p.undoTop_].move;
-        const int lf = last.from, lt = last.to;
-        return last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up] &&
-               (b[lt + 1] == pawnCode || b[lt - 1] == pawnCode);
+        return detail::enPassantOpen<Us>(p.board(), p.undo_[p.undoTop_].move);
     }
 
     static detail::CodePlanes planes(const ChessPosition& p) {
@@ -593,7 +586,6 @@ struct ChessPosition::Impl {
         using detail::Bits;
         using detail::kBitTables;
         constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
-        constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
         constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
         constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
         constexpr int up = Us == 0 ? 16 : -16;
@@ -655,22 +647,9 @@ struct ChessPosition::Impl {
             out[n++] = m;
         };
         if (kinds & (1u << kKing)) {
-            const std::uint8_t castle = p.castle_;
-            if ((dest == home + 2 || dest == home - 2) && !(castle & (Us == 0 ? 0x02 : 0x20)) &&
-                v.kingSq == home && !checkers) {
-                // Tested with the king on the board, as the generator does.
-                auto safe = [&](int sq) {
-                    return !detail::attackedBy(v.attackers, Us, detail::bitIndex(sq), v.occupied);
-                };
-                if (dest == home + 2 && !(castle & (Us == 0 ? 0x03 : 0x30)) &&
-                    b[home + 3] == rookCode && !b[home + 1] && !b[home + 2] && safe(home + 1) &&
-                    safe(home + 2))
-                    emit(home, 0x86, 0);
-                if (dest == home - 2 && !(castle & (Us == 0 ? 0x06 : 0x60)) &&
-                    b[home - 4] == rookCode && !b[home - 1] && !b[home - 2] && !b[home - 3] &&
-                    safe(home - 1) && safe(home - 2))
-                    emit(home, 0x86, 0);
-            }
+            if ((dest == home + 2 || dest == home - 2) && !checkers &&
+                (detail::castleTargets<Us>(b, p.castle_, v) & toBit))
+                emit(home, 0x86, 0);
             if ((kBitTables.king[v.k] & toBit) && v.kingSafe(Us, t)) emit(v.kingSq, kKing, target);
         }
         // En passant, whose rank pins the sets do not see, is tested on the board.
