@@ -77,6 +77,29 @@ if [ -x "$scid" ]; then
     { read -r n s; awk -v n="$n" -v s="$s" -v c="$closing" \
       'BEGIN {printf "scid   import and close %d games in %.1f s: %.0f games/s\n", n, s + c, n / (s + c)}'; }
   rm -f "$work"/scid.s*
+
+  # One run each says little on a shared machine, whose speed drifts: whole processes
+  # (ours: create and import; Scid's: create, import and close) in turn, RUNS pairs,
+  # the median times and the median of the pairs' ratios.
+  runs=${RUNS:-5}
+  : >"$work/pairs"
+  for _ in $(seq "$runs"); do
+    rm -f "$work"/pair.tdb* "$work"/pair.s*
+    /usr/bin/time -f '%e' -o "$work/ours.time" sh -c \
+      '"$1" create "$2" x >/dev/null && "$1" import "$2" "$3" 2>/dev/null' \
+      sh "$build/zugwerk/zwdb" "$work/pair.tdb" "$work/all.pgn"
+    /usr/bin/time -f '%e' -o "$work/theirs.time" \
+      "$scid" bench/tavxbase_scid_import.tcl "$work/pair" "$work/all.pgn" >"$work/pair.log" 2>&1
+    echo "$(cat "$work/ours.time") $(cat "$work/theirs.time")" >>"$work/pairs"
+  done
+  scidGames=$(awk '/^games / {print $2}' "$work/pair.log")
+  rm -f "$work"/pair.tdb* "$work"/pair.s*
+  median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  ours=$(awk '{print $1}' "$work/pairs" | median)
+  theirs=$(awk '{print $2}' "$work/pairs" | median)
+  ratio=$(awk '{print $2 / $1}' "$work/pairs" | median)
+  awk -v r="$runs" -v a="$ours" -v b="$theirs" -v q="$ratio" -v n="$stored" -v m="$scidGames" \
+    'BEGIN {printf "paired whole-process imports, %d runs each: zwdb %.2f s (%.0f games/s), scid %.2f s (%.0f games/s); zwdb faster by %.2fx (median of the pairs)\n", r, a, n / a, b, m / b, q}'
 else
   echo "Scid is not installed (Debian package scid); no comparison"
 fi
