@@ -38,6 +38,22 @@ struct Gen {
 
 }  // namespace
 
+// The piece codes, steps and squares that depend on the side to move.
+template <int Us>
+struct SideCodes {
+    static constexpr int them = Us ^ 1;
+    static constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
+    static constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
+    static constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
+    static constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
+    static constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
+    static constexpr int up = Us == 0 ? 16 : -16;
+    static constexpr int home = Us == 0 ? 0x04 : 0x74;
+    static constexpr int secondRank = Us == 0 ? 1 : 6;
+    static constexpr int seventhRank = Us == 0 ? 6 : 1;
+    static constexpr int doubleStepRank = Us == 0 ? 3 : 4;
+};
+
 struct ChessPosition::Impl {
     template <int Us>
     static void findChecks(const ChessPosition& p, Checks& c) {
@@ -133,16 +149,7 @@ struct ChessPosition::Impl {
     // standing above `maxFrom` are skipped.
     template <int Us, bool All, class Sink>
     static void generate(ChessPosition& p, const Checks& c, Sink& sink, int maxFrom = 0x77) {
-        constexpr int them = Us ^ 1;
-        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
-        constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
-        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
-        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
-        constexpr std::uint8_t rookCode = Us == 0 ? 0x54 : 0x4C;
-        constexpr int up = Us == 0 ? 16 : -16;
-        constexpr int home = Us == 0 ? 0x04 : 0x74;
-        constexpr int secondRank = Us == 0 ? 1 : 6;
-        constexpr int seventhRank = Us == 0 ? 6 : 1;
+        using S = SideCodes<Us>;
         std::uint8_t* b = p.board();
         auto emit = [&](bool capture, int from, int to, int flags, int cap, bool legal) {
             if (!All && !legal) return;
@@ -153,30 +160,33 @@ struct ChessPosition::Impl {
         };
         const int king = c.king;
 
-        // Castling: the king unmoved, at home and not in check.
+        // Castling: the king unmoved, at S::home and not in check.
         const std::uint8_t castle = p.castle_;
-        if (!(castle & (Us == 0 ? 0x02 : 0x20)) && king == home && c.count == 0 &&
-            home <= maxFrom) {
-            if (!(castle & (Us == 0 ? 0x03 : 0x30)) && b[home + 3] == rookCode && !b[home + 1] &&
-                !b[home + 2] && !detail::attackedOn(b, home + 1, them) &&
-                !detail::attackedOn(b, home + 2, them))
-                emit(false, home, home + 2, 0x86, 0, true);
-            if (!(castle & (Us == 0 ? 0x06 : 0x60)) && b[home - 4] == rookCode && !b[home - 1] &&
-                !b[home - 2] && !b[home - 3] && !detail::attackedOn(b, home - 1, them) &&
-                !detail::attackedOn(b, home - 2, them))
-                emit(false, home, home - 2, 0x86, 0, true);
+        if (!(castle & (Us == 0 ? 0x02 : 0x20)) && king == S::home && c.count == 0 &&
+            S::home <= maxFrom) {
+            if (!(castle & (Us == 0 ? 0x03 : 0x30)) && b[S::home + 3] == S::rookCode &&
+                !b[S::home + 1] && !b[S::home + 2] &&
+                !detail::attackedOn(b, S::home + 1, S::them) &&
+                !detail::attackedOn(b, S::home + 2, S::them))
+                emit(false, S::home, S::home + 2, 0x86, 0, true);
+            if (!(castle & (Us == 0 ? 0x06 : 0x60)) && b[S::home - 4] == S::rookCode &&
+                !b[S::home - 1] && !b[S::home - 2] && !b[S::home - 3] &&
+                !detail::attackedOn(b, S::home - 1, S::them) &&
+                !detail::attackedOn(b, S::home - 2, S::them))
+                emit(false, S::home, S::home - 2, 0x86, 0, true);
         }
 
         // En passant right after the enemy's double step (file to the right first).
         {
             const EVAR& last = p.undo_[p.undoTop_].move;
             const int lf = last.from, lt = last.to;
-            if (last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up]) {
+            if (last.flags == kPawn && lf == lt + 2 * S::up && b[lt] == S::enemyPawn &&
+                !b[lt + S::up]) {
                 for (int side : {1, -1}) {
                     const int from = lt + side;
-                    if (b[from] == pawnCode && from <= maxFrom)
-                        emit(true, from, lt + up, 0x09, enemyPawn,
-                             enPassantLegal<Us>(p, from, lt + up, lt));
+                    if (b[from] == S::pawnCode && from <= maxFrom)
+                        emit(true, from, lt + S::up, 0x09, S::enemyPawn,
+                             enPassantLegal<Us>(p, from, lt + S::up, lt));
                 }
             }
         }
@@ -194,8 +204,8 @@ struct ChessPosition::Impl {
                 const int to = king + d;
                 if (to & 0x88) continue;
                 const std::uint8_t q = b[to];
-                if (q & ownBit) continue;
-                emit(q != 0, king, to, kKing, q, !detail::attackedOn(b, to, them));
+                if (q & S::ownBit) continue;
+                emit(q != 0, king, to, kKing, q, !detail::attackedOn(b, to, S::them));
             }
             b[king] = kc;
         }
@@ -222,8 +232,8 @@ struct ChessPosition::Impl {
             switch (type) {
                 case kPawn: {
                     const int rank = from >> 4;
-                    const int one = from + up;
-                    const bool promo = rank == seventhRank;
+                    const int one = from + S::up;
+                    const bool promo = rank == S::seventhRank;
                     if (!(one & 0x88) && !b[one]) {
                         const bool legal = ordinaryLegal(c, from, one);
                         if (promo) {
@@ -231,15 +241,15 @@ struct ChessPosition::Impl {
                                 emit(false, from, one, kPawn | (t << 4), 0, legal);
                         } else {
                             emit(false, from, one, kPawn, 0, legal);
-                            if (rank == secondRank && !b[one + up])
-                                emit(false, from, one + up, kPawn, 0,
-                                     ordinaryLegal(c, from, one + up));
+                            if (rank == S::secondRank && !b[one + S::up])
+                                emit(false, from, one + S::up, kPawn, 0,
+                                     ordinaryLegal(c, from, one + S::up));
                         }
                     }
                     for (int to : {one - 1, one + 1}) {
                         if (to & 0x88) continue;
                         const std::uint8_t q = b[to];
-                        if (!(q & enemyBit)) continue;
+                        if (!(q & S::enemyBit)) continue;
                         const bool legal = ordinaryLegal(c, from, to);
                         if (promo) {
                             for (int t = kKnight; t <= kQueen; ++t)
@@ -255,18 +265,18 @@ struct ChessPosition::Impl {
                         const int to = from + d;
                         if (to & 0x88) continue;
                         const std::uint8_t q = b[to];
-                        if (q & ownBit) continue;
+                        if (q & S::ownBit) continue;
                         emit(q != 0, from, to, kKnight, q, ordinaryLegal(c, from, to));
                     }
                     break;
                 case kBishop:
-                    slide<All>(b, c, from, kBishop, kBishopDirs, ownBit, emit);
+                    slide<All>(b, c, from, kBishop, kBishopDirs, S::ownBit, emit);
                     break;
                 case kRook:
-                    slide<All>(b, c, from, kRook, kRookDirs, ownBit, emit);
+                    slide<All>(b, c, from, kRook, kRookDirs, S::ownBit, emit);
                     break;
                 case kQueen:
-                    slide<All>(b, c, from, kQueen, kKingDirs, ownBit, emit);
+                    slide<All>(b, c, from, kQueen, kKingDirs, S::ownBit, emit);
                     break;
                 default:
                     break;
@@ -277,9 +287,7 @@ struct ChessPosition::Impl {
     // The moves of an unpinned piece other than the king with its side not in check.
     template <int Us>
     static int countMoves(const std::uint8_t* b, int from, int type) {
-        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
-        constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
-        constexpr int up = Us == 0 ? 16 : -16;
+        using S = SideCodes<Us>;
         int n = 0;
         auto rays = [&](const auto& dirs) {
             for (int d : dirs) {
@@ -288,26 +296,26 @@ struct ChessPosition::Impl {
                     ++n;
                     t += d;
                 }
-                if (!(t & 0x88) && (b[t] & enemyBit)) ++n;
+                if (!(t & 0x88) && (b[t] & S::enemyBit)) ++n;
             }
         };
         switch (type) {
             case kPawn: {
                 const int rank = from >> 4;
                 const int each = rank == (Us == 0 ? 6 : 1) ? 4 : 1;  // promotions
-                const int one = from + up;
+                const int one = from + S::up;
                 if (!(one & 0x88) && !b[one]) {
                     n += each;
-                    if (rank == (Us == 0 ? 1 : 6) && !b[one + up]) ++n;
+                    if (rank == (Us == 0 ? 1 : 6) && !b[one + S::up]) ++n;
                 }
                 for (int to : {one - 1, one + 1})
-                    if (!(to & 0x88) && (b[to] & enemyBit)) n += each;
+                    if (!(to & 0x88) && (b[to] & S::enemyBit)) n += each;
                 break;
             }
             case kKnight:
                 for (int d : kKnightDirs) {
                     const int to = from + d;
-                    if (!(to & 0x88) && !(b[to] & ownBit)) ++n;
+                    if (!(to & 0x88) && !(b[to] & S::ownBit)) ++n;
                 }
                 break;
             case kBishop:
@@ -500,12 +508,7 @@ struct ChessPosition::Impl {
     // promotions of one capture, both en-passant pawns) moves once.
     template <int Us>
     static void reorder(ChessPosition& p) {
-        constexpr int them = Us ^ 1;
-        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
-        constexpr std::uint8_t enemyBit = Us == 0 ? kBlackBit : kWhiteBit;
-        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
-        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
-        constexpr int up = Us == 0 ? 16 : -16;
+        using S = SideCodes<Us>;
         const std::uint8_t* b = p.board();
         std::uint8_t taken[32 * 8 + 2];
         int n = 0;
@@ -515,14 +518,15 @@ struct ChessPosition::Impl {
         {
             const EVAR& last = p.undo_[p.undoTop_].move;
             const int lf = last.from, lt = last.to;
-            if (last.flags == kPawn && lf == lt + 2 * up && b[lt] == enemyPawn && !b[lt + up]) {
-                if (b[lt + 1] == pawnCode || b[lt - 1] == pawnCode) take(lt);
+            if (last.flags == kPawn && lf == lt + 2 * S::up && b[lt] == S::enemyPawn &&
+                !b[lt + S::up]) {
+                if (b[lt + 1] == S::pawnCode || b[lt - 1] == S::pawnCode) take(lt);
             }
         }
         const int king = p.list_sq_[Us][0];
         for (int d : kKingDirs) {
             const int to = king + d;
-            if (!(to & 0x88) && (b[to] & enemyBit)) take(to);
+            if (!(to & 0x88) && (b[to] & S::enemyBit)) take(to);
         }
         auto ray = [&](int from, const int* dirs, int count) {
             for (int k = 0; k < count; ++k) {
@@ -530,7 +534,7 @@ struct ChessPosition::Impl {
                 for (int to = from + d; !(to & 0x88); to += d) {
                     const std::uint8_t q = b[to];
                     if (!q) continue;
-                    if (q & enemyBit) take(to);
+                    if (q & S::enemyBit) take(to);
                     break;
                 }
             }
@@ -540,13 +544,13 @@ struct ChessPosition::Impl {
             const int from = list[i];
             switch (b[from] & 7) {
                 case kPawn:
-                    for (int to : {from + up - 1, from + up + 1})
-                        if (!(to & 0x88) && (b[to] & enemyBit)) take(to);
+                    for (int to : {from + S::up - 1, from + S::up + 1})
+                        if (!(to & 0x88) && (b[to] & S::enemyBit)) take(to);
                     break;
                 case kKnight:
                     for (int d : kKnightDirs) {
                         const int to = from + d;
-                        if (!(to & 0x88) && !(b[to] & ownBit) && b[to]) take(to);
+                        if (!(to & 0x88) && !(b[to] & S::ownBit) && b[to]) take(to);
                     }
                     break;
                 case kBishop:
@@ -562,7 +566,7 @@ struct ChessPosition::Impl {
                     break;
             }
         }
-        for (int i = n - 1; i >= 0; --i) p.moveToEnd(them, taken[i]);
+        for (int i = n - 1; i >= 0; --i) p.moveToEnd(S::them, taken[i]);
     }
 
     // Whether the side to move has an en passant capture on the board.
@@ -585,17 +589,11 @@ struct ChessPosition::Impl {
     static int movesTo(ChessPosition& p, int dest, unsigned kinds, EVAR* out) {
         using detail::Bits;
         using detail::kBitTables;
-        constexpr std::uint8_t ownBit = Us == 0 ? kWhiteBit : kBlackBit;
-        constexpr std::uint8_t pawnCode = Us == 0 ? 0x11 : 0x09;
-        constexpr std::uint8_t enemyPawn = Us == 0 ? 0x09 : 0x11;
-        constexpr int up = Us == 0 ? 16 : -16;
-        constexpr int home = Us == 0 ? 0x04 : 0x74;
-        constexpr int doubleStepRank = Us == 0 ? 3 : 4;
-        constexpr int seventhRank = Us == 0 ? 6 : 1;
+        using S = SideCodes<Us>;
         if (dest & ~0x77) return 0;
         const std::uint8_t* b = p.board();
         const std::uint8_t target = b[dest];
-        if (target & ownBit) return 0;
+        if (target & S::ownBit) return 0;
         // Pins are asked of the few pieces that reach the square only.
         const detail::BoardSets v = detail::boardSets<Us>(planes(p), p.list_sq_[Us][0]);
         Bits allowed;
@@ -647,19 +645,19 @@ struct ChessPosition::Impl {
             out[n++] = m;
         };
         if (kinds & (1u << kKing)) {
-            if ((dest == home + 2 || dest == home - 2) && !checkers &&
+            if ((dest == S::home + 2 || dest == S::home - 2) && !checkers &&
                 (detail::castleTargets<Us>(b, p.castle_, v) & toBit))
-                emit(home, 0x86, 0);
+                emit(S::home, 0x86, 0);
             if ((kBitTables.king[v.k] & toBit) && v.kingSafe(Us, t)) emit(v.kingSq, kKing, target);
         }
         // En passant, whose rank pins the sets do not see, is tested on the board.
         if ((kinds & (1u << kPawn)) && enPassantOpen<Us>(p)) {
             const int lt = p.undo_[p.undoTop_].move.to;
-            if (dest == lt + up) {
+            if (dest == lt + S::up) {
                 for (int side : {1, -1}) {
                     const int from = lt + side;
-                    if (b[from] == pawnCode && enPassantLegal<Us>(p, from, dest, lt))
-                        emit(from, 0x09, enemyPawn);
+                    if (b[from] == S::pawnCode && enPassantLegal<Us>(p, from, dest, lt))
+                        emit(from, 0x09, S::enemyPawn);
                 }
             }
         }
@@ -677,7 +675,7 @@ struct ChessPosition::Impl {
             } else {
                 const Bits back = Us == 0 ? toBit >> 8 : toBit << 8;
                 froms |= back & v.pawns;
-                if ((t >> 3) == doubleStepRank && !(back & v.occupied))
+                if ((t >> 3) == S::doubleStepRank && !(back & v.occupied))
                     froms |= (Us == 0 ? back >> 8 : back << 8) & v.pawns;
             }
         }
@@ -688,7 +686,7 @@ struct ChessPosition::Impl {
             if (!(kinds & (1u << type))) continue;
             // A pinned knight never stays on its line.
             if (v.pinnedAt(i) && (type == kKnight || !(v.pinLine(i) & toBit))) continue;
-            if (type == kPawn && (from >> 4) == seventhRank) {
+            if (type == kPawn && (from >> 4) == S::seventhRank) {
                 for (int promo = kKnight; promo <= kQueen; ++promo)
                     emit(from, kPawn | (promo << 4), target);
             } else {
