@@ -160,7 +160,7 @@ struct ChessPosition::Impl {
         };
         const int king = c.king;
 
-        // Castling: the king unmoved, at S::home and not in check.
+        // Castling: the king unmoved, at home and not in check.
         const std::uint8_t castle = p.castle_;
         if (!(castle & (Us == 0 ? 0x02 : 0x20)) && king == S::home && c.count == 0 &&
             S::home <= maxFrom) {
@@ -221,14 +221,6 @@ struct ChessPosition::Impl {
             const std::uint8_t code = b[from];
             const int type = code & 7;
             if (!All && c.pins && c.pin[from] && type == kKnight) continue;
-            if constexpr (requires { Sink::kCountsBefore; }) {
-                // Every move of a piece before the asked one sorts before it: out of
-                // check and unpinned, its moves are legal and only need counting.
-                if (from < maxFrom && c.count == 0 && !(c.pins && c.pin[from])) {
-                    sink.n += countMoves<Us>(b, from, type);
-                    continue;
-                }
-            }
             switch (type) {
                 case kPawn: {
                     const int rank = from >> 4;
@@ -282,55 +274,6 @@ struct ChessPosition::Impl {
                     break;
             }
         }
-    }
-
-    // The moves of an unpinned piece other than the king with its side not in check.
-    template <int Us>
-    static int countMoves(const std::uint8_t* b, int from, int type) {
-        using S = SideCodes<Us>;
-        int n = 0;
-        auto rays = [&](const auto& dirs) {
-            for (int d : dirs) {
-                int t = from + d;
-                while (!(t & 0x88) && !b[t]) {
-                    ++n;
-                    t += d;
-                }
-                if (!(t & 0x88) && (b[t] & S::enemyBit)) ++n;
-            }
-        };
-        switch (type) {
-            case kPawn: {
-                const int rank = from >> 4;
-                const int each = rank == (Us == 0 ? 6 : 1) ? 4 : 1;  // promotions
-                const int one = from + S::up;
-                if (!(one & 0x88) && !b[one]) {
-                    n += each;
-                    if (rank == (Us == 0 ? 1 : 6) && !b[one + S::up]) ++n;
-                }
-                for (int to : {one - 1, one + 1})
-                    if (!(to & 0x88) && (b[to] & S::enemyBit)) n += each;
-                break;
-            }
-            case kKnight:
-                for (int d : kKnightDirs) {
-                    const int to = from + d;
-                    if (!(to & 0x88) && !(b[to] & S::ownBit)) ++n;
-                }
-                break;
-            case kBishop:
-                rays(kBishopDirs);
-                break;
-            case kRook:
-                rays(kRookDirs);
-                break;
-            case kQueen:
-                rays(kKingDirs);
-                break;
-            default:
-                break;
-        }
-        return n;
     }
 
     template <bool All, std::size_t N, class Emit>
@@ -743,7 +686,6 @@ struct ChessPosition::Impl {
 
     // Counts the moves that sort before (from, to, promo); generated moves carry no marks.
     struct Before {
-        static constexpr bool kCountsBefore = true;
         int from, to, promo;
         int n = 0;
         bool found = false;
