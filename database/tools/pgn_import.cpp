@@ -125,14 +125,14 @@ class BlockReader {
     ReadGame read(zw::CPartitur& game, std::string_view text, std::size_t index) {
         ReadGame r;
         r.end = static_cast<std::size_t>(text.data() - text_.data()) + text.size();
-        const std::string where = path_ + ": game " + std::to_string(index + 1);
+        auto where = [&] { return path_ + ": game " + std::to_string(index + 1); };
         if (game.put_PGN(text) != zw::S_OK || game.saveRecord(&r.record) != zw::S_OK) {
             r.record.clear();
-            r.note = where + ": the game object could not read it; not stored";
+            r.note = where() + ": the game object could not read it; not stored";
             return r;
         }
         if (r.record.size() > TAVX_MAX_RECORD) {
-            r.note = where + ": its record has " + std::to_string(r.record.size()) +
+            r.note = where() + ": its record has " + std::to_string(r.record.size()) +
                      " bytes, more than a database game may have; not stored";
             r.record.clear();
             return r;
@@ -143,7 +143,7 @@ class BlockReader {
                 text.substr(std::min(text.size(), info.movetextStart + info.outcome.offset), 24);
             token = token.substr(0, std::min(token.find('\n'), token.size()));
             r.partly = true;
-            r.note = where + ": moves read up to \"" + std::string(token) + "\" (" +
+            r.note = where() + ": moves read up to \"" + std::string(token) + "\" (" +
                      std::string(zw::pgn::stopReasonText(info.outcome.reason)) + ")";
         }
         return r;
