@@ -1,0 +1,367 @@
+// Navigation, clocks, new and replaced games, the last game.
+#include <QMetaObject>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "game_helpers.h"
+#include "zw/atomic_file.h"
+#include "zw/chess/notation.h"
+#include "zw/controller/game_controller.h"
+#include "zw/enginehost/error_log.h"
+#include "zw/partitur/partitur.h"
+#include "zw/persist_stream.h"
+#include "zw/settings/config.h"
+#include "zw/stream.h"
+
+namespace zw {
+
+namespace {
+constexpr const char* kLastGameFile = "TAVXLASTGAME.GME";
+}
+
+// ---- navigation ----------------------------------------------------------------------
+
+bool GameController::navigationAllowed() const {
+    if (hasState(STATE_COMPUTING)) return false;
+    if ((modes_[0] == MODE_REMOTE || modes_[1] == MODE_REMOTE) && !server_->allowsNavigation())
+        return false;
+    return true;
+}
+
+void GameController::giveHumanTheMove() {
+    const bool humanVsEngine = (modes_[0] == MODE_PLAYER && modes_[1] == MODE_COMPUTER) ||
+                               (modes_[0] == MODE_COMPUTER && modes_[1] == MODE_PLAYER);
+    if (!humanVsEngine) return;
+    const int side = sideToMove();
+    modes_[side] = MODE_PLAYER;
+    modes_[1 - side] = MODE_COMPUTER;
+}
+
+void GameController::afterNavigation() {
+    synchronizeEngine();
+    giveHumanTheMove();
+    restoreClocks();
+    learnable_ = false;
+    // Moving in the game reopens it: a result further on is no longer the
+    // position's result.
+    ended_ = false;
+    provisional_ = 0;
+}
+
+bool GameController::back() {
+    if (!navigationAllowed()) return false;
+    nextBook_ = std::string::npos;
+    const std::int32_t before = currentIndex();
+    if (game_->MoveBackward(0) < 0 || currentIndex() == before) return false;
+    stopGame();
+    // One step back is one take-back for the engine; anything else is a resync.
+    if (host_.moveBack(1) != S_OK) synchronizeEngine();
+    afterNavigation();
+    updateViews(nullptr, VIEW_BACK);
+    return true;
+}
+
+bool GameController::forward() {
+    if (!navigationAllowed()) return false;
+    const std::int32_t before = currentIndex();
+    if (game_->MoveForward(0) < 0 || currentIndex() == before) return false;
+    stopGame();
+    afterNavigation();
+    updateViews(nullptr, VIEW_NAVIGATED);
+    return true;
+}
+
+bool GameController::forwardInVariation() {
+    if (!navigationAllowed()) return false;
+    stopGame();
+    nextBook_ = std::string::npos;
+    const std::int32_t before = currentIndex();
+    if (game_->MoveForward(1) < 0 || currentIndex() == before) return false;
+    afterNavigation();
+    updateViews(nullptr, VIEW_NAVIGATED);
+    return true;
+}
+
+bool GameController::mainVariation() {
+    if (!navigationAllowed()) return false;
+    stopGame();
+    nextBook_ = std::string::npos;
+    if (game_->MoveForward(2) < 0) return false;
+    afterNavigation();
+    updateViews(nullptr, VIEW_NAVIGATED);
+    return true;
+}
+
+bool GameController::goToMove(std::int32_t index) {
+    if (!navigationAllowed()) return false;
+    stopGame();
+    nextBook_ = std::string::npos;
+    if (game_->put_CurrentMoveIndex(index) < 0) return false;
+    afterNavigation();
+    updateViews(nullptr, VIEW_NAVIGATED);
+    return true;
+}
+
+void GameController::fastForward() {
+    if (autoRun_ || !navigationAllowed()) return;
+    autoRun_ = 1;
+    nextBook_ = std::string::npos;
+    stopGame();
+    autoRunTimer_.start(fastStep_);
+}
+
+void GameController::fastBack() {
+    if (autoRun_ || !navigationAllowed()) return;
+    autoRun_ = 2;
+    nextBook_ = std::string::npos;
+    stopGame();
+    autoRunTimer_.start(fastStep_);
+}
+
+void GameController::autoRunStep() {
+    bool more = false;
+    if (autoRun_ == 1 || autoRun_ == 2) {
+        const std::int32_t before = currentIndex();
+        const Status s = autoRun_ == 1 ? game_->MoveForward(0) : game_->MoveBackward(0);
+        more = s >= 0 && currentIndex() != before;
+        if (more) {
+            updateViews(nullptr, autoRun_ == 1 ? VIEW_NAVIGATED : VIEW_BACK);
+            restoreClocks();
+            if (autoRun_ == 2 && currentIndex() < 0) more = false;
+        }
+    }
+    if (more) return;
+    autoRunTimer_.stop();
+    autoRun_ = 0;
+    synchronizeEngine();
+    giveHumanTheMove();
+    learnable_ = false;
+    ended_ = false;
+}
+
+// ---- clocks --------------------------------------------------------------------------
+
+void GameController::storeClocks() {
+    CLOCKS c{};
+    if (host_.getClocks(&c) != S_OK) return;
+    const std::int32_t ix = currentIndex();
+    const int toMove = sideToMove();
+    const std::int32_t moverTime = toMove == 0 ? c.btime : c.wtime;
+    const std::int32_t toMoveTime = toMove == 0 ? c.wtime : c.btime;
+    // The previous move of the same line, not the element before: variation
+    // markers sit between them in the move list.
+    const std::int32_t prev = previousInLine(ix);
+    if (ix >= 0) game_->put_ClockTimes(ix, moverTime);
+    game_->put_ClockTimes(ix >= 0 && prev >= 0 ? prev : (toMove == 0 ? -2 : -1), toMoveTime);
+}
+
+void GameController::restoreClocks() {
+    const std::int32_t ix = currentIndex();
+    const int toMove = sideToMove();
+    const std::int32_t prev = ix >= 0 ? previousInLine(ix) : -1;
+    std::int32_t mover = 0, other = 0;
+    const bool haveMover = ix >= 0 && game_->get_ClockTimes(ix, &mover) == S_OK && mover >= 0;
+    const bool haveOther =
+        game_->get_ClockTimes(prev >= 0 ? prev : (toMove == 0 ? -2 : -1), &other) == S_OK &&
+        other >= 0;
+    if (!haveMover && !haveOther) return;
+    CLOCKS c{};
+    if (haveMover) {
+        c.Command |= toMove == 0 ? CLOCKS_BTIME_VALID : CLOCKS_WTIME_VALID;
+        (toMove == 0 ? c.btime : c.wtime) = mover;
+    }
+    if (haveOther) {
+        c.Command |= toMove == 0 ? CLOCKS_WTIME_VALID : CLOCKS_BTIME_VALID;
+        (toMove == 0 ? c.wtime : c.btime) = other;
+    }
+    if (host_.putClocks(c) == S_OK) updateViews(nullptr, VIEW_CLOCKS);
+}
+
+// ---- new game, positions, replaced games ------------------------------------------------
+
+void GameController::setPlayerNames() {
+    if (detailsEdited_) return;
+    const std::string engine = host_.name();
+    std::string user = settingString("UserName");
+    if (user.empty()) {
+        const char* login = std::getenv("USER");
+        user = login && *login ? login : "Player";
+    }
+    for (int side = 0; side < 2; ++side) {
+        if (modes_[side] == MODE_REMOTE) continue;
+        const std::string& name = modes_[side] == MODE_COMPUTER ? engine : user;
+        side == 0 ? game_->put_White(name) : game_->put_Black(name);
+    }
+}
+
+void GameController::setLearningFile() {
+    std::string dir = settingString("LearningPath");
+    std::string name = host_.name();
+    for (char& c : name)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+    if (dir.empty() || name.empty()) return;
+    if (dir.back() != '/') dir += '/';
+    book_->setLearningFile(dir + name);
+}
+
+void GameController::newGame() {
+    if (hasState(STATE_COMPUTING)) stopCompute(true, false);
+    nextBook_ = std::string::npos;
+    stopGame();
+    clearBits(STATE_COMPUTING | STATE_EXPECT_MOVE);
+    host_.newGame();
+    message_.reset();
+    frame_->closeMessage();
+    game_->Clear();
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char date[16], time[16];
+    std::strftime(date, sizeof date, "%d/%m/%Y", &tm);
+    std::strftime(time, sizeof time, "%H:%M:%S", &tm);
+    game_->put_Date(date);
+    game_->put_Time(time);
+    const bool humanVsEngine = (modes_[0] == MODE_PLAYER && modes_[1] == MODE_COMPUTER) ||
+                               (modes_[0] == MODE_COMPUTER && modes_[1] == MODE_PLAYER);
+    if (humanVsEngine || (modes_[0] == MODE_COMPUTER && modes_[1] == MODE_COMPUTER)) {
+        modes_[0] = MODE_PLAYER;
+        modes_[1] = MODE_COMPUTER;
+    }
+    learnable_ = true;
+    openingLocked_ = false;
+    detailsEdited_ = false;
+    ended_ = false;
+    provisional_ = 0;
+    drawOffered_ = false;
+    setPlayerNames();
+    game_->put_Site(settingString("UserSite"));
+    game_->put_Event(settingString("UserEvent"));
+    setLearningFile();
+    storeClocks();
+    devices_->sides(modes_[0], modes_[1]);
+    updateViews(nullptr, VIEW_NEW_GAME);
+    emit newGameEvent();
+    devices_->newGame();
+}
+
+bool GameController::loadPosition(const std::string& fen) {
+    nextBook_ = std::string::npos;
+    CHSBRD b{};
+    if (chess::readFen(fen, b) != 0) return false;
+    if (hasState(STATE_COMPUTING)) stopCompute(false, true);
+    host_.stopComputing(true);
+    if (game_->put_Position(fen) != S_OK) return false;
+    ended_ = false;
+    provisional_ = 0;
+    synchronizeEngine();
+    updateViews(nullptr, VIEW_NEW_GAME);
+    emit newGameEvent();
+    devices_->newGame();
+    return true;
+}
+
+Status GameController::replaceGame(ComPtr<IPartitur4> game) {
+    stopCompute(false, true);
+    host_.stopGame();
+    setBits(STATE_STOPPED);
+    host_.newGame();
+    if (game) {
+        game_ = std::move(game);
+        std::string opening;
+        game_->get_Opening(&opening);
+        openingLocked_ = !opening.empty();
+        detailsEdited_ = true;
+    } else {
+        game_->Clear();
+    }
+    synchronizeEngine();
+    restoreClocks();
+    std::int16_t result = 0;
+    game_->get_Result(&result);
+    ended_ = result != 0;
+    provisional_ = 0;
+    giveHumanTheMove();
+    updateViews(nullptr, VIEW_NEW_GAME);
+    emit newGameEvent();
+    devices_->newGame();
+    return S_OK;
+}
+
+// ---- last game -----------------------------------------------------------------------
+
+namespace {
+
+Status saveRecord(IPartitur4* game, std::string* out) {
+    ComPtr<IPersistStreamInit> persist;
+    if (game->queryInterface(IPersistStreamInit::IID, persist.putVoid()) == S_OK && persist) {
+        auto stream = MemoryStream::create();
+        const Status s = persist->Save(stream.get(), false);
+        if (s != S_OK) return s;
+        const auto bytes = stream->bytes();
+        out->assign(bytes.begin(), bytes.end());
+        return S_OK;
+    }
+    // The game object of this process, before it answered for its stream form.
+    if (auto* local = dynamic_cast<CPartitur*>(game)) return local->saveRecord(out);
+    return E_NOINTERFACE;
+}
+
+Status loadRecord(IPartitur4* game, const std::string& bytes) {
+    ComPtr<IPersistStreamInit> persist;
+    if (game->queryInterface(IPersistStreamInit::IID, persist.putVoid()) == S_OK && persist) {
+        auto stream = MemoryStream::create({bytes.begin(), bytes.end()});
+        return persist->Load(stream.get());
+    }
+    if (auto* local = dynamic_cast<CPartitur*>(game)) return local->loadRecord(bytes);
+    return E_NOINTERFACE;
+}
+
+}  // namespace
+
+Status GameController::saveLastGame() {
+    setBits(STATE_STOPPED);
+    stopCompute(false, true);
+    if (dataFolder_.empty()) return S_FALSE;
+    game_->put_GameFormat(1);
+    std::string bytes;
+    Status s = saveRecord(game_.get(), &bytes);
+    if (s != S_OK) {
+        logError("The last game could not be taken from the game (" + std::to_string(s) + ")");
+        return s;
+    }
+    s = writeFileAtomically(dataFolder_ / kLastGameFile, bytes);
+    if (s != S_OK) logError("The last game could not be written to " + (dataFolder_ / kLastGameFile).string());
+    return s;
+}
+
+bool GameController::loadLastGame() {
+    if (dataFolder_.empty()) return false;
+    std::ifstream in(dataFolder_ / kLastGameFile, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string bytes = ss.str();
+    if (bytes.empty()) return false;
+    // Read into a fresh game first, so a damaged file leaves the current game whole.
+    ComPtr<IPartitur4> fresh;
+    if (auto* local = dynamic_cast<CPartitur*>(game_.get())) {
+        (void)local;
+        fresh = ComPtr<IPartitur4>(CPartitur::create().get());
+    }
+    IPartitur4* target = fresh ? fresh.get() : game_.get();
+    if (loadRecord(target, bytes) != S_OK) return false;
+    std::int32_t count = 0;
+    if (target->Count(&count) < 0) return false;
+    if (fresh) game_ = fresh;
+    std::int32_t last = count - 1;
+    game_->put_CurrentMoveIndex(last);
+    ended_ = false;
+    synchronizeEngine();
+    restoreClocks();
+    if (modes_[0] == MODE_COMPUTER || modes_[1] == MODE_COMPUTER) giveHumanTheMove();
+    updateViews(nullptr, VIEW_NEW_GAME);
+    return true;
+}
+
+}  // namespace zw
