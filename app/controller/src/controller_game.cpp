@@ -1,5 +1,7 @@
 // Navigation, clocks, new and replaced games, the last game.
 #include <QMetaObject>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -9,7 +11,7 @@
 #include "zw/chess/notation.h"
 #include "zw/controller/game_controller.h"
 #include "zw/enginehost/error_log.h"
-#include "zw/partitur/partitur.h"
+#include "zw/controller/game_record_io.h"
 #include "zw/persist_stream.h"
 #include "zw/settings/config.h"
 #include "zw/stream.h"
@@ -65,8 +67,14 @@ bool GameController::back() {
 bool GameController::forward() {
     if (!navigationAllowed()) return false;
     const std::int32_t before = currentIndex();
+    // The engine is one move behind: that move, not a replay, brings it along.
+    const CHSBRD engineBefore = host_.position();
     if (game_->MoveForward(0) < 0 || currentIndex() == before) return false;
     stopGame();
+    std::int32_t packed = 0;
+    if (host_.hasEngine() && currentIndex() >= 0 && game_->Moves(currentIndex(), &packed) == S_OK &&
+        std::memcmp(engineBefore.board, host_.position().board, sizeof engineBefore.board) == 0)
+        host_.doMove(unpackMove(packed));
     afterNavigation();
     updateViews(nullptr, VIEW_NAVIGATED);
     return true;
@@ -212,6 +220,7 @@ void GameController::newGame() {
     clearBits(STATE_COMPUTING | STATE_EXPECT_MOVE);
     host_.newGame();
     message_.reset();
+    lastIdleIndex_ = -2;
     frame_->closeMessage();
     game_->Clear();
     const std::time_t now = std::time(nullptr);
@@ -252,6 +261,7 @@ bool GameController::loadPosition(const std::string& fen) {
     if (hasState(STATE_COMPUTING)) stopCompute(false, true);
     host_.stopComputing(true);
     if (game_->put_Position(fen) != S_OK) return false;
+    lastIdleIndex_ = -2;
     ended_ = false;
     provisional_ = 0;
     synchronizeEngine();
@@ -265,6 +275,7 @@ Status GameController::replaceGame(ComPtr<IPartitur4> game) {
     stopCompute(false, true);
     host_.stopGame();
     setBits(STATE_STOPPED);
+    lastIdleIndex_ = -2;
     host_.newGame();
     if (game) {
         game_ = std::move(game);
@@ -290,42 +301,13 @@ Status GameController::replaceGame(ComPtr<IPartitur4> game) {
 
 // ---- last game -----------------------------------------------------------------------
 
-namespace {
-
-Status saveRecord(IPartitur4* game, std::string* out) {
-    ComPtr<IPersistStreamInit> persist;
-    if (game->queryInterface(IPersistStreamInit::IID, persist.putVoid()) == S_OK && persist) {
-        auto stream = MemoryStream::create();
-        const Status s = persist->Save(stream.get(), false);
-        if (s != S_OK) return s;
-        const auto bytes = stream->bytes();
-        out->assign(bytes.begin(), bytes.end());
-        return S_OK;
-    }
-    // The game object of this process, before it answered for its stream form.
-    if (auto* local = dynamic_cast<CPartitur*>(game)) return local->saveRecord(out);
-    return E_NOINTERFACE;
-}
-
-Status loadRecord(IPartitur4* game, const std::string& bytes) {
-    ComPtr<IPersistStreamInit> persist;
-    if (game->queryInterface(IPersistStreamInit::IID, persist.putVoid()) == S_OK && persist) {
-        auto stream = MemoryStream::create({bytes.begin(), bytes.end()});
-        return persist->Load(stream.get());
-    }
-    if (auto* local = dynamic_cast<CPartitur*>(game)) return local->loadRecord(bytes);
-    return E_NOINTERFACE;
-}
-
-}  // namespace
-
 Status GameController::saveLastGame() {
     setBits(STATE_STOPPED);
     stopCompute(false, true);
     if (dataFolder_.empty()) return S_FALSE;
     game_->put_GameFormat(1);
     std::string bytes;
-    Status s = saveRecord(game_.get(), &bytes);
+    Status s = saveGameRecord(game_.get(), &bytes);
     if (s != S_OK) {
         logError("The last game could not be taken from the game (" + std::to_string(s) + ")");
         return s;
@@ -344,16 +326,11 @@ bool GameController::loadLastGame() {
     const std::string bytes = ss.str();
     if (bytes.empty()) return false;
     // Read into a fresh game first, so a damaged file leaves the current game whole.
-    ComPtr<IPartitur4> fresh;
-    if (auto* local = dynamic_cast<CPartitur*>(game_.get())) {
-        (void)local;
-        fresh = ComPtr<IPartitur4>(CPartitur::create().get());
-    }
-    IPartitur4* target = fresh ? fresh.get() : game_.get();
-    if (loadRecord(target, bytes) != S_OK) return false;
+    ComPtr<IPartitur4> fresh = createGame();
+    if (!fresh || loadGameRecord(fresh.get(), bytes) != S_OK) return false;
     std::int32_t count = 0;
-    if (target->Count(&count) < 0) return false;
-    if (fresh) game_ = fresh;
+    if (fresh->Count(&count) < 0) return false;
+    game_ = fresh;
     std::int32_t last = count - 1;
     game_->put_CurrentMoveIndex(last);
     ended_ = false;

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "game_helpers.h"
@@ -23,7 +24,11 @@ GameController::GameController(EngineHost& host, ComPtr<IPartitur4> game, QObjec
     connect(&autoRunTimer_, &QTimer::timeout, this, [this] { autoRunStep(); });
 }
 
-GameController::~GameController() { host_.setListener(nullptr); }
+GameController::~GameController() {
+    if (host_.listener() == this) host_.setListener(nullptr);
+}
+
+void GameController::becomeCurrent() { host_.setListener(this); }
 
 void GameController::addView(View* view) {
     if (view) views_.push_back(view);
@@ -198,7 +203,8 @@ void GameController::decideGameEnd(bool mates, bool stalemate, int engineStatus)
         showMessage(7);
         return;
     }
-    if (engineStatus == 0) return;
+    // The engine's checkmate without ours would contradict the game: the game wins.
+    if (engineStatus == MSG_PLAY_ON || engineStatus == MSG_CHECKMATE) return;
     const int type = engineStatus == MSG_STALEMATE || engineStatus == MSG_DRAW_REPETITION ||
                              engineStatus == MSG_DRAW_FIFTY_MOVES
                          ? engineStatus
@@ -315,6 +321,7 @@ void GameController::searchBoundExpired() {
 bool GameController::stopCompute(bool moveNow, bool wait) {
     if (!hasState(STATE_COMPUTING)) return false;
     stopping_ = true;
+    lastIdleIndex_ = -2;
     Status s;
     if (moveNow) {
         s = host_.moveNow();
@@ -437,7 +444,7 @@ int GameController::setPlayMode(int white, int black) {
     modes_[1] = black;
     std::int32_t count = 0;
     game_->Count(&count);
-    if (mainLinePlies(currentIndex()) > 2 || count > 2) learnable_ = false;
+    if (count > 2) learnable_ = false;
     if (white == MODE_COMPUTER || black == MODE_COMPUTER) {
         if (auto* brain = config_ ? config_->find<CConfigBrain>() : nullptr;
             brain && brain->byte(CConfigBrain::AnalysisMode)) {
@@ -617,6 +624,15 @@ void GameController::engineMessage(const HintChessMsg& msg) {
         case MSG_TIME_UP:
             showMessage(MSG_TIME_UP, msg.p1, msg.p2, msg.text);
             timeForfeit(msg.p1 ? 1 : 0);
+            return;
+        case MSG_CHECKMATE:
+        case MSG_STALEMATE:
+        case MSG_DRAW_REPETITION:
+        case MSG_DRAW_FIFTY_MOVES:
+        case MSG_DRAW_MATERIAL:
+            // The move routine has decided the game end and said so already.
+            if (ended_) return;
+            showMessage(msg.id, msg.p1, msg.p2, msg.text);
             return;
         default:
             showMessage(msg.id, msg.p1, msg.p2, msg.text);

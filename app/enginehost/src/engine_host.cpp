@@ -1,5 +1,6 @@
 #include "zw/enginehost/engine_host.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine_site.h"
@@ -169,10 +170,10 @@ Status EngineHost::doMove(const EVAR& move, MOVES* result) {
     std::string text = longMoveText(move, board_);
     Status s = engine_->DoMove(text.c_str(), r);
     if (s == ENGINE_S_NEEDPROMOTION && (move.flags & chess::kPromoMask)) {
-        EVAR queen = move;
-        queen.flags = static_cast<std::uint8_t>((move.flags & ~chess::kPromoMask) |
-                                                (chess::kQueen << 4));
-        text = longMoveText(queen, board_);
+        // Once more in the plain coordinate form with the piece spelled out, which
+        // every engine reads; never a different piece than the game's.
+        text = coordinateMoveText(move);
+        text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
         s = engine_->DoMove(text.c_str(), r);
     }
     if (s == S_OK) refreshPosition();

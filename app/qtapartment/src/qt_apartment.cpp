@@ -158,8 +158,8 @@ void QtApartment::pump(std::chrono::milliseconds duration) {
 
 bool QtApartment::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     if (!isOwnerThread()) return done();
-    const bool forever = timeout == std::chrono::milliseconds::max();
-    QDeadlineTimer deadline = forever ? QDeadlineTimer(QDeadlineTimer::Forever)
+    const bool unbounded = timeout == std::chrono::milliseconds::max();
+    QDeadlineTimer deadline = unbounded ? QDeadlineTimer(QDeadlineTimer::Forever)
                                       : QDeadlineTimer(timeout.count());
     for (;;) {
         if (done()) return true;

@@ -52,6 +52,10 @@ class GameController : public QObject, private EngineHostListener {
     GameController(EngineHost& host, ComPtr<IPartitur4> game, QObject* parent = nullptr);
     ~GameController() override;
 
+    // The engine host reports to one controller: the window that is current.
+    // The newest controller is current; a shell calls this when windows change.
+    void becomeCurrent();
+
     // ---- links (all optional; null objects otherwise) ----
     void addView(View* view);
     void removeView(View* view);
@@ -100,6 +104,25 @@ class GameController : public QObject, private EngineHostListener {
     void stopGame();
     void startGame();
     int setPlayMode(int white, int black);
+
+    // ---- analysis mode, idle pondering, the level, engine changes ----
+    // Analysis mode on or off as the command does; false when refused.
+    bool toggleAnalysisMode();
+    bool analysisMode() const;
+    // The framework calls this when the event queue is empty.
+    void onIdle();
+    // A level read by the caller (level files are the levels library's).
+    void setLevel(const LEVEL& level);
+    // The shell loaded another engine into the host.
+    void engineLoaded();
+
+    // ---- draws and resignation ----
+    void remoteOffersDraw() { drawOffered_ = true; }
+    void declineDraw() { drawOffered_ = false; }
+    // Accepting a pending offer draws the game; false without one.
+    bool acceptDraw();
+    // The side to move gives up (the user's command, or the Remote side).
+    void resign(int side);
 
     // ---- results ----
     void endGame(int result);
@@ -202,6 +225,7 @@ class GameController : public QObject, private EngineHostListener {
     bool applyingRemote_ = false;
     bool ended_ = false;  // the game has its result; nothing more is decided
     bool computeQueued_ = false;
+    int lastIdleIndex_ = -2;
     bool ctrlHeld_ = false;  // for the move being played from the board
     int provisional_ = 0;
     int lastScore_ = 0;

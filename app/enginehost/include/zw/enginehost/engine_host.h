@@ -48,6 +48,7 @@ class EngineHost {
     EngineHost& operator=(const EngineHost&) = delete;
 
     void setListener(EngineHostListener* listener) { listener_ = listener; }
+    EngineHostListener* listener() const { return listener_; }
 
     // Creates and starts the chosen engine; when that fails and the choice is not
     // the first installed engine of relayon.ini, that one. The status of the
@@ -59,7 +60,7 @@ class EngineHost {
     // Stop and release; pending callbacks are dropped.
     void release();
 
-    bool hasEngine() const { return engine_ != nullptr; }
+    bool hasEngine() const { return static_cast<bool>(engine_); }
     IChessEngine* engine() const { return engine_.get(); }
     const EngineChoice& choice() const { return choice_; }
     const std::string& lastError() const { return lastError_; }

@@ -1,0 +1,20 @@
+#pragma once
+// The game object as the controller creates and stores it. Kept apart from the
+// controller's headers: the game object's own headers and the engine records
+// cannot share a translation unit today (both declare sameMove).
+#include <string>
+
+#include "zw/partitur/ipartitur.h"
+
+namespace zw {
+
+// A new game object: the registered class when there is one, else this
+// process's own.
+ComPtr<IPartitur4> createGame();
+// The whole binary record of a game, as its stream persistence writes it.
+Status saveGameRecord(IPartitur4* game, std::string* out);
+// Reads a record into `game`; a failure leaves nothing half-read in the caller's hands
+// only when the caller reads into a fresh game, as loadLastGame does.
+Status loadGameRecord(IPartitur4* game, const std::string& bytes);
+
+}  // namespace zw
