@@ -15,8 +15,8 @@
 #include "zw/com_object.h"
 #include "zw/component.h"
 #include "zw/controller/game_controller.h"
-#include "zw/persist_stream.h"
 #include "zw/controller/game_record_io.h"
+#include "zw/persist_stream.h"
 #include "zw/profile_file.h"
 #include "zw/qt/qt_apartment.h"
 #include "zw/registry.h"
@@ -112,7 +112,9 @@ class StampEngine : public ComObject<IChessEngine> {
     Status AddBookMoves(std::uint32_t i, std::int32_t c, std::int32_t s, std::uint32_t f) override {
         return in_->AddBookMoves(i, c, s, f);
     }
-    Status DelBookMoves(std::uint32_t i, std::int32_t c) override { return in_->DelBookMoves(i, c); }
+    Status DelBookMoves(std::uint32_t i, std::int32_t c) override {
+        return in_->DelBookMoves(i, c);
+    }
     Status VerifyDrawOffer() override { return in_->VerifyDrawOffer(); }
     Status StartPondering(std::int32_t r) override { return in_->StartPondering(r); }
     Status IsNextBestAvailable() override { return in_->IsNextBestAvailable(); }

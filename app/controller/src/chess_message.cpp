@@ -16,8 +16,7 @@ std::string formatWithText(const char* pattern, const std::string& text, std::in
             ++p;
         } else if (p[0] == '%' && (p[1] == 'u' || p[1] == '4')) {
             char buf[32];
-            std::snprintf(buf, sizeof buf, hexNumber ? "%4x" : "%u",
-                          static_cast<unsigned>(number));
+            std::snprintf(buf, sizeof buf, hexNumber ? "%4x" : "%u", static_cast<unsigned>(number));
             out += buf;
             p += p[1] == '4' ? 2 : 1;
         } else {
@@ -53,27 +52,40 @@ ChessMessage makeChessMessage(int type, std::int32_t p1, std::int32_t p2, const 
     m.p1 = p1;
     m.p2 = p2;
     switch (type) {
-        case 6: m.text = "\tCheckmate !!"; break;
-        case 7: m.text = "\tStalemate !!"; break;
+        case 6:
+            m.text = "\tCheckmate !!";
+            break;
+        case 7:
+            m.text = "\tStalemate !!";
+            break;
         case 8:
         case 9: {
             char buf[64];
-            std::snprintf(buf, sizeof buf, p2 ? "Black mates in %u move(s)." : "White mates in %u move(s).",
+            std::snprintf(buf, sizeof buf,
+                          p2 ? "Black mates in %u move(s)." : "White mates in %u move(s).",
                           static_cast<unsigned>(p1));
             m.text = buf;
             m.autoCloseMs = 4000;
             m.okButton = false;
             break;
         }
-        case 10: m.text = "Draw by 3 times repetition."; break;
+        case 10:
+            m.text = "Draw by 3 times repetition.";
+            break;
         case 11:
             m.text = "\tCheck !";
             m.autoCloseMs = 1500;
             m.okButton = false;
             break;
-        case 12: m.text = "Check, and adjust both Chess Clocks if required."; break;
-        case 13: m.text = "Draw, 50 moves rules."; break;
-        case 14: m.text = "Draw ! Insufficient material."; break;
+        case 12:
+            m.text = "Check, and adjust both Chess Clocks if required.";
+            break;
+        case 13:
+            m.text = "Draw, 50 moves rules.";
+            break;
+        case 14:
+            m.text = "Draw ! Insufficient material.";
+            break;
         case 15:
         case 16:
         case 17:
@@ -88,8 +100,9 @@ ChessMessage makeChessMessage(int type, std::int32_t p1, std::int32_t p2, const 
             break;
         }
         case 20:
-            m.text = formatWithText("The CD-ROM end-games Volume <%s> is expected in the CD-ROM drive.",
-                                    text, 0, false);
+            m.text =
+                formatWithText("The CD-ROM end-games Volume <%s> is expected in the CD-ROM drive.",
+                               text, 0, false);
             break;
         case 21:
             m.text = p1 ? "The available time has passed, Black loses."

@@ -4,14 +4,16 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "game_helpers.h"
 #include "zw/atomic_file.h"
 #include "zw/chess/notation.h"
 #include "zw/controller/game_controller.h"
-#include "zw/enginehost/error_log.h"
 #include "zw/controller/game_record_io.h"
+#include "zw/enginehost/error_log.h"
 #include "zw/persist_stream.h"
 #include "zw/settings/config.h"
 #include "zw/stream.h"
@@ -19,8 +21,57 @@
 namespace zw {
 
 namespace {
+
 constexpr const char* kLastGameFile = "TAVXLASTGAME.GME";
+
+// Navigation members answer the index they reached, -1 for the start position.
+bool failedMove(Status s) {
+    return s < -1;
 }
+
+// The record is followed by its length and a hash, so a file cut short or
+// damaged is told apart from a game that happens to be short.
+constexpr char kTrailerMagic[4] = {'Z', 'W', 'L', 'G'};
+
+std::uint32_t fnv1a(std::string_view bytes) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+void appendU32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t readU32(std::string_view at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+    return v;
+}
+
+std::string withTrailer(std::string record) {
+    const auto length = static_cast<std::uint32_t>(record.size());
+    const auto hash = fnv1a(record);
+    record.append(kTrailerMagic, 4);
+    appendU32(record, length);
+    appendU32(record, hash);
+    return record;
+}
+
+// The record, or nothing when the trailer does not match it.
+std::optional<std::string> withoutTrailer(const std::string& file) {
+    if (file.size() < 12) return std::nullopt;
+    const std::string_view tail(file.data() + file.size() - 12, 12);
+    if (tail.substr(0, 4) != std::string_view(kTrailerMagic, 4)) return std::nullopt;
+    const std::uint32_t length = readU32(tail.substr(4));
+    if (length != file.size() - 12) return std::nullopt;
+    std::string record = file.substr(0, length);
+    if (fnv1a(record) != readU32(tail.substr(8))) return std::nullopt;
+    return record;
+}
+
+}  // namespace
 
 // ---- navigation ----------------------------------------------------------------------
 
@@ -55,7 +106,7 @@ bool GameController::back() {
     if (!navigationAllowed()) return false;
     nextBook_ = std::string::npos;
     const std::int32_t before = currentIndex();
-    if (game_->MoveBackward(0) < 0 || currentIndex() == before) return false;
+    if (failedMove(game_->MoveBackward(0)) || currentIndex() == before) return false;
     stopGame();
     // One step back is one take-back for the engine; anything else is a resync.
     if (host_.moveBack(1) != S_OK) synchronizeEngine();
@@ -69,7 +120,7 @@ bool GameController::forward() {
     const std::int32_t before = currentIndex();
     // The engine is one move behind: that move, not a replay, brings it along.
     const CHSBRD engineBefore = host_.position();
-    if (game_->MoveForward(0) < 0 || currentIndex() == before) return false;
+    if (failedMove(game_->MoveForward(0)) || currentIndex() == before) return false;
     stopGame();
     std::int32_t packed = 0;
     if (host_.hasEngine() && currentIndex() >= 0 && game_->Moves(currentIndex(), &packed) == S_OK &&
@@ -85,7 +136,7 @@ bool GameController::forwardInVariation() {
     stopGame();
     nextBook_ = std::string::npos;
     const std::int32_t before = currentIndex();
-    if (game_->MoveForward(1) < 0 || currentIndex() == before) return false;
+    if (failedMove(game_->MoveForward(1)) || currentIndex() == before) return false;
     afterNavigation();
     updateViews(nullptr, VIEW_NAVIGATED);
     return true;
@@ -95,7 +146,7 @@ bool GameController::mainVariation() {
     if (!navigationAllowed()) return false;
     stopGame();
     nextBook_ = std::string::npos;
-    if (game_->MoveForward(2) < 0) return false;
+    if (failedMove(game_->MoveForward(2))) return false;
     afterNavigation();
     updateViews(nullptr, VIEW_NAVIGATED);
     return true;
@@ -105,7 +156,7 @@ bool GameController::goToMove(std::int32_t index) {
     if (!navigationAllowed()) return false;
     stopGame();
     nextBook_ = std::string::npos;
-    if (game_->put_CurrentMoveIndex(index) < 0) return false;
+    if (failedMove(game_->put_CurrentMoveIndex(index))) return false;
     afterNavigation();
     updateViews(nullptr, VIEW_NAVIGATED);
     return true;
@@ -132,7 +183,7 @@ void GameController::autoRunStep() {
     if (autoRun_ == 1 || autoRun_ == 2) {
         const std::int32_t before = currentIndex();
         const Status s = autoRun_ == 1 ? game_->MoveForward(0) : game_->MoveBackward(0);
-        more = s >= 0 && currentIndex() != before;
+        more = !failedMove(s) && currentIndex() != before;
         if (more) {
             updateViews(nullptr, autoRun_ == 1 ? VIEW_NAVIGATED : VIEW_BACK);
             restoreClocks();
@@ -312,8 +363,9 @@ Status GameController::saveLastGame() {
         logError("The last game could not be taken from the game (" + std::to_string(s) + ")");
         return s;
     }
-    s = writeFileAtomically(dataFolder_ / kLastGameFile, bytes);
-    if (s != S_OK) logError("The last game could not be written to " + (dataFolder_ / kLastGameFile).string());
+    s = writeFileAtomically(dataFolder_ / kLastGameFile, withTrailer(std::move(bytes)));
+    if (s != S_OK)
+        logError("The last game could not be written to " + (dataFolder_ / kLastGameFile).string());
     return s;
 }
 
@@ -323,11 +375,14 @@ bool GameController::loadLastGame() {
     if (!in) return false;
     std::stringstream ss;
     ss << in.rdbuf();
-    const std::string bytes = ss.str();
-    if (bytes.empty()) return false;
+    const auto bytes = withoutTrailer(ss.str());
+    if (!bytes) {
+        logError("The last game file is damaged and was not loaded");
+        return false;
+    }
     // Read into a fresh game first, so a damaged file leaves the current game whole.
     ComPtr<IPartitur4> fresh = createGame();
-    if (!fresh || loadGameRecord(fresh.get(), bytes) != S_OK) return false;
+    if (!fresh || loadGameRecord(fresh.get(), *bytes) != S_OK) return false;
     std::int32_t count = 0;
     if (fresh->Count(&count) < 0) return false;
     game_ = fresh;

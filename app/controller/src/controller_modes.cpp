@@ -42,8 +42,7 @@ bool GameController::toggleAnalysisMode() {
 
 void GameController::onIdle() {
     updateViews(nullptr, VIEW_IDLE);
-    if (stopping_ || hasState(STATE_COMPUTING) || !host_.hasEngine() || host_.isPondering())
-        return;
+    if (stopping_ || hasState(STATE_COMPUTING) || !host_.hasEngine() || host_.isPondering()) return;
     const std::int32_t ix = currentIndex();
     if (ix == lastIdleIndex_ || ended_) return;
     LEVEL level{};
@@ -56,9 +55,8 @@ void GameController::onIdle() {
     const bool anyComputer = modes_[0] == MODE_COMPUTER || modes_[1] == MODE_COMPUTER;
     const bool analyse = analysis && !anyComputer;
     const int mover = modes_[sideToMove()];
-    if (!analyse &&
-        !((mover == MODE_PLAYER || (mover == MODE_REMOTE && anyComputer)) &&
-          !hasState(STATE_ANALYZING | STATE_STOPPED | STATE_POSITION_ANALYSIS)))
+    if (!analyse && !((mover == MODE_PLAYER || (mover == MODE_REMOTE && anyComputer)) &&
+                      !hasState(STATE_ANALYZING | STATE_STOPPED | STATE_POSITION_ANALYSIS)))
         return;
     if (!synchronizeEngine() || host_.ponder(analyse) != S_OK) return;
     lastIdleIndex_ = ix;

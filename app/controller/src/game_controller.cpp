@@ -28,16 +28,28 @@ GameController::~GameController() {
     if (host_.listener() == this) host_.setListener(nullptr);
 }
 
-void GameController::becomeCurrent() { host_.setListener(this); }
+void GameController::becomeCurrent() {
+    host_.setListener(this);
+}
 
 void GameController::addView(View* view) {
     if (view) views_.push_back(view);
 }
-void GameController::removeView(View* view) { std::erase(views_, view); }
-void GameController::setFrame(MainFrame* f) { frame_ = f ? f : &nullFrame_; }
-void GameController::setServer(ServerSession* s) { server_ = s ? s : &nullServer_; }
-void GameController::setDevices(Devices* d) { devices_ = d ? d : &nullDevices_; }
-void GameController::setBook(BookMoves* b) { book_ = b ? b : &nullBook_; }
+void GameController::removeView(View* view) {
+    std::erase(views_, view);
+}
+void GameController::setFrame(MainFrame* f) {
+    frame_ = f ? f : &nullFrame_;
+}
+void GameController::setServer(ServerSession* s) {
+    server_ = s ? s : &nullServer_;
+}
+void GameController::setDevices(Devices* d) {
+    devices_ = d ? d : &nullDevices_;
+}
+void GameController::setBook(BookMoves* b) {
+    book_ = b ? b : &nullBook_;
+}
 
 void GameController::setSettings(const SettingsRoot* settings, CConfig* config) {
     settings_ = settings;
@@ -83,7 +95,9 @@ void GameController::showMessage(int type, std::int32_t p1, std::int32_t p2,
     frame_->showMessage(*message_);
 }
 
-void GameController::log(const std::string& text) { logError(text); }
+void GameController::log(const std::string& text) {
+    logError(text);
+}
 
 int GameController::sideToMove() const {
     std::int16_t c = 0;
@@ -409,8 +423,8 @@ bool GameController::tryBookMove() {
     const std::string first = bookList_.substr(0, eol);
     std::int32_t packed = 0;
     if (game_->ValidateMove(first, &packed) != S_OK) return false;
-    nextBook_ = (eol == std::string::npos || eol + 1 >= bookList_.size()) ? std::string::npos
-                                                                          : eol + 1;
+    nextBook_ =
+        (eol == std::string::npos || eol + 1 >= bookList_.size()) ? std::string::npos : eol + 1;
     MAINVAR line{};
     line.iCommand = MAINVAR_MOVE;
     line.vlen = 1;
@@ -545,7 +559,8 @@ void GameController::updateProvisionalResult(int score) {
 void GameController::annotateEngineMove(const HintMainVar& hint) {
     if (hasState(STATE_ANALYZING)) return;
     std::string text;
-    if (insertScoreDepth_) text += scoreText(hint.line.score) + "/" + std::to_string(hint.line.depth) + " ";
+    if (insertScoreDepth_)
+        text += scoreText(hint.line.score) + "/" + std::to_string(hint.line.depth) + " ";
     if (insertTime_) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - computeStart_)
@@ -668,8 +683,7 @@ void GameController::engineResigns() {
     int loser = sideToMove();
     if (modes_[0] == MODE_COMPUTER && modes_[1] != MODE_COMPUTER) loser = 0;
     if (modes_[1] == MODE_COMPUTER && modes_[0] != MODE_COMPUTER) loser = 1;
-    endGame(opponentCanMate(1 - loser) ? (loser == 0 ? RESULT_BLACK : RESULT_WHITE)
-                                       : RESULT_DRAWN);
+    endGame(opponentCanMate(1 - loser) ? (loser == 0 ? RESULT_BLACK : RESULT_WHITE) : RESULT_DRAWN);
 }
 
 void GameController::timeForfeit(int loserSide) {

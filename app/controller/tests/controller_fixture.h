@@ -6,15 +6,15 @@
 #include <QCoreApplication>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "scripted_engine.h"
 #include "zw/controller/game_controller.h"
+#include "zw/controller/game_record_io.h"
 #include "zw/enginehost/engine_host.h"
 #include "zw/enginehost/error_log.h"
-#include "zw/controller/game_record_io.h"
 #include "zw/qt/qt_apartment.h"
 #include "zw/registry.h"
 #include "zw/settings/config.h"
@@ -82,7 +82,8 @@ class ControllerTest : public ::testing::Test {
     void SetUp() override {
         ensureApp();
         home_ = std::make_unique<PrivateHome>(
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+            std::string(
+                ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
             "." + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         apartment_ = QtApartment::create();
         host_ = std::make_unique<EngineHost>(apartment_);

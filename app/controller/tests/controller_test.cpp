@@ -31,7 +31,7 @@ const EndCase kEndCases[] = {
     {"mate", "", {"f3", "e5", "g4", "Qh4"}, 0, 2, 6},
     // The engine may see a draw too: our own mate finding comes first.
     {"mate before engine status", "", {"f3", "e5", "g4", "Qh4"}, 10, 2, 6},
-    {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", {"Qf7-g5"}, 0, 0, 0},
+    {"play on", "7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", {"Qf6"}, 0, 0, 0},
     {"stalemate found by game", "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", {"Qc7"}, 0, 3, 7},
     {"insufficient material", "8/8/8/4k3/8/8/3nK3/8 w - - 0 1", {"Kxd2"}, 14, 3, 14},
     {"threefold", "", {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8"}, 10, 3, 10},
@@ -43,7 +43,9 @@ class GameEndTest : public ControllerTest, public ::testing::WithParamInterface<
 TEST_P(GameEndTest, EndsOnceWithTheRightResultAndMessage) {
     const EndCase& c = GetParam();
     ctl_->setPlayMode(MODE_PLAYER, MODE_PLAYER);
-    if (*c.fen) ASSERT_TRUE(ctl_->loadPosition(c.fen));
+    if (*c.fen) {
+        ASSERT_TRUE(ctl_->loadPosition(c.fen));
+    }
     for (std::size_t i = 0; i < c.moves.size(); ++i) {
         if (i + 1 == c.moves.size()) engine_->moveStatus.push_back(c.engineStatus);
         ASSERT_EQ(ctl_->userMove(c.moves[i]), 0) << c.moves[i];
@@ -67,13 +69,12 @@ TEST_P(GameEndTest, EndsOnceWithTheRightResultAndMessage) {
     EXPECT_NE(ctl_->userMove("a3"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GameEndTest, ::testing::ValuesIn(kEndCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, GameEndTest, ::testing::ValuesIn(kEndCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 TEST_F(ControllerTest, SearchInMatedPositionIsRefusedWithoutCallingTheEngine) {
     ctl_->setPlayMode(MODE_PLAYER, MODE_PLAYER);
@@ -120,8 +121,8 @@ TEST_F(ControllerTest, ProvisionalResultIsShownButNeverWritten) {
         std::int16_t whiteScore;
         int expected;
     };
-    const Row rows[] = {{10, 2000, 0}, {11, 2000, 1}, {11, -2000, 2}, {80, 20, 0}, {81, 20, 3},
-                        {81, -20, 3}};
+    const Row rows[] = {{10, 2000, 0}, {11, 2000, 1}, {11, -2000, 2},
+                        {80, 20, 0},   {81, 20, 3},   {81, -20, 3}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.plies);
         ctl_->newGame();
@@ -129,10 +130,10 @@ TEST_F(ControllerTest, ProvisionalResultIsShownButNeverWritten) {
         static const char* shuffle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
         for (int i = 0; i < r.plies; ++i) ASSERT_EQ(ctl_->userMove(shuffle[i % 4]), 0);
         const int side = r.plies % 2;
-        ctl_->setPlayMode(side == 0 ? MODE_COMPUTER : MODE_PLAYER,
-                          side == 1 ? MODE_COMPUTER : MODE_PLAYER);
         // The engine reports from its own side.
         engine_->score = side == 0 ? r.whiteScore : static_cast<std::int16_t>(-r.whiteScore);
+        ctl_->setPlayMode(side == 0 ? MODE_COMPUTER : MODE_PLAYER,
+                          side == 1 ? MODE_COMPUTER : MODE_PLAYER);
         ASSERT_TRUE(settleUntil([&] { return index() == r.plies; }));
         EXPECT_EQ(ctl_->provisionalResult(), r.expected);
         EXPECT_EQ(result(), 0);
@@ -232,20 +233,20 @@ TEST_F(ControllerTest, LearningMatrix) {
         bool learnableAfter;
     };
     const Row rows[] = {
-        {MODE_PLAYER, MODE_COMPUTER, 4, 1, false, true, false},    // engine lost as Black
-        {MODE_COMPUTER, MODE_PLAYER, 4, 1, false, false, false},   // engine won: short game
-        {MODE_COMPUTER, MODE_PLAYER, 62, 1, false, true, false},   // long enough
+        {MODE_PLAYER, MODE_COMPUTER, 4, 1, false, true, false},   // engine lost as Black
+        {MODE_COMPUTER, MODE_PLAYER, 4, 1, false, false, false},  // engine won: short game
+        {MODE_COMPUTER, MODE_PLAYER, 62, 1, false, true, false},  // long enough
         {MODE_COMPUTER, MODE_PLAYER, 4, 2, false, true, false},
         {MODE_COMPUTER, MODE_COMPUTER, 4, 2, false, false, false},
-        {MODE_PLAYER, MODE_COMPUTER, 62, 3, false, false, true},   // draws off
+        {MODE_PLAYER, MODE_COMPUTER, 62, 3, false, false, true},  // draws off
         {MODE_PLAYER, MODE_COMPUTER, 62, 3, true, true, false},
         {MODE_PLAYER, MODE_COMPUTER, 4, 3, true, false, false},
         {MODE_PLAYER, MODE_COMPUTER, 4, 0, false, false, true},
     };
     SettingsRoot settings(currentUser(), "Velmora", "Zugwerk 6.0");
     for (const Row& r : rows) {
-        SCOPED_TRACE(::testing::Message() << r.white << r.black << " " << r.plies << " "
-                                          << r.result << " " << r.fromDraws);
+        SCOPED_TRACE(::testing::Message() << r.white << r.black << " " << r.plies << " " << r.result
+                                          << " " << r.fromDraws);
         settings.writeString(SETTINGS_SECTION, "BookLearnFromDraws", r.fromDraws ? "1" : "0");
         ctl_->setSettings(&settings, nullptr);
         ctl_->newGame();
@@ -274,9 +275,10 @@ TEST_F(ControllerTest, LearningMatrix) {
         ASSERT_TRUE(ctl_->learnable());
         ctl_->endGame(r.result);
         EXPECT_EQ(book_.learned.size(), r.learned ? 1u : 0u);
-        if (r.learned && !book_.learned.empty())
+        if (r.learned && !book_.learned.empty()) {
             EXPECT_EQ(book_.learned[0].second,
                       (r.white == MODE_COMPUTER ? 1 : 0) | (r.black == MODE_COMPUTER ? 2 : 0));
+        }
         EXPECT_EQ(ctl_->learnable(), r.learnableAfter);
     }
 }
@@ -384,16 +386,18 @@ TEST_F(ControllerTest, TimeForfeitAndResignationEndTheGame) {
         int result;
     };
     const Row rows[] = {
-        {"", MSG_TIME_UP, 0, 2},                               // White's flag fell
+        {"", MSG_TIME_UP, 0, 2},  // White's flag fell
         {"", MSG_TIME_UP, 1, 1},
         {"4k3/8/8/8/8/8/8/4K2R b - - 0 1", MSG_TIME_UP, 0, 3},  // Black cannot mate
-        {"", MSG_RESIGNS, 0, 1},                               // the engine plays Black
+        {"", MSG_RESIGNS, 0, 1},                                // the engine plays Black
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(::testing::Message() << r.id << " " << r.p1 << " " << r.fen);
         ctl_->newGame();
         ended_.clear();
-        if (*r.fen) ASSERT_TRUE(ctl_->loadPosition(r.fen));
+        if (*r.fen) {
+            ASSERT_TRUE(ctl_->loadPosition(r.fen));
+        }
         engine_->tellMessage(r.id, r.p1, 0, "");
         settle();
         ASSERT_EQ(ended_.size(), 1u);

@@ -17,7 +17,8 @@ namespace zw::test {
 namespace {
 
 const std::string kRelayon = std::string(ZW_STAGE_DIR) + "/librelayon.so";
-const std::string kFake = std::string(ZW_SOURCE_DIR) + "/engineadapter/relayon/tests/fake_engine.py";
+const std::string kFake =
+    std::string(ZW_SOURCE_DIR) + "/engineadapter/relayon/tests/fake_engine.py";
 
 #define REQUIRE_FILE(path) \
     if (!std::filesystem::exists(path)) GTEST_SKIP() << (path) << " is not installed"
@@ -75,8 +76,8 @@ class EngineGameTest : public ::testing::Test {
         level.mode = LEVEL_DEPTH;
         level.depth1 = static_cast<std::int16_t>(depth);
         setup.level = level;
-        const Status s = hosts_.back()->load(
-            EngineChoice{CLSID_CChessRelayon6.toString(), key}, setup);
+        const Status s =
+            hosts_.back()->load(EngineChoice{CLSID_CChessRelayon6.toString(), key}, setup);
         EXPECT_EQ(s, S_OK) << hosts_.back()->lastError();
         return *hosts_.back();
     }
@@ -175,22 +176,22 @@ TEST_F(EngineGameTest, StockfishAgainstFairyMax) {
     black.setPlayMode(MODE_REMOTE, MODE_COMPUTER);
     int ends = 0, result = 0;
     auto relay = [&](GameController& from, GameController& to) {
-        QObject::connect(&from, &GameController::moveEvent, [&, fromPtr = &from, toPtr = &to](
-                                                                const QString& m) {
-            // Only the engine's own moves cross over.
-            if (fromPtr->sideToMove() == (fromPtr == &white ? 1 : 0)) {
-                std::string fen;
-                std::int32_t ix = 0;
-                fromPtr->game()->get_CurrentMoveIndex(&ix);
-                fromPtr->game()->put_CurrentMoveIndex(ix - 1);
-                fromPtr->game()->get_Position(&fen);
-                fromPtr->game()->put_CurrentMoveIndex(ix);
-                const std::string move = m.toStdString();
-                QMetaObject::invokeMethod(
-                    toPtr, [toPtr, move, fen] { toPtr->remoteMove(move, fen); },
-                    Qt::QueuedConnection);
-            }
-        });
+        QObject::connect(&from, &GameController::moveEvent,
+                         [&, fromPtr = &from, toPtr = &to](const QString& m) {
+                             // Only the engine's own moves cross over.
+                             if (fromPtr->sideToMove() == (fromPtr == &white ? 1 : 0)) {
+                                 std::string fen;
+                                 std::int32_t ix = 0;
+                                 fromPtr->game()->get_CurrentMoveIndex(&ix);
+                                 fromPtr->game()->put_CurrentMoveIndex(ix - 1);
+                                 fromPtr->game()->get_Position(&fen);
+                                 fromPtr->game()->put_CurrentMoveIndex(ix);
+                                 const std::string move = m.toStdString();
+                                 QMetaObject::invokeMethod(
+                                     toPtr, [toPtr, move, fen] { toPtr->remoteMove(move, fen); },
+                                     Qt::QueuedConnection);
+                             }
+                         });
         QObject::connect(&from, &GameController::gameEnded, [&](int r) {
             result = r;
             ++ends;
@@ -267,9 +268,11 @@ struct BadEngine {
 };
 
 const BadEngine kBadEngines[] = {
-    {"crash", "on uci\n  say id name Crasher\n  say uciok\non isready\n  say readyok\non go\n  crash\n",
+    {"crash",
+     "on uci\n  say id name Crasher\n  say uciok\non isready\n  say readyok\non go\n  crash\n",
      "message"},
-    {"hang", "on uci\n  say id name Hanger\n  say uciok\non isready\n  say readyok\non go\n  hang\n",
+    {"hang",
+     "on uci\n  say id name Hanger\n  say uciok\non isready\n  say readyok\non go\n  hang\n",
      "bound"},
     {"garbage",
      "on uci\n  say id name Babbler\n  say uciok\non isready\n  say readyok\non go\n"
@@ -296,8 +299,7 @@ TEST_P(BadEngineTest, ControllerEndsClean) {
     // given up at the bound; either way the controller comes back to rest.
     ASSERT_TRUE(pumpUntil([&] { return c.hasState(STATE_COMPUTING); }, 10000) ||
                 !c.hasState(STATE_COMPUTING));
-    ASSERT_TRUE(pumpUntil([&] { return !c.hasState(STATE_COMPUTING | STATE_EXPECT_MOVE); },
-                          30000));
+    ASSERT_TRUE(pumpUntil([&] { return !c.hasState(STATE_COMPUTING | STATE_EXPECT_MOVE); }, 30000));
     pumpUntil([] { return false; }, 500);
     EXPECT_FALSE(c.hasState(STATE_COMPUTING | STATE_EXPECT_MOVE));
     EXPECT_LE(frame_.messages.size(), 1u);

@@ -18,12 +18,12 @@ namespace zw::test {
 class ScriptedEngine : public ComObject<IChessEngine, IChessEngineFeatures> {
   public:
     std::vector<std::string> calls;
-    std::deque<Status> doMoveAnswers;       // next DoMove results (default S_OK)
-    std::deque<std::uint16_t> moveStatus;   // next MOVES::iStatus values (default 0)
-    bool answerSearch = true;               // StartComputerMove reports a move at once
-    int answersLeft = -1;                   // then it thinks for ever; -1: no limit
-    std::deque<MAINVAR> searchAnswers;      // scripted final lines; else the first legal move
-    std::int16_t score = 0;                 // of the automatic answer
+    std::deque<Status> doMoveAnswers;      // next DoMove results (default S_OK)
+    std::deque<std::uint16_t> moveStatus;  // next MOVES::iStatus values (default 0)
+    bool answerSearch = true;              // StartComputerMove reports a move at once
+    int answersLeft = -1;                  // then it thinks for ever; -1: no limit
+    std::deque<MAINVAR> searchAnswers;     // scripted final lines; else the first legal move
+    std::int16_t score = 0;                // of the automatic answer
     CLOCKS clocks{CLOCKS_BOTH_VALID, {0, 0}, 60000, 60000};
     std::vector<std::uint8_t> lastParameters;
     std::map<std::string, std::string> features;

@@ -23,10 +23,11 @@ HintMainVar::HintMainVar(const MAINVAR& l, bool blackToMove, bool isBook)
     if (blackToMove) line.score = negateScore(line.score);
 }
 
-EngineHost::EngineHost(std::shared_ptr<IApartment> apartment)
-    : apartment_(std::move(apartment)) {}
+EngineHost::EngineHost(std::shared_ptr<IApartment> apartment) : apartment_(std::move(apartment)) {}
 
-EngineHost::~EngineHost() { release(); }
+EngineHost::~EngineHost() {
+    release();
+}
 
 void EngineHost::release() {
     if (site_) site_->detach();
@@ -251,15 +252,18 @@ Status EngineHost::getEventMask(std::int32_t* mask) const {
     ZW_NEED_ENGINE;
     return engine_->get_EventMask(mask);
 }
-bool EngineHost::isThinking() const { return engine_ && engine_->IsThinking() == S_OK; }
-bool EngineHost::isPondering() const { return engine_ && engine_->IsPondering() == S_OK; }
+bool EngineHost::isThinking() const {
+    return engine_ && engine_->IsThinking() == S_OK;
+}
+bool EngineHost::isPondering() const {
+    return engine_ && engine_->IsPondering() == S_OK;
+}
 
 Status EngineHost::putFeature(const std::string& name, const std::string& value) {
     ZW_NEED_ENGINE;
     auto features = engine_.as<IChessEngineFeatures>();
     if (!features) return E_NOINTERFACE;
-    return features->put_Feature(stripControlChars(name).c_str(),
-                                 stripControlChars(value).c_str());
+    return features->put_Feature(stripControlChars(name).c_str(), stripControlChars(value).c_str());
 }
 
 std::string EngineHost::feature(const std::string& name) const {

@@ -15,8 +15,7 @@ namespace zw {
 
 class EngineHost;
 
-class EngineSite final
-    : public ComObject<IChessEngineSite, IApartmentProvider, IChessEngineHost> {
+class EngineSite final : public ComObject<IChessEngineSite, IApartmentProvider, IChessEngineHost> {
   public:
     EngineSite(EngineHost* host, std::shared_ptr<IApartment> apartment);
 

@@ -31,7 +31,9 @@ char promotionLetter(const EVAR& m, bool upper) {
     return upper ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool isCastling(const EVAR& m) { return (m.flags & chess::kCastling) != 0; }
+bool isCastling(const EVAR& m) {
+    return (m.flags & chess::kCastling) != 0;
+}
 
 std::string castlingText(const EVAR& m) {
     return (m.to & 7) > (m.from & 7) ? "O-O" : "O-O-O";

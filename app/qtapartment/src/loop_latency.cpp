@@ -22,6 +22,8 @@ void LoopLatency::start() {
     timer_.start();
 }
 
-void LoopLatency::stop() { timer_.stop(); }
+void LoopLatency::stop() {
+    timer_.stop();
+}
 
 }  // namespace zw

@@ -85,7 +85,9 @@ void QtApartment::close() {
     delete context;  // drops the queued calls aimed at it
 }
 
-bool QtApartment::isOwnerThread() const { return QThread::currentThreadId() == owner_; }
+bool QtApartment::isOwnerThread() const {
+    return QThread::currentThreadId() == owner_;
+}
 
 bool QtApartment::isOpen() const {
     std::lock_guard lock(mutex_);
@@ -159,8 +161,8 @@ void QtApartment::pump(std::chrono::milliseconds duration) {
 bool QtApartment::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     if (!isOwnerThread()) return done();
     const bool unbounded = timeout == std::chrono::milliseconds::max();
-    QDeadlineTimer deadline = unbounded ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                      : QDeadlineTimer(timeout.count());
+    QDeadlineTimer deadline =
+        unbounded ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeout.count());
     for (;;) {
         if (done()) return true;
         if (deadline.hasExpired()) return false;

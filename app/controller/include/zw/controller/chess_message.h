@@ -10,8 +10,8 @@ struct ChessMessage {
     int type = 0;
     std::int32_t p1 = 0;
     std::int32_t p2 = 0;
-    std::string text;      // final text, plain (never rich text)
-    int autoCloseMs = 0;   // 0: stays until closed
+    std::string text;     // final text, plain (never rich text)
+    int autoCloseMs = 0;  // 0: stays until closed
     bool okButton = true;
 };
 

@@ -13,17 +13,17 @@ namespace zw {
 
 // View notification codes (Document::updateAllViews).
 enum ViewCode : int {
-    VIEW_MOVE = 2,             // HintMove; the sender is not told
+    VIEW_MOVE = 2,  // HintMove; the sender is not told
     VIEW_CLOCKS = 4,
-    VIEW_MAIN_LINE = 5,        // HintMainVar
-    VIEW_BACK = 6,             // take-back, fast back, deleted moves
+    VIEW_MAIN_LINE = 5,  // HintMainVar
+    VIEW_BACK = 6,       // take-back, fast back, deleted moves
     VIEW_NAVIGATED = 7,
     VIEW_NEW_GAME = 9,
     VIEW_SETTINGS = 13,
-    VIEW_NEXT_MOVE = 14,       // HintNextMove
-    VIEW_IDLE = 15,            // idle refresh and the start of every search
+    VIEW_NEXT_MOVE = 14,  // HintNextMove
+    VIEW_IDLE = 15,       // idle refresh and the start of every search
     VIEW_OPENING = 16,
-    VIEW_DETAILS = 17,         // tags, annotations, the provisional result
+    VIEW_DETAILS = 17,  // tags, annotations, the provisional result
     VIEW_SEARCH_STARTED = 19,
     VIEW_ENGINE_CHANGED = 20,
     VIEW_DEVICE_AGREES = 22,
@@ -48,7 +48,7 @@ class MainFrame {
     virtual void closeMessage() {}
     virtual void statusText(const std::string&) {}
     virtual void levelChanged() {}
-    virtual void gameResult(int /*result*/) {}  // to an Auto232 link
+    virtual void gameResult(int /*result*/) {}      // to an Auto232 link
     virtual void engineText(const std::string&) {}  // the engine-output view
     virtual void engineName(const std::string&) {}  // the window title
 };

@@ -35,8 +35,8 @@ struct EngineSetup {
     std::filesystem::path profileDir;  // the adapter's profile folder (relayon.ini)
     std::string pieceLetters = " NBRQK";
     const CConfigBrain* brain = nullptr;
-    std::optional<LEVEL> level;   // read from the engine's level file by the caller
-    std::string userBook;         // empty: none
+    std::optional<LEVEL> level;              // read from the engine's level file by the caller
+    std::string userBook;                    // empty: none
     const SettingsRoot* settings = nullptr;  // EngineStream; null = no saved state
 };
 
@@ -73,7 +73,7 @@ class EngineHost {
     // of the position; a 9 for a promotion is answered once with a queen. The
     // engine's MOVES answer in `result` (iStatus: its view of a game end).
     Status doMove(const EVAR& move, MOVES* result = nullptr);
-    Status refreshPosition();                 // the host's copy from the engine
+    Status refreshPosition();  // the host's copy from the engine
     const CHSBRD& position() const { return board_; }
     Status putPosition(const CHSBRD& position);
     Status newGame();

@@ -29,8 +29,8 @@ struct HintMainVar final : Hint {
 };
 
 struct HintNextMove final : Hint {
-    int depth = 0;       // low byte of the packed depth
-    int rootMoves = 0;   // high byte; 0 below 256
+    int depth = 0;      // low byte of the packed depth
+    int rootMoves = 0;  // high byte; 0 below 256
     int movesToGo = 0;
     EVAR move{};
 };
