@@ -292,6 +292,11 @@ bool GameController::startCompute(bool expectMove) {
         }
         return false;
     }
+    if (!host_.hasEngine()) {
+        if (!noEngineSaid_) showMessage(MSG_SHOW_TEXT, 0, 0, kNoEngineText);
+        noEngineSaid_ = true;
+        return false;
+    }
     const bool synced = synchronizeEngine();
     bool started = false;
     if (synced) started = tryBookMove() || host_.computeMove() == S_OK;

@@ -443,6 +443,17 @@ TEST_F(ControllerTest, LastGameRoundTripAndDamagedFileIgnored) {
     EXPECT_EQ(count, 1);
 }
 
+TEST_F(ControllerTest, WithoutAnEngineTheProgramSaysSoOnce) {
+    host_->release();
+    ctl_->setPlayMode(MODE_PLAYER, MODE_COMPUTER);
+    ASSERT_EQ(ctl_->userMove("e4"), 0);  // moves are still played
+    settle();
+    EXPECT_FALSE(ctl_->startCompute(true));
+    ASSERT_EQ(frame_.messages.size(), 1u);
+    EXPECT_EQ(frame_.messages[0].text, kNoEngineText);
+    EXPECT_EQ(index(), 0);
+}
+
 TEST_F(ControllerTest, ErrorLogLinesAreStampedDataNotFormats) {
     ASSERT_TRUE(logError("a %s %n line\nwith a break"));
     ASSERT_TRUE(logError("second"));

@@ -1,6 +1,12 @@
 #include "zw/enginehost/engine_choice.h"
 
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "zw/atomic_file.h"
 #include "zw/component.h"
+#include "zw/status.h"
 #include "zw/engine/engine_interfaces.h"
 #include "zw/engineadapter/engine_profile.h"
 #include "zw/profile_file.h"
@@ -53,6 +59,18 @@ std::optional<EngineChoice> firstInstalledEngine(const std::filesystem::path& pr
             return EngineChoice{CLSID_CChessRelayon6.toString(), section};
     }
     return std::nullopt;
+}
+
+Status seedEngineList(const std::filesystem::path& profileDir,
+                      const std::filesystem::path& shippedList) {
+    std::error_code ec;
+    if (std::filesystem::exists(profileDir / RELAYON_INI, ec)) return S_FALSE;
+    std::ifstream in(shippedList, std::ios::binary);
+    if (!in) return statusFromErrno(ENOENT);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::filesystem::create_directories(profileDir, ec);
+    return writeFileAtomically(profileDir / RELAYON_INI, ss.str());
 }
 
 std::string engineSection(const EngineChoice& choice) {

@@ -11,6 +11,7 @@
 #include "zw/engineadapter/engine_profile.h"
 #include "zw/enginehost/engine_blocks.h"
 #include "zw/enginehost/engine_text.h"
+#include "zw/enginehost/error_log.h"
 #include "zw/persist_stream.h"
 #include "zw/settings/config.h"
 #include "zw/settings/settings_root.h"
@@ -41,8 +42,13 @@ Status EngineHost::load(const EngineChoice& choice, const EngineSetup& setup) {
     Status s = create(choice, setup);
     if (s == S_OK) return s;
     const std::string firstError = lastError_;
+    if (!setup.shippedList.empty()) seedEngineList(setup.profileDir, setup.shippedList);
     auto fallback = firstInstalledEngine(setup.profileDir);
-    if (!fallback || *fallback == choice) return s;
+    if (!fallback) {
+        lastError_ = kNoEngineText;
+        return s;
+    }
+    if (*fallback == choice) return s;
     s = create(*fallback, setup);
     if (s != S_OK) lastError_ = firstError + "; " + lastError_;
     return s;
@@ -112,7 +118,7 @@ Status EngineHost::setUp(const EngineSetup& setup) {
     engine_->put_EventMask(EVENT_MASK_HOST);
     const auto letters = pieceLetterBlock(setup.pieceLetters);
     Status s = engine_->SetParameters(letters.data(), letters.size());
-    if (s != S_OK) std::fprintf(stderr, "engine refused the piece letters (%d)\n", s);
+    if (s != S_OK) logError("The engine refused the piece letters (" + std::to_string(s) + ")");
     setBrainOptions(setup.brain);
     if (setup.level) engine_->put_LEVEL(&*setup.level);
     if (!setup.userBook.empty()) engine_->SelectBook(setup.userBook.c_str());

@@ -152,6 +152,22 @@ TEST_F(EngineChoiceTest, FallbackIsTheFirstEngineThatExists) {
     EXPECT_FALSE(firstInstalledEngine(dir_ / "missing"));
 }
 
+TEST_F(EngineChoiceTest, FirstRunGetsTheShippedListOnce) {
+    const auto shipped = std::filesystem::path(ZW_SOURCE_DIR) / "data/relayon.ini";
+    const auto profiles = dir_ / "engines";
+    ASSERT_EQ(seedEngineList(profiles, shipped), S_OK);
+    ProfileFile ini(profiles / "relayon.ini");
+    ASSERT_EQ(ini.load(), S_OK);
+    ini.setString("Mine", "EnginePath", "/bin/sh");
+    ASSERT_EQ(ini.save(), S_OK);
+    // The user's list is never replaced.
+    EXPECT_EQ(seedEngineList(profiles, shipped), S_FALSE);
+    ProfileFile again(profiles / "relayon.ini");
+    ASSERT_EQ(again.load(), S_OK);
+    EXPECT_EQ(again.getString("Mine", "EnginePath", ""), "/bin/sh");
+    EXPECT_NE(seedEngineList(dir_ / "other", dir_ / "no-such-list.ini"), S_OK);
+}
+
 TEST(ShippedEngineList, StockfishFirstAndEveryProtocolKnown) {
     ProfileFile ini(std::filesystem::path(ZW_SOURCE_DIR) / "data/relayon.ini");
     ASSERT_EQ(ini.load(), S_OK);

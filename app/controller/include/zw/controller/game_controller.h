@@ -226,7 +226,8 @@ class GameController : public QObject, private EngineHostListener {
     bool ended_ = false;  // the game has its result; nothing more is decided
     bool computeQueued_ = false;
     int lastIdleIndex_ = -2;
-    bool ctrlHeld_ = false;  // for the move being played from the board
+    bool ctrlHeld_ = false;
+    bool noEngineSaid_ = false;  // for the move being played from the board
     int provisional_ = 0;
     int lastScore_ = 0;
     bool insertMainLine_ = false, insertScoreDepth_ = false, insertTime_ = false;

@@ -37,6 +37,11 @@ Status resolveClass(const std::string& classText, Clsid& out);
 // (sections in file order); none when there is no such section.
 std::optional<EngineChoice> firstInstalledEngine(const std::filesystem::path& profileDir);
 
+// First run: the profile folder gets the shipped engine list when it has none
+// (written atomically). S_FALSE when there was one already.
+Status seedEngineList(const std::filesystem::path& profileDir,
+                      const std::filesystem::path& shippedList);
+
 // The registry section of an engine's own settings: the class text, plus "\" and
 // the profile key when there is one.
 std::string engineSection(const EngineChoice& choice);

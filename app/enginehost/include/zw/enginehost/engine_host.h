@@ -33,12 +33,18 @@ class EngineHostListener {
 
 struct EngineSetup {
     std::filesystem::path profileDir;  // the adapter's profile folder (relayon.ini)
+    std::filesystem::path shippedList;  // relayon.ini of the program folder, for a first run
     std::string pieceLetters = " NBRQK";
     const CConfigBrain* brain = nullptr;
     std::optional<LEVEL> level;              // read from the engine's level file by the caller
     std::string userBook;                    // empty: none
     const SettingsRoot* settings = nullptr;  // EngineStream; null = no saved state
 };
+
+// What a program without any usable engine says, once.
+inline constexpr const char* kNoEngineText =
+    "No chess engine could be started. Install one (for example the package \"stockfish\") "
+    "and choose it with Select Engine.";
 
 class EngineHost {
   public:
