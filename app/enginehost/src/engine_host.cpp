@@ -64,6 +64,13 @@ Status EngineHost::create(const EngineChoice& choice, const EngineSetup& setup) 
     }
     ComPtr<IChessEngine> engine;
     s = createInstance(clsid, engine);
+    if (s == E_NOINTERFACE) {
+        // IChessEngine2 does not name IChessEngine as its base, so an engine
+        // listing only the newer interface refuses the older identifier.
+        ComPtr<IChessEngine2> engine2;
+        s = createInstance(clsid, engine2);
+        if (s == S_OK && engine2) engine = ComPtr<IChessEngine>(engine2.get());
+    }
     if (s != S_OK || !engine) {
         lastError_ = "cannot create engine " + choice.classText;
         return s != S_OK ? s : E_NOINTERFACE;
