@@ -162,8 +162,12 @@ int main(int argc, char** argv) {
     }
 
     auto apartment = QtApartment::create();
-    ComPtr<IChessEngine> relayon;
-    if (createInstance(CLSID_CChessRelayon6, relayon) != S_OK) return 1;
+    ComPtr<IChessEngine2> relayon2;
+    if (createInstance(CLSID_CChessRelayon6, relayon2) != S_OK) {
+        std::fprintf(stderr, "cannot create the adapter\n");
+        return 1;
+    }
+    ComPtr<IChessEngine> relayon(relayon2.get());
     relayon.as<IPersistStreamInit>()->InitNew();
     auto ext = relayon.as<IChessExtProp2>();
     ext->put_EngineProfileDir(dir.c_str());

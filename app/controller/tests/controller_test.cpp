@@ -223,6 +223,23 @@ TEST_F(ControllerTest, RemoteMoveKeepsTheListWhenOnlyCountersDiffer) {
     EXPECT_EQ(count, 1);
 }
 
+TEST_F(ControllerTest, RemoteMovesAreNotSentBackEvenWhenTheyFail) {
+    struct Server : ServerSession {
+        std::vector<std::string> sent;
+        void sendMove(const std::string& m) override { sent.push_back(m); }
+    } server;
+    ctl_->setServer(&server);
+    ctl_->setPlayMode(MODE_REMOTE, MODE_PLAYER);
+    EXPECT_NE(ctl_->remoteMove("e5", ""), 0);  // not a legal move
+    EXPECT_NE(ctl_->remoteMove("e4", "not a position"), 0);
+    ASSERT_EQ(ctl_->remoteMove("e4", ""), 0);
+    EXPECT_TRUE(server.sent.empty());
+    // The flag went with each of them: the local player's move goes out.
+    ASSERT_EQ(ctl_->userMove("e5"), 0);
+    EXPECT_EQ(server.sent, std::vector<std::string>{"e5"});
+    ctl_->setServer(nullptr);
+}
+
 // ---- learning ----------------------------------------------------------------------------
 
 TEST_F(ControllerTest, LearningMatrix) {

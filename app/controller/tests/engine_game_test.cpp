@@ -105,9 +105,11 @@ class EngineGameTest : public ::testing::Test {
         std::string out;
         while (fgets(buf, sizeof buf, p)) out += buf;
         ASSERT_EQ(pclose(p), 0) << out;
-        EXPECT_NE(out.find("games 1 plies " + std::to_string(plies) + " stopped 0"),
-                  std::string::npos)
-            << out << pgn;
+        // With variations only the reading matters, not the count.
+        const std::string expected =
+            plies < 0 ? " stopped 0" : "games 1 plies " + std::to_string(plies) + " stopped 0";
+        EXPECT_NE(out.find(expected), std::string::npos) << out << pgn;
+        EXPECT_NE(out.find("games 1 "), std::string::npos) << out;
     }
 
     std::unique_ptr<PrivateHome> home_;
@@ -158,6 +160,7 @@ TEST_F(EngineGameTest, StockfishAgainstItselfPlaysAWholeGame) {
     EXPECT_EQ(tag, result);
     std::int32_t count = 0;
     c.game()->Count(&count);
+    std::printf("Stockfish against itself: %d plies, result %d\n", count, result);
     expectPgnReadsBack(c.game(), count);
     EXPECT_EQ(home_->errorLog().find("returned"), std::string::npos) << home_->errorLog();
 }
@@ -209,6 +212,7 @@ TEST_F(EngineGameTest, StockfishAgainstFairyMax) {
     EXPECT_EQ(ends, 2);  // once per controller
     std::int32_t count = 0;
     white.game()->Count(&count);
+    std::printf("Stockfish against Fairy-Max: %d plies, result %d\n", count, wr);
     expectPgnReadsBack(white.game(), count);
     EXPECT_EQ(home_->errorLog().find("returned"), std::string::npos) << home_->errorLog();
 }
@@ -244,18 +248,15 @@ TEST_F(EngineGameTest, HumanAgainstStockfishWithTakeBacks) {
     std::int32_t nf3 = -1;
     c.game()->get_CurrentMoveIndex(&nf3);
     ASSERT_TRUE(reply(nf3 + 1));
+    // Taking back the engine's reply hands the human Black's side.
     ASSERT_TRUE(c.back());
-    ASSERT_EQ(c.userMove("Nc3"), 0);
+    EXPECT_EQ(c.blackMode(), MODE_PLAYER);
+    ASSERT_EQ(c.userMove("a6"), 0);
     std::int32_t ix = -1;
     c.game()->get_CurrentMoveIndex(&ix);
     ASSERT_TRUE(reply(ix + 1));
-    std::int32_t count = 0;
-    c.game()->Count(&count);
-    std::string pgn;
-    c.game()->get_PGN(&pgn);
     // Variations included, every move reads back.
-    const auto file = home_->dir() / "game.pgn";
-    std::ofstream(file) << pgn;
+    expectPgnReadsBack(c.game(), -1);
     EXPECT_EQ(home_->errorLog(), "");
 }
 

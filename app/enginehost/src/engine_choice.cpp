@@ -6,11 +6,11 @@
 
 #include "zw/atomic_file.h"
 #include "zw/component.h"
-#include "zw/status.h"
 #include "zw/engine/engine_interfaces.h"
 #include "zw/engineadapter/engine_profile.h"
 #include "zw/profile_file.h"
 #include "zw/settings/settings_root.h"
+#include "zw/status.h"
 
 namespace zw {
 

@@ -149,13 +149,7 @@ Status QtApartment::send(Task fn) {
 }
 
 void QtApartment::pump(std::chrono::milliseconds duration) {
-    if (!isOwnerThread()) return;
-    QDeadlineTimer deadline(duration.count());
-    do {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!deadline.hasExpired()) QThread::msleep(1);
-    } while (!deadline.hasExpired());
+    pumpUntil([] { return false; }, duration);
 }
 
 bool QtApartment::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -163,13 +157,18 @@ bool QtApartment::pumpUntil(const std::function<bool()>& done, std::chrono::mill
     const bool unbounded = timeout == std::chrono::milliseconds::max();
     QDeadlineTimer deadline =
         unbounded ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeout.count());
+    // Blocks in the event dispatcher, so queued work runs as soon as it comes; the
+    // tick re-checks a condition that another thread may have changed silently.
+    QTimer tick;
+    tick.setInterval(5);
+    tick.start();
     for (;;) {
         if (done()) return true;
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (done()) return true;
-        QThread::msleep(1);
+        if (deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return done();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 

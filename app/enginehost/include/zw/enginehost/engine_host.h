@@ -32,7 +32,7 @@ class EngineHostListener {
 };
 
 struct EngineSetup {
-    std::filesystem::path profileDir;  // the adapter's profile folder (relayon.ini)
+    std::filesystem::path profileDir;   // the adapter's profile folder (relayon.ini)
     std::filesystem::path shippedList;  // relayon.ini of the program folder, for a first run
     std::string pieceLetters = " NBRQK";
     const CConfigBrain* brain = nullptr;
