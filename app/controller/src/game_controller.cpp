@@ -91,7 +91,10 @@ void GameController::updateViews(View* sender, int code, const Hint* hint) {
 
 void GameController::showMessage(int type, std::int32_t p1, std::int32_t p2,
                                  const std::string& text) {
+    const bool anotherOpen = message_.has_value();
     message_ = makeChessMessage(type, p1, p2, text);
+    // A message that replaces an open one waits for its reader.
+    if (anotherOpen) message_->autoCloseMs = 0;
     frame_->showMessage(*message_);
 }
 

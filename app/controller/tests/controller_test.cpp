@@ -471,6 +471,43 @@ TEST_F(ControllerTest, WithoutAnEngineTheProgramSaysSoOnce) {
     EXPECT_EQ(index(), 0);
 }
 
+TEST_F(ControllerTest, MessageWindows) {
+    struct Row {
+        int type, p1, p2;
+        const char* text;
+        const char* shown;
+        int closeMs;
+    };
+    const Row rows[] = {
+        {8, 3, 0, "", "White mates in 3 move(s).", 4000},
+        {9, 2, 1, "", "Black mates in 2 move(s).", 4000},
+        {11, 0, 0, "", "\tCheck !", 1500},
+        {15, 1, 0x1f, "book.bk",
+         "Brain can not Open file book.bk (  1f). Quit the application and try again.", 0},
+        {19, 0, 42, "%s%n", "!WARNING! Internal Error in module: %s%n Line 42. Contact Velmora!",
+         0},
+        {21, 1, 0, "", "The available time has passed, Black loses.", 0},
+        {100, 0, 2500, "Hello\nthere", "Hello\nthere", 2500},
+        {77, 0, 0, "unknown", "unknown", 0},
+    };
+    for (const Row& r : rows) {
+        const ChessMessage m = makeChessMessage(r.type, r.p1, r.p2, r.text);
+        EXPECT_EQ(m.text, r.shown) << r.type;
+        EXPECT_EQ(m.autoCloseMs, r.closeMs) << r.type;
+    }
+    // Only a message that opens alone closes by itself.
+    engine_->tellMessage(MSG_CHECK, 0, 0, "");
+    engine_->tellMessage(MSG_CHECK, 0, 0, "");
+    settle();
+    ASSERT_EQ(frame_.messages.size(), 2u);
+    EXPECT_EQ(frame_.messages[0].autoCloseMs, 1500);
+    EXPECT_EQ(frame_.messages[1].autoCloseMs, 0);
+    ctl_->messageClosed();
+    engine_->tellMessage(MSG_CHECK, 0, 0, "");
+    settle();
+    EXPECT_EQ(frame_.messages.back().autoCloseMs, 1500);
+}
+
 TEST_F(ControllerTest, ErrorLogLinesAreStampedDataNotFormats) {
     ASSERT_TRUE(logError("a %s %n line\nwith a break"));
     ASSERT_TRUE(logError("second"));

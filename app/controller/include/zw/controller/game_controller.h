@@ -86,7 +86,10 @@ class GameController : public QObject, private EngineHostListener {
     bool learnable() const { return learnable_; }
     int autoRun() const { return autoRun_; }
     bool drawOffered() const { return drawOffered_; }
+    // The message window that is open, as far as the frame has told.
     const std::optional<ChessMessage>& message() const { return message_; }
+    // The frame closed the message window (its button or its timer).
+    void messageClosed() { message_.reset(); }
 
     // ---- moves ----
     // A move made on the board (or a move list, a device): 0 when played.
