@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine_channel.h"
+#include "text_words.h"
 #include "worker_loop.h"
 #include "zw/apartment_provider.h"
 #include "zw/ascii_text.h"
@@ -1010,7 +1011,7 @@ Status CChessEngine::put_Variable(const char* name, const char* value) {
         Lock lock(mutex_);
         auto* v = profile_.findVariable(name);
         if (!v) return E_FAIL;
-        v->value = value;
+        v->value = singleLine(value);
         if (v->isAction()) {
             if (started_) {
                 send(profile_.variableCommand(*v));
@@ -1175,17 +1176,18 @@ Status CChessEngine::put_Feature(const char* name, const char* value) {
         return S_OK;
     }
     if (equalsIgnoreCase(n, FEATURE_OPPONENT)) {
-        if (opponent_ != value) opponentChanged_ = true;
-        opponent_ = value;
+        const std::string text = singleLine(value);
+        if (opponent_ != text) opponentChanged_ = true;
+        opponent_ = text;
         return S_OK;
     }
     if (equalsIgnoreCase(n, FEATURE_ICS)) {
-        icsName_ = value;
-        icsNamePending_ = value;
+        icsName_ = singleLine(value);
+        icsNamePending_ = icsName_;
         return S_OK;
     }
     if (equalsIgnoreCase(n, FEATURE_ICS_NAME)) {
-        opponentIcsName_ = value;
+        opponentIcsName_ = singleLine(value);
         if (started_ && !isUci() && featureName_ && search_ == 0)
             send("name " + opponentIcsName_ + "\n");
         return S_OK;
