@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -201,6 +202,7 @@ class CPartitur : public ComObject<IPartitur4, IPersistStreamInit> {
     // Read by Load, decoded on first use.
     std::string pendingRecord_;
     std::vector<std::int16_t> pendingScores_;
+    std::optional<std::pair<std::uint16_t, std::uint8_t>> pendingCounters_;  // ply, fifty
 
     OpeningNames openings_;
     bool modified_ = false;
