@@ -389,16 +389,26 @@ const EngineVariable* CEngineProfile::findVariable(std::string_view name) const 
     return const_cast<CEngineProfile*>(this)->findVariable(name);
 }
 
+namespace {
+// A stored value with a line break would otherwise reach the engine as two commands.
+std::string withoutControls(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
+    return out;
+}
+}  // namespace
+
 std::string CEngineProfile::variableCommand(const EngineVariable& variable) const {
     if (!variable.command.empty()) {
         return expandVariables(variable.command, [this](std::string_view name) {
             const EngineVariable* v = findVariable(name);
-            return v ? std::optional<std::string>(v->value) : std::nullopt;
+            return v ? std::optional<std::string>(withoutControls(v->value)) : std::nullopt;
         });
     }
     const char* head = protocol == PROTOCOL_UCI ? "setoption name " : "setvar ";
     const char* middle = protocol == PROTOCOL_UCI ? " value " : " ";
-    return head + variable.name + middle + variable.value + "\n";
+    return head + withoutControls(variable.name) + middle + withoutControls(variable.value) + "\n";
 }
 
 Status CEngineProfile::loadVariableValues() {

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "engine_channel.h"
+#include "text_words.h"
 #include "worker_loop.h"
+#include "zw/apartment_provider.h"
 #include "zw/ascii_text.h"
 #include "zw/command_line.h"
 #include "zw/component_server.h"
@@ -21,7 +23,28 @@ using Lock = std::unique_lock<std::recursive_mutex>;
 
 namespace {
 constexpr const char* kStartQuestion = "Error loading engine, do you want to edit the profile ?";
+
+// Site calls running on this thread: Stop() from inside one cannot wait for the
+// worker, which waits for the call to return.
+thread_local int tCallbackDepth = 0;
+
+struct CallbackScope {
+    CallbackScope() { ++tCallbackDepth; }
+    ~CallbackScope() { --tCallbackDepth; }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+};
+
+// This library has its own copy of the platform, so currentApartment() here never
+// sees the host's binding: the site names its apartment itself.
+std::shared_ptr<IApartment> siteApartment(IChessEngineSite* site) {
+    if (site) {
+        if (auto provider = ComPtr<IChessEngineSite>(site).as<IApartmentProvider>())
+            if (auto apartment = provider->hostApartment()) return apartment;
+    }
+    return currentApartment();
 }
+}  // namespace
 
 CChessEngine::CChessEngine() {
     profile_.resetKeys();
@@ -29,6 +52,7 @@ CChessEngine::CChessEngine() {
 
 CChessEngine::~CChessEngine() {
     if (started_) stopInternal();
+    for (auto& r : retired_) joinPumping(r.thread);
 }
 
 void CChessEngine::setTimeouts(const EngineTimeouts& t) {
@@ -72,6 +96,10 @@ void CChessEngine::sleepMs(int ms) {
 bool CChessEngine::waitPumping(const std::function<bool()>& done, int ms) {
     if (done()) return true;
     auto apartment = currentApartment();
+    if (!apartment || !apartment->isOwnerThread()) {
+        Lock lock(mutex_);
+        apartment = hostApartment_;
+    }
     if (apartment && apartment->isOwnerThread())
         return apartment->pumpUntil(done, std::chrono::milliseconds(ms));
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -92,10 +120,14 @@ void CChessEngine::callSite(const SiteCall& call) {
     }
     if (!site) return;
     if (apartment && !apartment->isOwnerThread()) {
-        const Status s = apartment->send([&] { call(site.get()); });
+        const Status s = apartment->send([&] {
+            CallbackScope scope;
+            call(site.get());
+        });
         if (failed(s)) std::fprintf(stderr, "relayon: the host's apartment refused a callback\n");
         return;
     }
+    CallbackScope scope;
     call(site.get());
 }
 
@@ -103,15 +135,17 @@ void CChessEngine::postToHost(Outbox&& out) {
     for (auto& call : out.calls) callSite(call);
     if (out.move) {
         int delay = 0;
+        WorkerLoop* worker = nullptr;
         {
             Lock lock(mutex_);
             if (out.sleepBeforeMove) delay = profile_.inputMoveDelay;
+            worker = worker_.get();  // null once stopped; a retired loop stays alive
         }
         sleepMs(delay);
         // Posted, so that the move reaches the host after every line already queued.
         std::shared_ptr<MAINVAR> mv(out.move.release());
-        if (worker_) {
-            worker_->post([this, mv] {
+        if (worker) {
+            worker->post([this, mv] {
                 callSite([mv](IChessEngineSite* s) { s->OutputMainVar(mv.get()); });
                 --pendingMoves_;
             });
@@ -240,7 +274,7 @@ Status CChessEngine::Start(IChessEngineSite* site) {
     if (!initialised_) return E_UNEXPECTED;
     if (started_) return S_FALSE;
     site_ = ComPtr<IChessEngineSite>(site);
-    hostApartment_ = currentApartment();
+    hostApartment_ = siteApartment(site);
     for (;;) {
         const Status s = startProcess();
         if (succeeded(s)) break;
@@ -277,8 +311,9 @@ Status CChessEngine::Start(IChessEngineSite* site) {
     lastClockUpdate_ = std::chrono::steady_clock::now();
 
     worker_ = std::make_unique<WorkerLoop>();
+    workerDone_ = std::make_shared<std::atomic<bool>>(false);
     const int protocol = profile_.protocol;
-    workerThread_ = std::thread([this, protocol] {
+    workerThread_ = std::thread([this, protocol, done = workerDone_, loop = worker_.get()] {
         if (protocol == PROTOCOL_UNKNOWN || protocol == PROTOCOL_WINBOARD) {
             Outbox out;
             {
@@ -287,7 +322,8 @@ Status CChessEngine::Start(IChessEngineSite* site) {
             }
             postToHost(std::move(out));
         }
-        worker_->run(500ms, [this] { workerTimer(); });
+        loop->run(500ms, [this] { workerTimer(); });
+        *done = true;
     });
     channel_->startReader([this](std::string line) { onLine(std::move(line)); },
                           [this] { onEngineEnd(); });
@@ -348,45 +384,59 @@ Status CChessEngine::Start(IChessEngineSite* site) {
     return S_OK;
 }
 
-void CChessEngine::stopInternal() {
-    std::unique_ptr<EngineChannel> channel;
-    {
-        Lock lock(mutex_);
-        if (!started_) return;
-        channel_->beginStop();
-        send(isUci() ? std::string("quit\n") : profile_.exitString);
-        channel = std::move(channel_);
-    }
-    // The channel outside the lock: the reader may be waiting for it.
-    channel->close(std::chrono::milliseconds(timeouts_.processExitWaitMs));
-    worker_->quit();
+void CChessEngine::joinPumping(std::thread& thread) {
+    if (!thread.joinable()) return;
     std::atomic<bool> done{false};
     std::thread joiner([&] {
-        workerThread_.join();
+        thread.join();
         done = true;
     });
     for (int i = 0; i < 8 && !done; ++i) waitPumping([&] { return done.load(); }, 1000);
     if (!done) std::fprintf(stderr, "relayon: the worker thread is slow to end\n");
     joiner.join();
+}
+
+bool CChessEngine::stopInternal() {
+    std::unique_ptr<EngineChannel> channel;
+    {
+        Lock lock(mutex_);
+        if (!started_ || !channel_) return false;  // not running, or another Stop is under way
+        channel_->beginStop();
+        send(isUci() ? std::string("quit\n") : profile_.exitString);
+        channel = std::move(channel_);
+        site_.reset();  // nothing reaches the host once it asked to stop
+    }
+    // The channel outside the lock: the reader may be waiting for it.
+    channel->close(std::chrono::milliseconds(timeouts_.processExitWaitMs));
+    worker_->quit();
+    const bool mayWait =
+        tCallbackDepth == 0 && std::this_thread::get_id() != workerThread_.get_id();
+    if (mayWait) {
+        joinPumping(workerThread_);
+    } else {
+        // The worker ends once the current callback returns; it is joined later.
+        Lock lock(mutex_);
+        std::erase_if(retired_, [](Retired& r) {
+            if (!r.done->load()) return false;
+            r.thread.join();
+            return true;
+        });
+        retired_.push_back({std::move(worker_), std::move(workerThread_), workerDone_});
+    }
     Lock lock(mutex_);
     worker_.reset();
     started_ = false;
     search_ = 0;
-    site_.reset();
     hostApartment_.reset();
     {
         std::lock_guard q(queueMutex_);
         lines_.clear();
     }
+    return true;
 }
 
 Status CChessEngine::Stop() {
-    {
-        Lock lock(mutex_);
-        if (!started_) return S_FALSE;
-    }
-    stopInternal();
-    return S_OK;
+    return stopInternal() ? S_OK : S_FALSE;
 }
 
 // ---------------------------------------------------------------- clocks
@@ -961,7 +1011,7 @@ Status CChessEngine::put_Variable(const char* name, const char* value) {
         Lock lock(mutex_);
         auto* v = profile_.findVariable(name);
         if (!v) return E_FAIL;
-        v->value = value;
+        v->value = singleLine(value);
         if (v->isAction()) {
             if (started_) {
                 send(profile_.variableCommand(*v));
@@ -1126,17 +1176,18 @@ Status CChessEngine::put_Feature(const char* name, const char* value) {
         return S_OK;
     }
     if (equalsIgnoreCase(n, FEATURE_OPPONENT)) {
-        if (opponent_ != value) opponentChanged_ = true;
-        opponent_ = value;
+        const std::string text = singleLine(value);
+        if (opponent_ != text) opponentChanged_ = true;
+        opponent_ = text;
         return S_OK;
     }
     if (equalsIgnoreCase(n, FEATURE_ICS)) {
-        icsName_ = value;
-        icsNamePending_ = value;
+        icsName_ = singleLine(value);
+        icsNamePending_ = icsName_;
         return S_OK;
     }
     if (equalsIgnoreCase(n, FEATURE_ICS_NAME)) {
-        opponentIcsName_ = value;
+        opponentIcsName_ = singleLine(value);
         if (started_ && !isUci() && featureName_ && search_ == 0)
             send("name " + opponentIcsName_ + "\n");
         return S_OK;

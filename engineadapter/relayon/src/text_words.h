@@ -26,4 +26,14 @@ inline std::vector<std::string> splitWords(std::string_view text) {
     return out;
 }
 
+// Host texts that go into a command line: a line break or other control character
+// would let a name or a value carry commands of its own.
+inline std::string singleLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
+    return out;
+}
+
 }  // namespace zw::relayon

@@ -3,14 +3,17 @@
 // apartment, and a private profile folder per test.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "zw/apartment.h"
+#include "zw/apartment_provider.h"
 #include "zw/chess/notation.h"
 #include "zw/com_object.h"
 #include "zw/engine/engine_parameters.h"
@@ -21,7 +24,7 @@
 
 namespace zw::relayon::test {
 
-class RecordingSite : public ComObject<IChessEngineSite, IChessEngineHost> {
+class RecordingSite : public ComObject<IChessEngineSite, IChessEngineHost, IApartmentProvider> {
   public:
     std::vector<MAINVAR> moves;     // iCommand 4
     std::vector<MAINVAR> thinking;  // iCommand 1 and 2
@@ -31,6 +34,10 @@ class RecordingSite : public ComObject<IChessEngineSite, IChessEngineHost> {
     int questions = 0;
     bool answerYes = false;
     bool onOwnerThread = true;  // every callback came on the host's thread
+
+    // Runs at the start of every site call (a host that reacts inside a callback).
+    std::function<void()> onCallback;
+    bool provideApartment = true;  // answer the adapter's question for the apartment
 
     Status OutputMove(const W_BOARD*) override { return S_OK; }
     Status OutputNextMove(std::int16_t depth, std::int16_t left, EVAR m) override {
@@ -71,11 +78,23 @@ class RecordingSite : public ComObject<IChessEngineSite, IChessEngineHost> {
         return n;
     }
 
+    std::shared_ptr<IApartment> hostApartment() override {
+        return provideApartment ? owner : nullptr;
+    }
+
     std::shared_ptr<IApartment> owner;
+    std::atomic<int> callsOffOwner{0};
+    std::atomic<int> callsOnOwner{0};
 
   private:
     void check() {
-        if (owner && !owner->isOwnerThread()) onOwnerThread = false;
+        if (owner && !owner->isOwnerThread()) {
+            onOwnerThread = false;
+            ++callsOffOwner;
+        } else {
+            ++callsOnOwner;
+        }
+        if (onCallback) onCallback();
     }
 };
 

@@ -357,6 +357,58 @@ TEST_F(FakeEngineTest, ClocksFollowTheLevelAndTheMovesPlayed) {
     EXPECT_EQ(sent().substr(before), "time 1234\notim 1\n");
 }
 
+// Names from the host must not smuggle commands of their own.
+TEST_F(FakeEngineTest, HostNamesReachTheEngineAsOneLine) {
+    ASSERT_EQ(startScript("on protover\n  say feature name=1 ics=1 done=1\non go\n"
+                          "  say move e2e4\n"),
+              S_OK);
+    ASSERT_EQ(engine_->put_Feature(FEATURE_ICS_NAME, "Bob\nquit"), S_OK);
+    ASSERT_EQ(engine_->put_Feature(FEATURE_ICS, "fics\x7f\tquit"), S_OK);
+    EXPECT_EQ(computeMove(), "e2e4");
+    doMove("e2e4");
+    ASSERT_EQ(engine_->MoveBack(1), S_OK);  // force mode: the ICS name goes now
+    const std::string s = sent();
+    EXPECT_NE(s.find("\nname Bobquit\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("\nics ficsquit\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("\nquit"), std::string::npos) << s;
+}
+
+// The piece-letter record is 10 bytes; a host that sends it with one trailing byte (an
+// 11-byte block) gets the malformed-block status, and nothing in that block takes effect.
+TEST_F(FakeEngineTest, ParameterBlocksAreTakenWholeOrNotAtAll) {
+    ASSERT_EQ(startScript(xboard("  say move e2e4\n")), S_OK);
+    ParameterBlock letters;
+    letters.pieceLetters(" NBRQK");
+    ASSERT_EQ(letters.size(), 10);
+    std::vector<std::uint8_t> hostForm = letters.bytes();
+    hostForm.push_back(0);
+    ParameterBlock ponder;
+    ponder.hostMarker().flag(PAR_PONDER_ON);
+    std::vector<std::uint8_t> ponderPadded = ponder.bytes();
+    ponderPadded.push_back(0);
+    struct Case {
+        const char* label;
+        std::vector<std::uint8_t> block;
+        Status status;
+    } cases[] = {
+        {"piece letters", letters.bytes(), S_OK},
+        {"piece letters and a zero byte", hostForm, ENGINE_S_BADPARAMS},
+        {"pondering and a zero byte", ponderPadded, ENGINE_S_BADPARAMS},
+        {"record longer than the block", {5, PAR_PONDER_ON, 0}, ENGINE_S_BADPARAMS},
+        {"record shorter than its head", {1, PAR_PONDER_ON}, ENGINE_S_BADPARAMS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(engine_->SetParameters(c.block.data(), static_cast<std::int16_t>(c.block.size())),
+                  c.status);
+    }
+    // The rejected pondering record changed nothing: a new game still says "easy".
+    const std::size_t before = sent().size();
+    ASSERT_EQ(engine_->NewGame(), S_OK);
+    EXPECT_NE(sent().find("easy\n", before), std::string::npos) << sent().substr(before);
+    EXPECT_EQ(sent().find("hard\n", before), std::string::npos);
+}
+
 TEST_F(FakeEngineTest, StartFailureAsksTheHost) {
     writeProfile("missing", {"missing", "/nonexistent/engine", "", 2});
     site_->answerYes = false;

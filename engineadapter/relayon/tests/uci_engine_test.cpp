@@ -333,6 +333,19 @@ TEST_F(ScriptedUciTest, InfoLinesAndOpponent) {
     EXPECT_EQ(stats.AvgNodesPerSec, 5000u);
 }
 
+// Names and values from the host must not smuggle commands of their own.
+TEST_F(ScriptedUciTest, HostTextsReachTheEngineAsOneLine) {
+    ASSERT_EQ(startScript("  say bestmove e2e4\n"), S_OK);
+    ASSERT_EQ(engine_->put_Feature(FEATURE_OPPONENT, "Ann\nquit"), S_OK);
+    ASSERT_EQ(engine_->put_Variable("Style", "Solid\r\nquit"), S_OK);
+    ASSERT_EQ(engine_->NewGame(), S_OK);
+    ASSERT_EQ(computeMove(), "e2e4");
+    const std::string s = sent();
+    EXPECT_NE(s.find("setoption name UCI_Opponent value Annquit\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("setoption name Style value Solidquit\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("\nquit"), std::string::npos) << s;
+}
+
 TEST_F(ScriptedUciTest, PositionCommandsAndMovesToGo) {
     ASSERT_EQ(startScript("  say bestmove f3g1\n"), S_OK);
     setLevel(LEVEL_TOURNAMENT, 0, 7200, 40, 1200, 20);

@@ -1,16 +1,19 @@
 #pragma once
 // The probe's engine site: keeps what the engine reported, on the probe's thread.
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "zw/apartment_provider.h"
 #include "zw/com_object.h"
 #include "zw/engine/engine_interfaces.h"
 #include "zw/relayon/engine_host.h"
 
 namespace zw::probe {
 
-class ProbeSite : public ComObject<IChessEngineSite, IChessEngineHost> {
+class ProbeSite : public ComObject<IChessEngineSite, IChessEngineHost, IApartmentProvider> {
   public:
+    std::shared_ptr<IApartment> apartment;
     std::FILE* log = nullptr;
     std::string label;
     std::string name;
@@ -54,6 +57,7 @@ class ProbeSite : public ComObject<IChessEngineSite, IChessEngineHost> {
         std::fprintf(stderr, "zwprobe: %s -> No\n", text);
         return S_FALSE;
     }
+    std::shared_ptr<IApartment> hostApartment() override { return apartment; }
     Status EngineConsole(const char* line) override {
         std::fprintf(stderr, "%s %s\n", label.c_str(), line);
         return S_OK;

@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
         auto site = makeObject<probe::ProbeSite>();
         site->log = log;
         site->label = "engine" + std::to_string(i + 1);
+        site->apartment = apartment.handle();
         p.site = site.get();
         sites.push_back(site);
         const Status s = p.engine->Start(site.get());

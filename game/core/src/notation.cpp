@@ -83,7 +83,7 @@ bool isCapture(const EVAR& m) {
     return m.capture != 0;
 }
 
-enum class Origin { Any, PawnsOnly, Piece, PawnFrom, Square, Promo, PieceOrPawnOn, PieceOn };
+enum class Origin { Any, PawnsOnly, Piece, PawnFrom, Square, Promo, PieceElsePawnAt, PieceOn };
 
 // A move text read into the filters it stands for.
 struct TextFilter {
@@ -155,13 +155,10 @@ bool parseText(std::string_view text, TextFilter& f) {
     f.dest = fullSquare(t[n - 2], t[n - 1]);
     if (f.dest < 0) return false;
     std::size_t rest = n - 2;
-    bool separator = false;
     if (rest >= 1 && (t[rest - 1] == 'x' || t[rest - 1] == 'X')) {
         f.cross = true;
-        separator = true;
         --rest;
     } else if (rest >= 1 && t[rest - 1] == '-') {
-        separator = true;
         --rest;
     }
     if (n > 2 && (rest < 1 || rest > 3)) return false;
@@ -190,11 +187,14 @@ bool parseText(std::string_view text, TextFilter& f) {
         } else {
             f.square = fullSquare(t[0], t[1]);
             f.piece = pieceOfLetter(t[0]);
-            if (f.square >= 0 && !(f.piece && !separator)) {
+            if (f.square >= 0 && !f.piece) {
                 f.origin = Origin::Square;
             } else if (f.square >= 0) {
+                // "B3xd4", "D7d6": the SAN of a bishop or (German) queen told apart by
+                // its rank. Read as the piece first, so what the writer writes reads
+                // back; only when no such piece move exists, as a pawn from the square.
                 f.partial = partialSquare(t[1]);
-                f.origin = Origin::PieceOrPawnOn;
+                f.origin = Origin::PieceElsePawnAt;
             } else {
                 if (!f.piece) return false;
                 f.partial = partialSquare(t[1]);
@@ -242,11 +242,15 @@ int applyFilter(MoveList& list, const TextFilter& f, bool toDest = false) {
         case Origin::Square:
             active = keep(list, active, [&](const EVAR& m) { return from(m) == square; });
             break;
-        case Origin::PieceOrPawnOn:
-            active = keep(list, active, [&](const EVAR& m) {
-                return (typeOf(m) == piece || typeOf(m) == kPawn) && onPartial(from(m), partial);
+        case Origin::PieceElsePawnAt: {
+            const int pieces = keep(list, active, [&](const EVAR& m) {
+                return typeOf(m) == piece && onPartial(from(m), partial);
+            });
+            active = pieces ? pieces : keep(list, active, [&](const EVAR& m) {
+                return typeOf(m) == kPawn && from(m) == square;
             });
             break;
+        }
         case Origin::PieceOn:
             active = keep(list, active, [&](const EVAR& m) {
                 return typeOf(m) == piece && onPartial(from(m), partial);
@@ -368,7 +372,7 @@ int matchMoveText(ChessPosition& pos, std::string_view text, EVAR& out) {
         case Origin::PieceOn:
             kinds = 1u << f.piece;
             break;
-        case Origin::PieceOrPawnOn:
+        case Origin::PieceElsePawnAt:
             kinds = pawn | 1u << f.piece;
             break;
         default:

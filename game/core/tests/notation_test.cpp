@@ -90,6 +90,10 @@ TEST(Notation, MoveTextInput) {
     const char* const pinned = "4k3/4r3/8/8/8/5N2/4N3/4K3 w - -";  // the e2 knight is pinned
     const char* const through = "4k3/8/8/8/8/8/5r2/R3K2R w KQ -";  // f1 attacked, d1 not
     const char* const mate = "6k1/5ppp/8/8/8/8/8/R3K3 w - -";
+    // Two bishops on one file, told apart by rank; a pawn that could be meant by "B7".
+    const char* const bishopFile = "4k3/8/8/2B5/3p4/2B5/8/4K3 w - -";
+    const char* const bishopRank7 = "4k3/3pb3/8/4b3/8/8/8/4K3 b - -";
+    const char* const pawnB2 = "4k3/8/8/8/8/2p5/1P6/4K3 w - -";
     struct Case {
         const char* fen;
         const char* text;
@@ -166,8 +170,20 @@ TEST(Notation, MoveTextInput) {
         {c3, "Bc3:", 1, "d2c3"},
         {c3, "c3", 1, "b2c3"},
         {c3, "b2c3", 1, "b2c3"},
-        {c3, "B2-c3", 1, "b2c3"},
-        {c3, "B2c3", 2, ""},  // a bishop or a pawn from the second rank
+        {c3, "B2-c3", 1, "d2c3"},  // an upper-case B with a rank is the bishop
+        {c3, "B2c3", 1, "d2c3"},
+        {c3, "b2-c3", 1, "b2c3"},
+        {pawnB2, "B2xc3", 1, "b2c3"},  // no bishop fits: the square
+        {bishopFile, "B3xd4", 1, "c3d4"},
+        {bishopFile, "B5xd4", 1, "c5d4"},
+        {bishopFile, "B3d4", 1, "c3d4"},
+        {bishopFile, "L3xd4", 1, "c3d4"},
+        {bishopFile, "Bc3xd4", 1, "c3d4"},
+        {bishopFile, "Bxd4", 2, ""},
+        {bishopFile, "Bcxd4", 2, ""},
+        {bishopRank7, "B7d6", 1, "e7d6"},
+        {bishopRank7, "B5d6", 1, "e5d6"},
+        {bishopRank7, "d6", 1, "d7d6"},
         {c3, "2c3", 1, "b2c3"},
         {c3, "Kxc3", 0, ""},
         {e4e5, "Qh5", 1, "d1h5"},
@@ -247,12 +263,17 @@ TEST(Notation, EverySanAndCoordinateTextFindsItsMove) {
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
         "4k3/1P6/8/1N6/8/1N3N2/8/1N2K3 w - -",
+        // Promotions at once, under-promotions preferred below: several bishops,
+        // knights and rooks of one side, the positions where marks matter most.
+        "7k/PPPPPP2/8/8/8/8/2pppppp/K7 w - - 0 1",
+        "rn2k1nr/pppppppp/8/2B2B2/8/2B2B2/8/4K3 w kq - 0 1",
     };
+    constexpr int kStarts = static_cast<int>(std::size(starts));
     int checked = 0;
-    for (int game = 0; game < 16; ++game) {
+    for (int game = 0; game < 12 * kStarts; ++game) {
         ChessPosition pos;
-        ASSERT_TRUE(load(pos, starts[game % 4]));
-        for (int ply = 0; ply < 60 && pos.legalMoves().count > 0; ++ply) {
+        ASSERT_TRUE(load(pos, starts[game % kStarts]));
+        for (int ply = 0; ply < 80 && pos.legalMoves().count > 0; ++ply) {
             const std::vector<EVAR> moves = test::movesOf(pos.legalMoves());
             for (const EVAR& raw : moves) {
                 EVAR m = raw;
@@ -275,7 +296,12 @@ TEST(Notation, EverySanAndCoordinateTextFindsItsMove) {
                 ASSERT_EQ(matchMoveText(pos, bare, found), matchMoveText(pos.legalMoves(), bare))
                     << test::fenOf(pos) << " " << bare;
             }
-            pos.makeMatchingMove(moves[rng() % moves.size()]);
+            std::vector<EVAR> under;
+            for (const EVAR& m : moves)
+                if (((m.flags >> 4) & 7) >= kKnight && ((m.flags >> 4) & 7) <= kRook)
+                    under.push_back(m);
+            const std::vector<EVAR>& pick = !under.empty() && rng() % 4 != 0 ? under : moves;
+            pos.makeMatchingMove(pick[rng() % pick.size()]);
         }
     }
     EXPECT_GT(checked, 5000);

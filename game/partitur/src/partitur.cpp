@@ -201,6 +201,7 @@ void CPartitur::clearLocked() {
     codesLater_ = false;
     pendingRecord_.clear();
     pendingScores_.clear();
+    pendingCounters_.reset();
     board_->reset();
     path_.clear();
     cursor_ = -1;

@@ -21,6 +21,10 @@ std::int16_t i16(const Variant& v) {
 std::string text(const Variant& v) {
     return v.as<std::string>();
 }
+// A stream argument: scripts hand over any object that serves IStream.
+ComPtr<IStream> streamArg(const Variant& v) {
+    return v.as<ComPtr<IUnknown>>().as<IStream>();
+}
 
 void textProperty(Table& t, DispId id, const char* name, TextGet get, TextPut put) {
     t.raw(id, name, K::PropertyGet, 0, 0, [get](CPartitur& g, DispatchArgs, Variant& r) {
@@ -181,6 +185,34 @@ Table build() {
     });
     t.raw(133, "Nag", K::PropertyPut, 2, 2,
           [](CPartitur& g, DispatchArgs a, Variant&) { return g.put_Nag(i32(a[0]), i32(a[1])); });
+    // Save(stream [, clearDirty]) writes the binary record into the stream; without
+    // a stream the record itself is the result, for scripts that keep it as bytes.
+    t.raw(134, "Save", K::Method, 0, 2, [](CPartitur& g, DispatchArgs a, Variant& r) {
+        if (a.empty()) {
+            std::string bytes;
+            const Status s = g.saveRecord(&bytes);
+            if (s == S_OK) r = Variant(Bytes(bytes.begin(), bytes.end()));
+            return s;
+        }
+        ComPtr<IStream> stream = streamArg(a[0]);
+        if (!stream) return E_NOINTERFACE;
+        return g.Save(stream.get(), a.size() < 2 || a[1].as<bool>());
+    });
+    // Load(stream or bytes).
+    t.raw(135, "Load", K::Method, 1, 1, [](CPartitur& g, DispatchArgs a, Variant&) {
+        if (a[0].type() == Variant::Type::Bytes) {
+            const Bytes bytes = a[0].as<Bytes>();
+            return g.loadRecord(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        }
+        ComPtr<IStream> stream = streamArg(a[0]);
+        if (!stream) return E_NOINTERFACE;
+        return g.Load(stream.get());
+    });
+    t.raw(136, "InitNew", K::Method, 0, 0,
+          [](CPartitur& g, DispatchArgs, Variant&) { return g.InitNew(); });
+    t.raw(137, "IsDirty", K::Method, 0, 0,
+          [](CPartitur& g, DispatchArgs, Variant&) { return g.IsDirty(); });
     return t;
 }
 

@@ -1,6 +1,8 @@
 // The game's external forms: PGN and movetext, the raw move and start-position
 // strings, and the binary game record of stream persistence.
+#include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include "zw/partitur/partitur.h"
 #include "zw/partitur/tag_forms.h"
@@ -110,7 +112,8 @@ struct PartiturForms {
             int n = flags & 0x08 ? g.cursor_ + 1 : g.count();
             for (int i = 0; i < n; ++i) add(i);
         }
-        pgn::writeMoveText(out, list, comments, g.result_);
+        const CHSBRD start = g.board_->start();
+        pgn::writeMoveText(out, list, comments, g.result_, std::max(1, (start.ply_no + 1) >> 1));
     }
 
     static std::string pgnText(CPartitur& g, std::int32_t flags) {
@@ -170,6 +173,7 @@ struct PartiturForms {
         pgn::appendChunk(
             out, format == 1 ? pgn::kChunkMoves1 : pgn::kChunkMoves2,
             pgn::encodeMoveRecord(g.result_, format, moves, g.startSet_ ? &start : nullptr));
+        if (g.startSet_ && format == 2) pgn::appendStartCounters(out, start);
         for (int i = 0; i < g.count(); ++i) {
             const SLST_4X& e = g.el_[at(i)];
             if (!e.nags && e.comment.empty()) continue;
@@ -218,6 +222,7 @@ struct PartiturForms {
         if (h.result <= 3) g.result_ = static_cast<std::int16_t>(h.result);
         if (h.format == 1 || h.format == 2) g.gameFormat_ = static_cast<std::int16_t>(h.format);
         g.pendingRecord_ = std::move(r.moveRecord);
+        if (r.hasStartCounters) g.pendingCounters_ = {r.startPly, r.startFifty};
         g.pendingScores_ = std::move(r.scores);
         // Annotations wait in the list, at their element, for the moves to arrive.
         for (pgn::RecordAnnotation& a : r.annotations) {
@@ -233,6 +238,7 @@ struct PartiturForms {
         g.pendingRecord_.clear();
         std::vector<std::int16_t> scores = std::move(g.pendingScores_);
         g.pendingScores_.clear();
+        const auto counters = std::exchange(g.pendingCounters_, std::nullopt);
         MoveElements notes = std::move(g.el_);
         g.el_.clear();
         g.board_->reset();
@@ -245,6 +251,14 @@ struct PartiturForms {
             return;
         }
         if (d.startSet) {
+            pgn::MoveRecordHeader h;
+            pgn::readMoveRecordHeader(record, h);
+            // Only the side to move says whether a counted ply number fits.
+            if (counters && h.startKind == pgn::kStartCompact &&
+                counters->first % 2 == (d.start.color ? 0 : 1) && counters->first > 0) {
+                d.start.ply_no = counters->first;
+                d.start.fifty_moves = counters->second;
+            }
             if (!g.board_->setPosition(d.start)) {
                 std::cerr << "partitur: the stored start position is refused\n";
                 return;

@@ -10,6 +10,7 @@
 
 #include "zw/partitur/partitur.h"
 #include "zw/registry.h"
+#include "zw/stream.h"
 
 namespace zw::test {
 namespace {
@@ -108,6 +109,55 @@ TEST_F(PartiturComponent, DispatchReachesMembersByName) {
               DISP_E_TYPEMISMATCH);
 }
 
+// Hosts keep games (last game, clipboard) through stream persistence, found by
+// queryInterface on the created object or called by name.
+TEST_F(PartiturComponent, PersistsThroughIPersistStreamInitAndByName) {
+    ComPtr<IPartitur4> g;
+    ASSERT_EQ(createInstance(CLSID_Partitur6, g), S_OK);
+    ComPtr<IPersistStreamInit> persist = g.as<IPersistStreamInit>();
+    ASSERT_TRUE(persist);
+    EXPECT_EQ(persist.as<IUnknown>().get(), g.as<IUnknown>().get());
+    Guid id{};
+    EXPECT_EQ(persist->GetClassID(&id), S_OK);
+    EXPECT_EQ(id, CLSID_Partitur6);
+
+    ASSERT_EQ(g->put_PGN("[White \"Anna\"]\n\n1. e4 e5 2. Nf3 *"), S_OK);
+    EXPECT_EQ(persist->IsDirty(), S_OK);
+    std::uint64_t size = 0;
+    EXPECT_EQ(persist->GetSizeMax(&size), S_OK);
+    auto stream = MemoryStream::create();
+    ASSERT_EQ(persist->Save(stream.get(), true), S_OK);
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
+    EXPECT_EQ(stream->bytes().size(), size);
+
+    ComPtr<IDispatch> copy;
+    ASSERT_EQ(createInstance("Partitur.Partitur6", copy), S_OK);
+    ASSERT_EQ(stream->seek(0, SeekOrigin::Begin, nullptr), S_OK);
+    Variant r;
+    ASSERT_EQ(
+        invokeByName(*copy, "Load", InvokeKind::Method, {Variant(stream.as<IStream>())}, nullptr),
+        S_OK);
+    EXPECT_EQ(invokeByName(*copy, "Count", InvokeKind::Method, {}, &r), S_OK);
+    EXPECT_EQ(r, Variant(std::int32_t{3}));
+    EXPECT_EQ(invokeByName(*copy, "White", InvokeKind::PropertyGet, {}, &r), S_OK);
+    EXPECT_EQ(r, Variant("Anna"));
+
+    // Without a stream the record comes back as bytes, and those load too.
+    ASSERT_EQ(invokeByName(*copy, "Save", InvokeKind::Method, {}, &r), S_OK);
+    EXPECT_EQ(r, Variant(stream->bytes()));
+    ASSERT_EQ(invokeByName(*copy, "InitNew", InvokeKind::Method, {}, nullptr), S_OK);
+    EXPECT_EQ(invokeByName(*copy, "Count", InvokeKind::Method, {}, &r), S_OK);
+    EXPECT_EQ(r, Variant(std::int32_t{0}));
+    ASSERT_EQ(invokeByName(*copy, "Load", InvokeKind::Method, {Variant(stream->bytes())}, nullptr),
+              S_OK);
+    EXPECT_EQ(invokeByName(*copy, "Count", InvokeKind::Method, {}, &r), S_OK);
+    EXPECT_EQ(r, Variant(std::int32_t{3}));
+    // An object that is no stream is refused, not taken as an empty game.
+    EXPECT_EQ(invokeByName(*copy, "Save", InvokeKind::Method, {Variant(ComPtr<IDispatch>(copy))},
+                           nullptr),
+              E_NOINTERFACE);
+}
+
 TEST(PartiturDispatch, EveryMemberHasItsDispatchId) {
     const std::pair<const char*, DispId> members[] = {
         {"Value", 1},
@@ -157,6 +207,10 @@ TEST(PartiturDispatch, EveryMemberHasItsDispatchId) {
         {"ValidateMove", 131},
         {"InsertMove2", 132},
         {"Nag", 133},
+        {"Save", 134},
+        {"Load", 135},
+        {"InitNew", 136},
+        {"IsDirty", 137},
     };
     CPartitur g;
     std::size_t ids = 0;

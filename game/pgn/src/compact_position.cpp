@@ -44,7 +44,8 @@ bool decodeCompactPosition(std::string_view bytes, CHSBRD& out) {
     pos.castle = byte(0) & 0x7F;
     pos.color = byte(0) & 0x80 ? 1 : 0;
     pos.ep_flag = byte(1);
-    pos.ply_no = pos.color;
+    // The move number lives in a chunk of its own; without it the game starts at move 1.
+    pos.ply_no = static_cast<std::uint16_t>(1 + pos.color);
     std::uint8_t mask = byte(2);
     if (mask & 0xC0) return false;
     std::size_t i = 3;

@@ -87,6 +87,23 @@ void appendEndChunk(std::string& out) {
     put16(out, kChunkHeader);
 }
 
+void appendStartCounters(std::string& out, const CHSBRD& start) {
+    std::string p;
+    put16(p, start.ply_no);
+    p += static_cast<char>(start.fifty_moves);
+    appendChunk(out, kChunkStartCounters, p);
+}
+
+void appendTagChunk(std::string& out, std::string_view name, std::string_view value) {
+    std::string p;
+    p.reserve(name.size() + value.size() + 2);
+    p.append(name);
+    p += '\0';
+    p.append(value.substr(0, kMaxChunkPayload - p.size() - 1));
+    p += '\0';
+    appendChunk(out, kChunkTag, p);
+}
+
 void appendFormat1Element(std::string& out, const RecordMove& m) {
     out += static_cast<char>(m.move.from);
     out += static_cast<char>(m.move.to);
@@ -225,6 +242,19 @@ RecordChunks readRecordChunks(ByteInput& in) {
                     r.clocks[1] = static_cast<std::int32_t>(get32(p.data() + 4));
                 }
                 break;
+            case kChunkStartCounters:
+                if (p.size() == 3) {
+                    r.hasStartCounters = true;
+                    r.startPly = get16(p.data());
+                    r.startFifty = static_cast<std::uint8_t>(p[2]);
+                }
+                break;
+            case kChunkTag: {
+                const std::size_t nul = p.find('\0');
+                if (nul == 0 || nul == std::string_view::npos) break;
+                r.tags.emplace_back(p.substr(0, nul), untilNul(p.substr(nul + 1)));
+                break;
+            }
             default:
                 break;  // unknown chunks are skipped by their length
         }

@@ -73,7 +73,7 @@ void writeTagSection(std::string& out, const PgnTags& t) {
 }
 
 void writeMoveText(std::string& out, std::span<const PgnElement> elements, bool withComments,
-                   int result) {
+                   int result, int firstMove) {
     std::size_t count = 0;  // characters on the current line
     bool numberBlack = true;
     char san[chess::kSanBufferSize];
@@ -94,7 +94,8 @@ void writeMoveText(std::string& out, std::span<const PgnElement> elements, bool 
             std::size_t before = out.size();
             bool white = (e.ply & 1) == 0;
             if (white || numberBlack || count == 0) {
-                appendNumber(out, static_cast<unsigned long>(e.ply < 0 ? 0 : e.ply / 2 + 1));
+                appendNumber(out,
+                             static_cast<unsigned long>(e.ply < 0 ? 0 : e.ply / 2 + firstMove));
                 out += white ? ". " : "... ";
             }
             out.append(san, static_cast<std::size_t>(chess::moveToSan(e.move, san)));

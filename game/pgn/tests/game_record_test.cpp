@@ -314,6 +314,51 @@ TEST(GameRecord, ChunksWhoseLengthsLie) {
     EXPECT_EQ(event, std::string(1022, 'e'));
 }
 
+// The record without the chunks of one id, as a reader that predates them wrote it.
+std::string withoutChunk(std::string_view rec, std::uint16_t drop) {
+    std::string out;
+    std::size_t p = 0;
+    while (p + 4 <= rec.size()) {
+        const std::uint16_t id =
+            static_cast<std::uint8_t>(rec[p]) | static_cast<std::uint8_t>(rec[p + 1]) << 8;
+        const std::uint16_t len =
+            static_cast<std::uint8_t>(rec[p + 2]) | static_cast<std::uint8_t>(rec[p + 3]) << 8;
+        if (id != drop) out.append(rec.substr(p, id == 0 ? 4 : len));
+        if (id == 0 || len < 4) break;
+        p += len;
+    }
+    return out;
+}
+
+TEST(GameRecord, FenStartKeepsItsMoveNumber) {
+    const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 3 10";
+    CPartitur g;
+    g.put_PGN("[FEN \"" + fen + "\"]\n\n10... c5 11. Nf3 {n} Nc6 *");
+    EXPECT_EQ(moveTextOf(g), "10... c5 11. Nf3 {n} 11... Nc6 *\n\n");
+    for (std::int16_t format : {1, 2}) {
+        g.put_GameFormat(format);
+        const std::string rec = saved(g);
+        CPartitur h;
+        ASSERT_EQ(h.loadRecord(rec), S_OK);
+        std::string start, now;
+        h.get_StartPosition(&start);
+        EXPECT_EQ(start, fen) << "format " << format;
+        h.put_CurrentMoveIndex(1);
+        h.get_Position(&now);
+        EXPECT_EQ(now, "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 11")
+            << "format " << format;
+        EXPECT_EQ(moveTextOf(h), moveTextOf(g)) << "format " << format;
+    }
+    // A compact start saved without its counters starts at move 1, not 0.
+    g.put_GameFormat(2);
+    CPartitur old;
+    ASSERT_EQ(old.loadRecord(withoutChunk(saved(g), pgn::kChunkStartCounters)), S_OK);
+    std::string start;
+    old.get_StartPosition(&start);
+    EXPECT_EQ(start, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    EXPECT_EQ(moveTextOf(old), "1... c5 2. Nf3 {n} 2... Nc6 *\n\n");
+}
+
 TEST(GameRecord, StreamPersistence) {
     CPartitur g;
     g.put_PGN(kAnnotated);

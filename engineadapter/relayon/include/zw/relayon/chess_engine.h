@@ -164,7 +164,10 @@ class CChessEngine final
     // start and stop
     Status startProcess();
     Status startLocked(IChessEngineSite* site);
-    void stopInternal();
+    // False when the engine was not running. From inside a callback or on the worker
+    // thread it leaves the worker to end by itself (joined later).
+    bool stopInternal();
+    void joinPumping(std::thread& thread);
     void announceName(Outbox& out);
     void postToHost(Outbox&& out);
     void callSite(const SiteCall& call);
@@ -221,6 +224,13 @@ class CChessEngine final
     std::deque<std::string> lines_;
     std::unique_ptr<WorkerLoop> worker_;
     std::thread workerThread_;
+    std::shared_ptr<std::atomic<bool>> workerDone_;
+    struct Retired {
+        std::unique_ptr<WorkerLoop> loop;
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Retired> retired_;  // workers of a Stop made from inside a callback
     ComPtr<IChessEngineSite> site_;
     std::shared_ptr<IApartment> hostApartment_;
     EngineTimeouts timeouts_;

@@ -9,6 +9,9 @@
 //   file mark when no other candidate shares the origin file, else the rank mark
 //   when none shares the rank, else both (then both are written). With two
 //   knights, rooks or queens this is exactly the classic first-rival rule.
+// - Input "B3xd4" or "D7d6" (an upper-case bishop or German queen letter and a
+//   rank) is that piece told apart by its rank, as the writer writes it; it is
+//   read as a pawn from the square b3 or d7 only when no such piece move fits.
 // - readFen fails (returns 1) for a rank of more than eight squares, a piece
 //   placed beyond the eighth file, any other character in the placement than a
 //   digit, piece letter, "/" or blank, a castling field with characters other

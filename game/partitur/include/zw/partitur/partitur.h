@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "zw/partitur/ipartitur.h"
 #include "zw/partitur/move_list.h"
 #include "zw/partitur/opening_names.h"
+#include "zw/persist_stream.h"
 #include "zw/pgn/pgn_reader.h"
 #include "zw/stream.h"
 
@@ -28,7 +30,7 @@ struct PgnReadInfo {
     bool fenRefused = false;  // a FEN tag that could not be set
 };
 
-class CPartitur : public ComObject<IPartitur4> {
+class CPartitur : public ComObject<IPartitur4, IPersistStreamInit> {
   public:
     // Without a board the chess core is used. A new object holds one reference
     // (its creator's); objects on the stack simply never release it.
@@ -120,11 +122,13 @@ class CPartitur : public ComObject<IPartitur4> {
     Status get_Nag(std::int32_t ix, std::int32_t* nags) override;
     Status put_Nag(std::int32_t ix, std::int32_t nags) override;
 
-    // Stream persistence: the binary game record.
-    Status InitNew();
-    Status Save(IStream* stream, bool clearDirty);
-    Status Load(IStream* stream);
-    Status IsDirty();
+    // IPersistStreamInit: the binary game record.
+    Status GetClassID(Guid* id) override;
+    Status IsDirty() override;
+    Status Load(IStream* stream) override;
+    Status Save(IStream* stream, bool clearDirty) override;
+    Status GetSizeMax(std::uint64_t* size) override;
+    Status InitNew() override;
     // The same record as bytes, for tools and tests.
     Status saveRecord(std::string* bytes);
     Status loadRecord(std::string_view bytes);
@@ -198,6 +202,7 @@ class CPartitur : public ComObject<IPartitur4> {
     // Read by Load, decoded on first use.
     std::string pendingRecord_;
     std::vector<std::int16_t> pendingScores_;
+    std::optional<std::pair<std::uint16_t, std::uint8_t>> pendingCounters_;  // ply, fifty
 
     OpeningNames openings_;
     bool modified_ = false;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zw/engine/chess_records.h"
@@ -29,6 +30,9 @@ enum ChunkId : std::uint16_t {
     kChunkSite = 1014,
     kChunkRound = 1015,
     kChunkClocks = 1016,
+    // Chunks older readers skip by their length:
+    kChunkStartCounters = 1017,  // the start's ply number (16) and fifty-move count (8)
+    kChunkTag = 1018,            // a further tag: name NUL value NUL
 };
 
 inline constexpr std::size_t kChunkHeader = 4;
@@ -53,6 +57,9 @@ void appendTextChunk(std::string& out, std::uint16_t id, std::string_view text,
                      std::size_t limit = kMaxChunkPayload);
 // The chunk that ends a record.
 void appendEndChunk(std::string& out);
+// The start position's counters for a compact start, which has no room for them.
+void appendStartCounters(std::string& out, const CHSBRD& start);
+void appendTagChunk(std::string& out, std::string_view name, std::string_view value);
 
 // One element as the move record stores it.
 struct RecordMove {
@@ -105,6 +112,11 @@ struct RecordChunks {
     std::vector<std::int16_t> scores;
     bool hasMoves = false;
     std::string moveRecord;  // the payload of the last move-record chunk
+    // The compact start position has no move number; this chunk carries it.
+    bool hasStartCounters = false;
+    std::uint16_t startPly = 1;
+    std::uint8_t startFifty = 0;
+    std::vector<std::pair<std::string, std::string>> tags;  // in the order stored
 };
 
 // Reads chunks until an end chunk, a short read or a chunk whose length cannot be

@@ -40,8 +40,9 @@ void appendNagText(std::string& out, std::uint32_t nags);
 // The tag section with its closing empty line. Values are written with a
 // backslash before '"' and '\', which the reader takes away again.
 void writeTagSection(std::string& out, const PgnTags& tags);
-// The movetext of `elements` followed by " <result>\n\n".
+// The movetext of `elements` followed by " <result>\n\n". Element plies count from
+// the start position; `firstMove` is the start's full-move number.
 void writeMoveText(std::string& out, std::span<const PgnElement> elements, bool withComments,
-                   int result);
+                   int result, int firstMove = 1);
 
 }  // namespace zw::pgn
