@@ -213,7 +213,6 @@ TEST_F(EngineGameTest, StockfishAgainstFairyMax) {
     std::int32_t count = 0;
     white.game()->Count(&count);
     std::printf("Stockfish against Fairy-Max: %d plies, result %d\n", count, wr);
-    for (const auto& m : frame_.messages) std::printf("message %d: %s\n", m.type, m.text.c_str());
     expectPgnReadsBack(white.game(), count);
     EXPECT_EQ(home_->errorLog().find("returned"), std::string::npos) << home_->errorLog();
 }
