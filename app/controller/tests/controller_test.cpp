@@ -430,6 +430,39 @@ TEST_F(ControllerTest, EngineOptionsLoseTheirControlCharacters) {
     EXPECT_EQ(engine_->features["icsname"], "Bobquit");
 }
 
+TEST_F(ControllerTest, IdlePonderingOncePerMoveAndAnalysisMode) {
+    CConfig config = CConfig::standard();
+    auto* brain = config.find<CConfigBrain>();
+    ASSERT_NE(brain, nullptr);
+    brain->setDefaults();
+    brain->setByte(CConfigBrain::PermanentBrain, 1);
+    brain->setByte(CConfigBrain::BookOptions, 0);
+    config.find<CConfigViews>()->setDefaults();
+    config.find<CConfigGeneral>()->setDefaults();
+    ctl_->setSettings(nullptr, &config);
+    play({"e4"});
+    ASSERT_TRUE(settleUntil([&] { return index() == 1; }));
+    engine_->calls.clear();
+    ctl_->onIdle();
+    ctl_->onIdle();  // the same move: no second start
+    EXPECT_EQ(engine_->callsStartingWith("StartPondering"),
+              std::vector<std::string>{"StartPondering 0"});
+
+    // Analysis mode: both sides become players and the engine analyses.
+    ASSERT_TRUE(ctl_->toggleAnalysisMode());
+    EXPECT_TRUE(ctl_->analysisMode());
+    EXPECT_EQ(ctl_->whiteMode(), MODE_PLAYER);
+    EXPECT_EQ(ctl_->blackMode(), MODE_PLAYER);
+    ctl_->onIdle();
+    EXPECT_EQ(engine_->callsStartingWith("StartPondering").back(), "StartPondering 1");
+    // Off again: the side to move keeps the board, the engine takes the other.
+    ASSERT_TRUE(ctl_->toggleAnalysisMode());
+    EXPECT_FALSE(ctl_->analysisMode());
+    EXPECT_EQ(ctl_->whiteMode(), MODE_PLAYER);
+    EXPECT_EQ(ctl_->blackMode(), MODE_COMPUTER);
+    ctl_->setSettings(nullptr, nullptr);
+}
+
 // ---- last game -------------------------------------------------------------------------
 
 TEST_F(ControllerTest, LastGameRoundTripAndDamagedFileIgnored) {

@@ -175,7 +175,10 @@ class ScriptedEngine : public ComObject<IChessEngine, IChessEngineFeatures> {
     }
     Status DelBookMoves(std::uint32_t, std::int32_t) override { return E_NOTIMPL; }
     Status VerifyDrawOffer() override { return S_FALSE; }
-    Status StartPondering(std::int32_t) override { return S_OK; }
+    Status StartPondering(std::int32_t analyse) override {
+        calls.push_back("StartPondering " + std::to_string(analyse));
+        return S_OK;
+    }
     Status IsNextBestAvailable() override { return S_FALSE; }
     Status DoNextBestMove(EVAR*) override { return E_NOTIMPL; }
     Status GetHint(EVAR*) override { return E_NOTIMPL; }
