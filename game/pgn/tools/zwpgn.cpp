@@ -95,10 +95,10 @@ int usage(std::string_view why = {}) {
 }
 
 // A file named like an option is more likely a typing error than a file.
-bool anyOption(int argc, char** argv) {
+const char* firstOption(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
-        if (argv[i][0] == '-' && argv[i][1] != '\0') return true;
-    return false;
+        if (argv[i][0] == '-' && argv[i][1] != '\0') return argv[i];
+    return nullptr;
 }
 
 int check(int argc, char** argv) {
@@ -106,7 +106,8 @@ int check(int argc, char** argv) {
     int first = 0;
     if (argc > 0 && std::strcmp(argv[0], "-v") == 0) verbose = true, first = 1;
     if (first >= argc) return usage("check: no file given");
-    if (anyOption(argc - first, argv + first)) return usage("check: unknown option");
+    if (const char* o = firstOption(argc - first, argv + first))
+        return usage(std::string("unknown option ") + o);
     auto game = CPartitur::create();
     Totals all;
     int rc = 0;
@@ -152,7 +153,7 @@ int check(int argc, char** argv) {
 
 int cat(int argc, char** argv) {
     if (argc == 0) return usage("cat: no file given");
-    if (anyOption(argc, argv)) return usage("cat: unknown option");
+    if (const char* o = firstOption(argc, argv)) return usage(std::string("unknown option ") + o);
     auto game = CPartitur::create();
     std::string text, out;
     int rc = 0;
@@ -241,7 +242,8 @@ int main(int argc, char** argv) {
     std::string cmd = argv[1];
     if (cmd == "check") return check(argc - 2, argv + 2);
     if (cmd == "cat") return cat(argc - 2, argv + 2);
-    if (anyOption(argc - 2, argv + 2)) return usage("unknown option");
+    if (const char* o = firstOption(argc - 2, argv + 2))
+        return usage(std::string("unknown option ") + o);
     if (cmd == "bin" && argc == 4) return bin(argv[2], argv[3]);
     if (cmd == "unbin" && argc == 3) return unbin(argv[2]);
     return usage(cmd.starts_with("-") ? "unknown option " + cmd : std::string());
