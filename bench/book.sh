@@ -6,9 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target book_bench >/dev/null
-pgn=(/work/shared/data/pgn/human/prob-chess-tournaments/*.pgn)
+source bench/shared_data.sh
+pgn=("$ZW_SHARED_DATA"/pgn/human/prob-chess-tournaments/*.pgn)
 if [ ! -e "${pgn[0]}" ]; then
-  echo "book bench: no PGN files in /work/shared/data/pgn; skipped" >&2
+  echo "book bench: no PGN files in $ZW_SHARED_DATA/pgn/human/prob-chess-tournaments; skipped" >&2
   exit 0
 fi
 build/bench/book_bench "${pgn[@]}"

@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 zw=$build/zugwerk/zwpgn
 pe=${PGN_EXTRACT:-$(command -v pgn-extract || echo /usr/games/pgn-extract)}
-data=${ZW_PGN_DATA:-/work/shared/data/pgn}
+source bench/shared_data.sh
+data=$ZW_SHARED_DATA/pgn
 target_mb=${ZW_PGN_MB:-60}
 [ -x "$zw" ] || { echo "build zwpgn first: cmake --build $build --target zwpgn" >&2; exit 1; }
 [ -x "$pe" ] || { echo "pgn-extract not found (Debian package pgn-extract)" >&2; exit 1; }

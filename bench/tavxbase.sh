@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Game-database benchmark, next to Scid in the same run where it is installed.
 # One PGN file of at least GAMES games (150,000 by default) is built from the human
-# collections under /work/shared/data/pgn, repeated, in a temporary folder. Then:
+# collections of the shared data (bench/shared_data.sh), repeated, in a temporary folder. Then:
 #   - `zwdb import` of that file (games through the game object) and `tkscid` importing
 #     the same file into a Scid database: games/s by the wall clock, and the CPU
 #     seconds (user + sys) of each process, since the machine may be shared; Scid
@@ -20,7 +20,8 @@ build=build
 cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target zwdb tavxbase_bench >/dev/null
 command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
-data=/work/shared/data/pgn/human
+source bench/shared_data.sh
+data=$ZW_SHARED_DATA/pgn/human
 mapfile -t files < <(find "$data" -name '*.pgn' 2>/dev/null | sort)
 if [ "${#files[@]}" -eq 0 ]; then
   echo "no PGN collections under $data; nothing to measure" >&2

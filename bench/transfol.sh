@@ -12,7 +12,8 @@ moves=${2:-20}
 tf=$build/zugwerk/transfol
 pg=${POLYGLOT:-/usr/games/polyglot}
 px=${PGN_EXTRACT:-/usr/games/pgn-extract}
-data=${ZW_DATA:-/work/shared/data}/pgn/human
+source bench/shared_data.sh
+data=$ZW_SHARED_DATA/pgn/human
 [ -x "$tf" ] || { echo "build transfol first: cmake --build $build --target transfol" >&2; exit 1; }
 [ -x "$pg" ] || { echo "polyglot not found at $pg (Debian package polyglot)" >&2; exit 1; }
 [ -x "$px" ] || { echo "pgn-extract not found at $px (Debian package pgn-extract)" >&2; exit 1; }

@@ -1,15 +1,25 @@
-# zw_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [SERIAL])
+# The real-world test data lies in shared/data beside the checkout; ZW_SHARED_DATA
+# overrides it when the tests run.
+cmake_path(SET ZW_SHARED_DATA_DEFAULT NORMALIZE "${CMAKE_SOURCE_DIR}/../shared/data")
+
+# zw_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [SERIAL] [SHARED_DATA])
 # Builds a GoogleTest binary into build/tests and registers its cases with CTest.
 # Label "lib" marks library tests, which CI also runs under the sanitizers. SERIAL
 # cases run while no other test runs (peers that fail on a loaded machine).
+# SHARED_DATA tests read that data through zw/testdata/shared_data.h.
 function(zw_add_test)
-  cmake_parse_arguments(T "SERIAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;SHARED_DATA" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZW_TEST_BIN_DIR})
   target_compile_definitions(${T_NAME} PRIVATE
     ZW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZW_STAGE_DIR="${ZW_STAGE_DIR}"
     ZW_TEST_BIN_DIR="${ZW_TEST_BIN_DIR}")
+  if(T_SHARED_DATA)
+    target_compile_definitions(${T_NAME} PRIVATE
+      ZW_SHARED_DATA_DEFAULT="${ZW_SHARED_DATA_DEFAULT}")
+    target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/testing/include)
+  endif()
   set(serial FALSE)
   if(T_SERIAL)
     set(serial TRUE)

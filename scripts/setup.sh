@@ -15,6 +15,8 @@ packages=(
   gnuchess gnuchess-book fairy-stockfish
   pgn-extract polyglot python3-pyftpdlib xvfb xauth pychess
   scid
+  # manual pages: the docs test reads them with groff
+  groff-base
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "test_util.h"
+#include "zw/testdata/shared_data.h"
 
 namespace zw::tavx::test {
 namespace {
@@ -61,12 +62,12 @@ TEST_F(OracleTest, PlayerPrefixSearchesMatchPgnExtract) {
     for (const char* candidate : {"/usr/games/pgn-extract", "/usr/bin/pgn-extract"})
         if (std::filesystem::exists(candidate)) extract = candidate;
     if (!extract) GTEST_SKIP() << "pgn-extract is not installed";
-    std::vector<std::string> sources;
-    for (const char* f : {"/work/shared/data/pgn/human/misc/pychess-world_matches.pgn",
-                          "/work/shared/data/pgn/human/prob-chess-tournaments/118201.pgn",
-                          "/work/shared/data/pgn/human/prob-chess-tournaments/110234.pgn"})
-        if (std::filesystem::exists(f)) sources.push_back(f);
-    if (sources.empty()) GTEST_SKIP() << "no PGN collection under /work/shared/data/pgn";
+    using zw::testdata::sharedData;
+    const std::vector<std::string> sources = {
+        sharedData("pgn/human/misc/pychess-world_matches.pgn"),
+        sharedData("pgn/human/prob-chess-tournaments/118201.pgn"),
+        sharedData("pgn/human/prob-chess-tournaments/110234.pgn")};
+    ZW_NEED_SHARED_DATA(sources[0], sources[1], sources[2]);
 
     // pgn-extract drops games it cannot replay; both sides work on the games it keeps.
     const std::string all = dir.file("all.pgn");

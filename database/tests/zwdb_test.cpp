@@ -7,6 +7,7 @@
 #include "test_util.h"
 #include "zw/partitur/partitur.h"
 #include "zw/pgn/pgn_split.h"
+#include "zw/testdata/shared_data.h"
 
 namespace zw::tavx::test {
 namespace {
@@ -139,12 +140,10 @@ std::string lastLine(const std::string& text) {
 }
 
 TEST(Zwdb, ImportStoresTheGameObjectsRecordsAndExportGivesTheGamesBack) {
-    std::vector<std::string> sources;
-    for (const char* f : {"/work/shared/data/pgn/dhtmlchess/Lasker.pgn",
-                          "/work/shared/data/pgn/dhtmlchess/greatgames.pgn"})
-        if (std::filesystem::exists(f)) sources.push_back(f);
-    if (sources.size() < 2)
-        GTEST_SKIP() << "the PGN collections under /work/shared/data are absent";
+    const std::vector<std::string> sources = {
+        zw::testdata::sharedData("pgn/dhtmlchess/Lasker.pgn"),
+        zw::testdata::sharedData("pgn/dhtmlchess/greatgames.pgn")};
+    ZW_NEED_SHARED_DATA(sources[0], sources[1]);
     TempDir dir;
     const std::string db = dir.file("games.tdb");
     ASSERT_EQ(zwdb("create " + db + " imported").status, 0);

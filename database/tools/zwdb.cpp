@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zw/program_help.h"
 #include "zw/tavxbase/record_fields.h"
 #include "zwdb_common.h"
 
@@ -13,18 +14,35 @@ namespace {
 using namespace zw::tavx;
 using namespace zwdb;
 
-int usage() {
-    std::fputs(
-        "usage: zwdb create DB \"description\"\n"
-        "       zwdb import DB FILE.pgn...\n"
-        "       zwdb find DB [--player1 TEXT --colour white|black|any] [--player2 TEXT]\n"
-        "                    [--opening TEXT] [--event TEXT] [--date TEXT]\n"
-        "       zwdb export DB OUT.pgn [find options]\n"
-        "       zwdb info DB\n"
-        "       zwdb compress DB\n"
-        "       zwdb reindex DB\n",
-        stderr);
-    return 2;
+constexpr zw::program::Text kProgram{
+    "zwdb",
+    "usage: zwdb create DB \"description\"\n"
+    "       zwdb import DB FILE.pgn...\n"
+    "       zwdb find DB [--player1 TEXT --colour white|black|any] [--player2 TEXT]\n"
+    "                    [--opening TEXT] [--event TEXT] [--date TEXT]\n"
+    "       zwdb export DB OUT.pgn [find options]\n"
+    "       zwdb info DB\n"
+    "       zwdb compress DB\n"
+    "       zwdb reindex DB\n",
+    "The game databases (.tdb) from the command line.\n"
+    "\n"
+    "  create    make a new, empty database with a description\n"
+    "  import    add the games of PGN files, in file order\n"
+    "  find      list the games that match: number, White, Black, date, result\n"
+    "  export    write the matching games (all without options) to a PGN file\n"
+    "  info      the description, dates and game counts\n"
+    "  compress  drop deleted games and reclaim their space\n"
+    "  reindex   rebuild the search keys\n"
+    "\n"
+    "Names match from their start, in any case: --player1 kasp finds Kasparov.\n"
+    "--colour says which side player 1 had. --date takes a year (1997), a day\n"
+    "(24/12/1997) or a range of either (1990-1999).\n"
+    "\n"
+    "Exit status: 0 done, 1 the database refused (the reason on standard error),\n"
+    "2 usage error.\n"};
+
+int usage(std::string_view why = {}) {
+    return zw::program::usageError(kProgram, why);
 }
 
 int progress(int percent) {
@@ -108,6 +126,7 @@ int maintain(const char* path, bool compress) {
 }
 
 int run(int argc, char** argv) {
+    if (argc >= 2 && argv[1][0] == '-') return usage(std::string("unknown option ") + argv[1]);
     if (argc < 3) return usage();
     const std::string_view command = argv[1];
     const char* db = argv[2];
@@ -116,7 +135,11 @@ int run(int argc, char** argv) {
     if (command == "info" && argc == 3) return info(db);
     if (command == "compress" && argc == 3) return maintain(db, true);
     if (command == "reindex" && argc == 3) return maintain(db, false);
-    if (command == "import") return argc >= 4 ? importPgn(db, argc - 3, argv + 3) : usage();
+    if (command == "import") {
+        for (int i = 3; i < argc; ++i)
+            if (argv[i][0] == '-') return usage(std::string("unknown option ") + argv[i]);
+        return argc >= 4 ? importPgn(db, argc - 3, argv + 3) : usage("import: no file given");
+    }
     if (command == "export") {
         GamesFilter filter;
         if (argc < 4 || !parseFilter(argc - 4, argv + 4, filter)) return usage();
@@ -128,6 +151,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int rc = zw::program::answerHelpOrVersion(kProgram, argc, argv); rc >= 0) return rc;
     if (InitDataBase(0, 0) != TAVX_OK) return libraryError();
     const int status = run(argc, argv);
     ExitDataBase();

@@ -11,6 +11,7 @@
 
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
+#include "zw/program_help.h"
 
 namespace {
 
@@ -71,23 +72,30 @@ int bench() {
     return 0;
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: zwperft \"<FEN>\" <depth> [--divide]\n"
-                 "       zwperft --bench\n");
-    return 2;
+constexpr zw::program::Text kProgram{
+    "zwperft",
+    "usage: zwperft \"<FEN>\" <depth> [--divide]\n"
+    "       zwperft --bench\n",
+    "Counts the leaf nodes of the legal move tree of a position to a depth (0..20),\n"
+    "the check of a move generator.\n"
+    "\n"
+    "  --divide  the count below each legal move of the position, then the total\n"
+    "  --bench   count six standard positions and report nodes per second\n"};
+
+int usage(std::string_view why = {}) {
+    return zw::program::usageError(kProgram, why);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int rc = zw::program::answerHelpOrVersion(kProgram, argc, argv); rc >= 0) return rc;
     if (argc == 2 && std::strcmp(argv[1], "--bench") == 0) return bench();
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' && i != 2 && !(i == 3 && std::strcmp(argv[i], "--divide") == 0))
+            return usage(std::string("unknown option ") + argv[i]);
     if (argc < 3 || argc > 4) return usage();
-    bool divide = false;
-    if (argc == 4) {
-        if (std::strcmp(argv[3], "--divide") != 0) return usage();
-        divide = true;
-    }
+    const bool divide = argc == 4;
     char* end = nullptr;
     const long depth = std::strtol(argv[2], &end, 10);
     if (!end || *end || depth < 0 || depth > 20) {

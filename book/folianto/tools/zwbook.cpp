@@ -16,20 +16,34 @@
 #include "zw/chess/notation.h"
 #include "zw/folianto/folianto.h"
 #include "zw/folianto/game_text.h"
+#include "zw/program_help.h"
 
 using namespace zw;
 using namespace zw::folianto;
 
 namespace {
 
-int usage() {
-    std::fputs(
-        "usage: zwbook moves [--learn BASE] BOOK... -- FEN|PGN-FILE\n"
-        "       zwbook select [--seed N] BOOK... -- FEN\n"
-        "       zwbook info BOOK\n"
-        "       zwbook add BOOK PGN-FILE [--max-plies N]\n",
-        stderr);
-    return 2;
+constexpr zw::program::Text kProgram{
+    "zwbook",
+    "usage: zwbook moves [--learn BASE] BOOK... -- FEN|PGN-FILE\n"
+    "       zwbook select [--seed N] BOOK... -- FEN\n"
+    "       zwbook info BOOK\n"
+    "       zwbook add BOOK PGN-FILE [--max-plies N]\n",
+    "The opening books (.bk, and the foreign formats the book manager reads) from the\n"
+    "command line. Books are consulted in the order given, the first one first.\n"
+    "\n"
+    "  moves   the book moves of a position (a FEN, or the end of the first game of a\n"
+    "          PGN file) with their weights and marks; --learn BASE also consults\n"
+    "          the learning books BASE.wht.bkl and BASE.blk.bkl\n"
+    "  select  the move the book manager would play there (--seed N repeats a choice)\n"
+    "  info    the book's format, size and settings\n"
+    "  add     add the games of a PGN file, up to --max-plies plies each; a book that\n"
+    "          does not exist is made\n"
+    "\n"
+    "Exit status: 0 done, 1 a book or game was refused (or no book move), 2 usage error.\n"};
+
+int usage(std::string_view why = {}) {
+    return zw::program::usageError(kProgram, why);
 }
 
 int fail(const std::string& what, Status s) {
@@ -101,6 +115,8 @@ int listOrSelect(bool select, int argc, char** argv) {
         } else if (select && a == "--seed" && i + 1 < argc) {
             haveSeed = true;
             seed = std::strtoul(argv[++i], nullptr, 10);
+        } else if (a.starts_with("-")) {
+            return usage("unknown option " + a);
         } else {
             books.push_back(a);
         }
@@ -152,7 +168,7 @@ int add(int argc, char** argv) {
         if (std::string(argv[i]) == "--max-plies" && i + 1 < argc)
             maxPlies = std::atoi(argv[++i]);
         else
-            return usage();
+            return usage(std::string("unknown option ") + argv[i]);
     }
     auto f = makeObject<CZWFolianto>();
     int h = -1;
@@ -181,6 +197,8 @@ int add(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int rc = zw::program::answerHelpOrVersion(kProgram, argc, argv); rc >= 0) return rc;
+    if (argc >= 2 && argv[1][0] == '-') return usage(std::string("unknown option ") + argv[1]);
     if (argc < 3) return usage();
     const std::string cmd = argv[1];
     if (cmd == "moves") return listOrSelect(false, argc, argv);

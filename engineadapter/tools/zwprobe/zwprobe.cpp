@@ -27,19 +27,43 @@
 #include "zw/component_server.h"
 #include "zw/persist_stream.h"
 #include "zw/profile_file.h"
+#include "zw/program_help.h"
 
 namespace fs = std::filesystem;
 using namespace zw;
 
 namespace {
 
+constexpr zw::program::Text kProgram{
+    "zwprobe",
+    "usage: zwprobe [--games N] [--movetime S | --level "
+    "mode,depth1,depth2,time1,moves1,time2,moves2]\n"
+    "               [--pgn FILE] [--log FILE] [--traffic FILE] [--profiles DIR]\n"
+    "               [--max-plies N] [--move-timeout MS] ENGINE [ENGINE2]\n",
+    "Plays an engine against itself, or two engines against each other, through the\n"
+    "engine adapter, checks every move and reports protocol faults.\n"
+    "\n"
+    "ENGINE is a profile key of relayon.ini in the profile folder (--profiles), or\n"
+    "exe:PATH[ ARGS][:PROTOCOL] for an executable without a profile (PROTOCOL 1:\n"
+    "WinBoard, the default; 2: WinBoard with protover 2; 16: UCI). The engines\n"
+    "change colours every game.\n"
+    "\n"
+    "  --games N          games to play (default 1)\n"
+    "  --movetime S       seconds per move (default 1)\n"
+    "  --level ...        the level record's fields instead of --movetime\n"
+    "  --pgn FILE         write the games as PGN\n"
+    "  --log FILE         append the moves and the engines' messages\n"
+    "  --traffic FILE     the protocol traffic of exe: engines\n"
+    "  --profiles DIR     the folder of relayon.ini\n"
+    "  --max-plies N      end longer games unfinished (\"*\"; default 200)\n"
+    "  --move-timeout MS  longer for a move is a fault (default 30000, and never\n"
+    "                     under 3 x the move time + 5 s)\n"
+    "\n"
+    "Exit status: 0 every game completed, 1 an engine broke the protocol (illegal\n"
+    "move, no move in time, crash), 2 usage error.\n"};
+
 int usage(const char* why) {
-    std::fprintf(stderr,
-                 "zwprobe: %s\nusage: zwprobe [--games N] [--movetime S | --level "
-                 "mode,depth1,depth2,time1,moves1,time2,moves2] [--pgn FILE] [--log FILE] "
-                 "[--profiles DIR] [--max-plies N] [--move-timeout MS] ENGINE [ENGINE2]\n",
-                 why);
-    return 2;
+    return zw::program::usageError(kProgram, why);
 }
 
 bool parseLevel(const std::string& text, LEVEL& level) {
@@ -97,6 +121,7 @@ bool writeExeProfile(const fs::path& dir, const std::string& key, std::string sp
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int rc = zw::program::answerHelpOrVersion(kProgram, argc, argv); rc >= 0) return rc;
     int games = 1;
     probe::GameOptions options;
     options.level.mode = LEVEL_TIME_PER_MOVE;

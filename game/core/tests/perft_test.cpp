@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "test_support.h"
+#include "zw/testdata/shared_data.h"
 
 namespace zw::chess {
 namespace {
@@ -98,16 +99,6 @@ std::vector<SuiteEntry> readSuite(const std::string& path) {
     return out;
 }
 
-const std::string kSuiteDir = ZW_SOURCE_DIR "/../../shared/data/perft";
-
-std::string suitePath(const std::string& rel) {
-    for (const std::string& base : {kSuiteDir, std::string("/work/shared/data/perft")}) {
-        const std::string p = base + "/" + rel;
-        if (std::filesystem::exists(p)) return p;
-    }
-    return {};
-}
-
 TEST(Perft, SampledSuites) {
     struct Suite {
         const char* file;
@@ -122,11 +113,11 @@ TEST(Perft, SampledSuites) {
         {"Chess-EPDs/ferdy_perft_enpassant_1.epd", 1, 30000},
         {"Chess-EPDs/ferdy_perft_single_check_1.epd", 1, 12000},
     };
+    for (const Suite& s : suites) ZW_NEED_SHARED_DATA(zw::testdata::sharedData("perft") / s.file);
     int checked = 0;
     ChessPosition pos;
     for (const Suite& s : suites) {
-        const std::string path = suitePath(s.file);
-        if (path.empty()) continue;
+        const std::string path = zw::testdata::sharedData("perft") / s.file;
         const std::vector<SuiteEntry> entries = readSuite(path);
         for (std::size_t i = 0; i < entries.size(); i += s.stride) {
             const SuiteEntry& e = entries[i];
@@ -143,7 +134,6 @@ TEST(Perft, SampledSuites) {
             ++checked;
         }
     }
-    if (checked == 0) GTEST_SKIP() << "perft suites not found under " << kSuiteDir;
     std::printf("checked %d suite positions\n", checked);
 }
 

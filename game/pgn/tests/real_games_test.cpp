@@ -11,6 +11,7 @@
 
 #include "text_helpers.h"
 #include "zw/pgn/pgn_split.h"
+#include "zw/testdata/shared_data.h"
 
 namespace zw::test {
 namespace {
@@ -90,13 +91,10 @@ TEST(RealGames, PychessLearnFiles) {
 }
 
 TEST(RealGames, SharedNastyCollection) {
-    const fs::path root = fs::path(ZW_SOURCE_DIR) / "../../shared/data/pgn/nasty";
-    auto files = pgnFiles(root);
-    if (files.empty()) {
-        auto alt = pgnFiles("/work/shared/data/pgn/nasty");
-        files = alt;
-    }
-    if (files.empty()) GTEST_SKIP() << "the shared data folder pgn/nasty is not present";
+    const fs::path root = zw::testdata::sharedData("pgn/nasty");
+    ZW_NEED_SHARED_DATA(root);
+    const auto files = pgnFiles(root);
+    ASSERT_FALSE(files.empty()) << "no PGN file in " << root;
     Summary sum;
     checkFiles(files, sum);
     std::cout << sum.games << " games, " << sum.stopped << " stopped early\n";

@@ -28,10 +28,28 @@
 #include "zw/mapped_file.h"
 #include "zw/partitur/partitur.h"
 #include "zw/pgn/pgn_split.h"
+#include "zw/program_help.h"
 
 namespace {
 
 using zw::CPartitur;
+
+constexpr zw::program::Text kProgram{
+    "zwpgn",
+    "usage: zwpgn check [-v] FILE...\n"
+    "       zwpgn cat FILE...\n"
+    "       zwpgn bin FILE OUT\n"
+    "       zwpgn unbin OUT\n",
+    "Reads, writes and converts PGN files through the game object.\n"
+    "\n"
+    "  check [-v] FILE...  read every game; per file and in total: games, plies,\n"
+    "                      games whose reading stopped early, bytes, seconds\n"
+    "                      (-v names every game that stopped, with the reason)\n"
+    "  cat FILE...         write every game back as PGN on standard output\n"
+    "  bin FILE OUT        write every game of FILE to OUT as binary game records\n"
+    "  unbin OUT           write every record of such a file back as PGN\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be read or written, 2 usage error.\n"};
 
 constexpr char kMagic[4] = {'Z', 'W', 'G', 'R'};
 constexpr std::uint32_t kFormat = 1;
@@ -72,14 +90,24 @@ struct Totals {
     }
 };
 
+int usage(std::string_view why = {}) {
+    return zw::program::usageError(kProgram, why);
+}
+
+// A file named like an option is more likely a typing error than a file.
+const char* firstOption(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1] != '\0') return argv[i];
+    return nullptr;
+}
+
 int check(int argc, char** argv) {
     bool verbose = false;
     int first = 0;
     if (argc > 0 && std::strcmp(argv[0], "-v") == 0) verbose = true, first = 1;
-    if (first >= argc) {
-        std::fprintf(stderr, "zwpgn check: no file given\n");
-        return 2;
-    }
+    if (first >= argc) return usage("check: no file given");
+    if (const char* o = firstOption(argc - first, argv + first))
+        return usage(std::string("unknown option ") + o);
     auto game = CPartitur::create();
     Totals all;
     int rc = 0;
@@ -124,6 +152,8 @@ int check(int argc, char** argv) {
 }
 
 int cat(int argc, char** argv) {
+    if (argc == 0) return usage("cat: no file given");
+    if (const char* o = firstOption(argc, argv)) return usage(std::string("unknown option ") + o);
     auto game = CPartitur::create();
     std::string text, out;
     int rc = 0;
@@ -204,20 +234,17 @@ int unbin(const char* path) {
     return 0;
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: zwpgn check [-v] FILE... | cat FILE... | bin FILE OUT | unbin OUT\n");
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int rc = zw::program::answerHelpOrVersion(kProgram, argc, argv); rc >= 0) return rc;
     if (argc < 2) return usage();
     std::string cmd = argv[1];
     if (cmd == "check") return check(argc - 2, argv + 2);
     if (cmd == "cat") return cat(argc - 2, argv + 2);
+    if (const char* o = firstOption(argc - 2, argv + 2))
+        return usage(std::string("unknown option ") + o);
     if (cmd == "bin" && argc == 4) return bin(argv[2], argv[3]);
     if (cmd == "unbin" && argc == 3) return unbin(argv[2]);
-    return usage();
+    return usage(cmd.starts_with("-") ? "unknown option " + cmd : std::string());
 }

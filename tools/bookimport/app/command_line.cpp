@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zw/ascii_text.h"
+#include "zw/program_help.h"
 #include "zw/tavxbase/tavxbase.h"
 #include "zw/transfol/components.h"
 #include "zw/transfol/importer.h"
@@ -19,9 +20,29 @@ namespace zw::transfol {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: transfol --book BOOK [--new ZWSTD|ZWSTD2[,LARGE] --description TEXT] [--moves N]\n"
-    "                [--play white|black|both] [--priority 0..2] [--overwrite] SOURCE...\n";
+constexpr zw::program::Text kProgram{
+    "transfol",
+    "usage: transfol [SOURCE...]\n"
+    "       transfol --book BOOK [--new ZWSTD|ZWSTD2[,LARGE] --description TEXT] [--moves N]\n"
+    "                [--play white|black|both] [--priority 0..2] [--overwrite] SOURCE...\n",
+    "Builds opening books from game collections. Without options it opens its window\n"
+    "with the sources listed; with options it imports on the command line.\n"
+    "\n"
+    "  --book BOOK         the book to add to (it must exist unless --new is given)\n"
+    "  --new FORMAT        make the book first: ZWSTD or ZWSTD2, with ,LARGE for a\n"
+    "                      large index\n"
+    "  --description TEXT  the new book's description\n"
+    "  --moves N           full moves taken from each game (1..9999, default 20)\n"
+    "  --play SIDE         whose moves stay playable: white, black or both (default);\n"
+    "                      the other side's moves go in gray (known, never chosen)\n"
+    "  --priority 0..2     the priority of the imported moves (3 plus this number)\n"
+    "  --overwrite         replace priorities the book already set for these moves\n"
+    "\n"
+    "SOURCE is a game database (.tdb), PGN (.pgn), EPD (.epd, the best moves), a move\n"
+    "list (.rbm), a move tree (.mvs) or a Polyglot book (.bin), read in the order given.\n"
+    "\n"
+    "Exit status: 0 done, 1 a book or source failed (the reason on standard error),\n"
+    "2 usage error.\n"};
 
 struct Arguments {
     std::string book, format, description;
@@ -92,7 +113,7 @@ bool parse(int argc, char** argv, Arguments* a, std::string* error) {
             }
         } else if (arg == "--overwrite") {
             a->options.overwrite = true;
-        } else if (arg.starts_with("--")) {
+        } else if (arg.size() > 1 && arg[0] == '-') {
             *error = "unknown option " + arg;
             return false;
         } else {
@@ -120,9 +141,13 @@ void printTotals(const ImportTotals& t) {
 
 }  // namespace
 
+int answerHelpOrVersion(int argc, char** argv) {
+    return zw::program::answerHelpOrVersion(kProgram, argc, argv);
+}
+
 bool wantsCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--", 2) == 0) return true;
+        if (argv[i][0] == '-' && argv[i][1] != '\0') return true;
     return false;
 }
 
@@ -130,8 +155,7 @@ int runCommandLine(int argc, char** argv) {
     Arguments a;
     std::string error;
     if (!parse(argc, argv, &a, &error)) {
-        std::fprintf(stderr, "transfol: %s\n%s", error.c_str(), kUsage);
-        return 2;
+        return zw::program::usageError(kProgram, error);
     }
     Components c;
     if (const auto msg = createComponents(c); !msg.empty()) {

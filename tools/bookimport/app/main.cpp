@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv) {
     using namespace zw::transfol;
+    if (const int rc = answerHelpOrVersion(argc, argv); rc >= 0) return rc;
     if (wantsCommandLine(argc, argv)) return runCommandLine(argc, argv);
 
     QApplication app(argc, argv);

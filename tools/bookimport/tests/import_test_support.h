@@ -93,11 +93,6 @@ inline std::string bookInfo(const fs::path& book, const std::string& key) {
     return v;
 }
 
-// Data files of the machine; tests skip when they are absent.
-inline fs::path dataFile(const std::string& relative) {
-    return fs::path("/work/shared/data") / relative;
-}
-
 // A fresh own-format book in a scratch folder and an importer feeding it through
 // the game object.
 struct ImportFixture {

@@ -7,6 +7,7 @@
 #include "tag_records.h"
 #include "zw/folianto/foreign_handlers.h"
 #include "zw/tavxbase/tavxbase.h"
+#include "zw/testdata/shared_data.h"
 #include "zw/transfol/messages.h"
 
 namespace zw::transfol {
@@ -139,8 +140,8 @@ TEST(ReadersTest, MoveListLinesBecomeCoordinateMoves) {
 }
 
 TEST(ReadersTest, PgnFileFeedsEveryGame) {
-    const auto file = dataFile("pgn/human/misc/pychess-world_matches.pgn");
-    if (!fs::exists(file)) GTEST_SKIP() << file << " is not on this machine";
+    const auto file = zw::testdata::sharedData("pgn/human/misc/pychess-world_matches.pgn");
+    ZW_NEED_SHARED_DATA(file);
     const std::string text = readFile(file);
     std::size_t games = 0;
     for (std::size_t p = 0; (p = text.find("[Event ", p)) != std::string::npos; ++p)
@@ -154,8 +155,8 @@ TEST(ReadersTest, PgnFileFeedsEveryGame) {
 }
 
 TEST(ReadersTest, EpdFileAddsEachBestMove) {
-    const auto file = dataFile("epd/sarona-EPD-sets/bratko-kopec.epd");
-    if (!fs::exists(file)) GTEST_SKIP() << file << " is not on this machine";
+    const auto file = zw::testdata::sharedData("epd/sarona-EPD-sets/bratko-kopec.epd");
+    ZW_NEED_SHARED_DATA(file);
     Fixture f("epd");
     // Lines beginning with ";" are no records.
     const std::string built =
@@ -225,8 +226,8 @@ TEST(ReadersTest, MoveTreeFileWalksEveryLine) {
 
 // The book manager reads Polyglot books itself: the imported tree answers the same.
 TEST(ReadersTest, PolyglotBookGivesEveryLineOfItsTree) {
-    const auto file = dataFile("books/python-chess/performance.bin");
-    if (!fs::exists(file)) GTEST_SKIP() << file << " is not on this machine";
+    const auto file = zw::testdata::sharedData("books/python-chess/performance.bin");
+    ZW_NEED_SHARED_DATA(file);
     Fixture f("polyglot");
     ASSERT_TRUE(f.run({file}, 2)) << f.im.message();
     EXPECT_GE(f.im.gamesRead(), 10u);

@@ -9,15 +9,29 @@
 
 #include "folprune_dlg.h"
 #include "zw/optimizer/book_optimizer.h"
+#include "zw/program_help.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: folprune [BOOK]\n"
-                 "       folprune --analyse BOOK\n"
-                 "       folprune --optimize BOOK [--index N] [--record R]\n");
-    return 2;
+constexpr zw::program::Text kProgram{
+    "folprune",
+    "usage: folprune [BOOK]\n"
+    "       folprune --analyse BOOK\n"
+    "       folprune --optimize BOOK [--index N] [--record R]\n",
+    "The book optimiser. With no option it opens its window (on BOOK when given).\n"
+    "\n"
+    "  --analyse BOOK   walk every position of the book and report its faults, the\n"
+    "                   longest and shortest chains and the index size it wants\n"
+    "  --optimize BOOK  rewrite the book with N index entries (1024..32768) and\n"
+    "                   records of R bytes (1024..16384), both powers of two; by\n"
+    "                   default the present sizes. The old file stays beside it, its\n"
+    "                   name ending in .old.bk.\n"
+    "\n"
+    "Exit status: 0 done, 1 the book could not be read or rewritten, 2 usage error,\n"
+    "3 the analysis found faults.\n"};
+
+int usage(std::string_view why = {}) {
+    return zw::program::usageError(kProgram, why);
 }
 
 int commandLine(int argc, char** argv) {
@@ -31,9 +45,9 @@ int commandLine(int argc, char** argv) {
         else if (book.empty() && argv[i][0] != '-')
             book = argv[i];
         else
-            return usage();
+            return usage(std::string("unexpected argument ") + argv[i]);
     }
-    if (book.empty()) return usage();
+    if (book.empty()) return usage("no book given");
     zw::optimizer::CBookOptimizer opt([](const std::string& text) {
         std::string t = text;
         for (std::size_t p; (p = t.find('\r')) != std::string::npos;) t.erase(p, 1);
@@ -67,9 +81,12 @@ int commandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int rc = zw::program::answerHelpOrVersion(kProgram, argc, argv); rc >= 0) return rc;
     if (argc > 1 && (!std::strcmp(argv[1], "--analyse") || !std::strcmp(argv[1], "--optimize")))
         return commandLine(argc, argv);
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) return usage();
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-'))
+        return usage(std::string(argc == 2 ? "unknown option " : "unexpected argument ") +
+                     argv[argc - 1]);
     QApplication app(argc, argv);
     CfolpruneDlg dlg;
     if (argc == 2) dlg.openBook(QString::fromLocal8Bit(argv[1]));
