@@ -439,6 +439,9 @@ TEST(RelayonServer, RegistersItsClassAndProgIds) {
         // Nothing runs before Load or InitNew.
         EXPECT_EQ(engine->Start(nullptr), E_UNEXPECTED);
         EXPECT_TRUE(engine.as<IChessExtProp2>());
+        // Hosts that know only the base interfaces get them too.
+        EXPECT_TRUE(engine.as<IChessEngine>());
+        EXPECT_TRUE(engine.as<IChessExtProp>());
         EXPECT_TRUE(engine.as<IChessEngineFeatures>());
         EXPECT_FALSE(engine.as<IChessBook>());
         auto persist = engine.as<IPersistStreamInit>();

@@ -136,6 +136,7 @@ struct IChessEngine : IUnknown {
 
 struct IChessEngine2 : IChessEngine {
     static constexpr Iid IID = makeGuid("{3967B170-6B79-11D4-BF3C-00E04C68D175}");
+    using Base = IChessEngine;
 
     // Like StartComputerMove, searching only the legal moves not among the
     // `count` moves of skipList.
@@ -181,6 +182,7 @@ struct IChessExtProp : IUnknown {
 
 struct IChessExtProp2 : IChessExtProp {
     static constexpr Iid IID = makeGuid("{310BCC2E-A2DF-417C-AB0A-E91D3F7CDFD1}");
+    using Base = IChessExtProp;
 
     virtual Status get_EngineProfileDir(std::string* dir) = 0;
     virtual Status put_EngineProfileDir(const char* dir) = 0;
