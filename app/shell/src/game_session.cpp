@@ -1,6 +1,7 @@
 #include "zw/shell/game_session.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "zw/shell/paste_text.h"
 
@@ -116,6 +117,26 @@ Status PlaceholderSession::loadEngine(const std::string& engine, const std::stri
     engine_ = engine.empty() ? "Placeholder" : engine;
     changed();
     return S_OK;
+}
+
+ProgressPane progressPane(const EngineProgress& p) {
+    ProgressPane pane;
+    if (!p.computingOwnMove && !p.analysing) return pane;
+    if (p.completion >= 0 && !p.analysing) {
+        pane.bar = true;
+        pane.percent = p.completion > 100 ? 100 : p.completion;
+        return pane;
+    }
+    pane.text = std::to_string(p.nodes) + " - " + std::to_string(p.nodesPerSecond);
+    return pane;
+}
+
+std::string clockPaneText(int seconds) {
+    if (seconds < 0) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
 }
 
 PasteResult pasteText(GameSession& session, std::string_view text) {

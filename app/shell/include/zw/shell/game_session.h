@@ -14,6 +14,27 @@
 
 namespace zw::shell {
 
+// What the engine reports while it searches, copied out of its callback.
+struct EngineProgress {
+    bool computingOwnMove = false;
+    bool analysing = false;
+    int completion = -1;  // percent, -1 when the engine gives none
+    unsigned long nodes = 0;
+    unsigned long nodesPerSecond = 0;
+};
+
+// The progress pane: a bar for a completion of the engine's own move, node counts
+// during analysis or without a completion, nothing while the engine is idle.
+struct ProgressPane {
+    bool bar = false;
+    int percent = 0;
+    std::string text;
+};
+ProgressPane progressPane(const EngineProgress& p);
+
+// "h:mm:ss" style clock text of the status bar, hours always two digits.
+std::string clockPaneText(int seconds);
+
 class GameSession {
   public:
     virtual ~GameSession() = default;
@@ -50,10 +71,10 @@ class GameSession {
     virtual std::string engineName() const = 0;
     virtual void stopEngine(int timeoutMs) = 0;
 
-    // Status-bar texts; empty when there is nothing to show.
+    // Status-bar values.
     virtual std::string levelText() const = 0;
-    virtual std::string progressText() const = 0;
-    virtual std::string clockText(int color) const = 0;
+    virtual EngineProgress progress() const = 0;
+    virtual int clockSeconds(int color) const = 0;  // -1: no clock
 
     // Called when the game changes so views and menus refresh.
     std::function<void()> onChanged;
@@ -84,8 +105,8 @@ class PlaceholderSession : public GameSession {
     std::string engineName() const override { return engine_; }
     void stopEngine(int) override {}
     std::string levelText() const override { return "5 s/move"; }
-    std::string progressText() const override { return {}; }
-    std::string clockText(int) const override { return "00:00:00"; }
+    EngineProgress progress() const override { return {}; }
+    int clockSeconds(int) const override { return 0; }
 
     const std::vector<std::string>& moves() const { return moves_; }
     const std::string& fen() const { return fen_; }
