@@ -28,8 +28,8 @@ class MessagePrompts : public shell::Prompts {
     // Only ever reached from a menu or key the user chose: a modal question is
     // expected there.
     bool confirm(int textId) override {
-        return QMessageBox::question(parent_, QApplication::applicationDisplayName(), uiText(textId)) ==
-               QMessageBox::Yes;
+        return QMessageBox::question(parent_, QApplication::applicationDisplayName(),
+                                     uiText(textId)) == QMessageBox::Yes;
     }
     void inform(int textId) override {
         QMessageBox::information(parent_, QApplication::applicationDisplayName(), uiText(textId));

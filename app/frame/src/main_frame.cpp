@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
@@ -104,6 +105,9 @@ MainFrame::MainFrame(FrameContext context)
     loadUserTools();
     rebuildToolsMenu();
     connect(area_, &QMdiArea::subWindowActivated, this, [this] { updateCommands(); });
+    // Paste follows what the clipboard holds.
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { updateCommands(); });
     auto* timer = new QTimer(this);
     timer->setInterval(500);
     connect(timer, &QTimer::timeout, this, [this] {
@@ -114,7 +118,12 @@ MainFrame::MainFrame(FrameContext context)
     resize(screenSize() * 3 / 4);
 }
 
-MainFrame::~MainFrame() = default;
+MainFrame::~MainFrame() {
+    // The document windows go with the base class, after the members: their last
+    // activation signals must not reach a half-destroyed frame.
+    disconnect(area_, nullptr, this, nullptr);
+    disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+}
 
 QSize MainFrame::screenSize() const {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -572,7 +581,9 @@ void MainFrame::closeEvent(QCloseEvent* event) {
         // Nobody to ask: keep the stored choice.
         const bool save =
             forcedClose_ ? (stored & 1u) != 0 : shell::decideClose(stored, false).save;
-        finishClose(save, std::nullopt);
+        // Inside closeEvent a second close() is ignored by Qt: accept this one.
+        prepareClose(save, std::nullopt);
+        event->accept();
         return;
     }
     closeInProgress_ = true;
@@ -603,12 +614,16 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     dialog->open();
 }
 
-void MainFrame::finishClose(bool save, std::optional<std::uint32_t> writeBack) {
+void MainFrame::prepareClose(bool save, std::optional<std::uint32_t> writeBack) {
     if (save) saveSettings();
     if (writeBack)
         shell::writeSettingNumber(ctx_.root, SETTINGS_SECTION, "SaveSettings", *writeBack);
     for (GameWindow* w : gameWindows()) w->session().stopEngine(ENGINE_STOP_BOUND_MS);
     closeConfirmed_ = true;
+}
+
+void MainFrame::finishClose(bool save, std::optional<std::uint32_t> writeBack) {
+    prepareClose(save, writeBack);
     close();
 }
 
@@ -642,8 +657,8 @@ void MainFrame::loadEngine() {
     const Status s = game->session().loadEngine(ctx_.options.engine, ctx_.options.subEngine);
     if (failed(s)) {
         // Not modal: this runs from the event queue, not from a user's command.
-        auto* box =
-            new QMessageBox(QMessageBox::Critical, windowTitle(), uiText(7659), QMessageBox::Ok, this);
+        auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), uiText(7659),
+                                    QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }

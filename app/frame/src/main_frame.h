@@ -102,6 +102,7 @@ class MainFrame : public QMainWindow {
     void updateCommands();
     void updatePanes();
     void runCommand(int id);
+    void prepareClose(bool save, std::optional<std::uint32_t> writeBack);
     void finishClose(bool save, std::optional<std::uint32_t> writeBack);
     void loadUserTools();
     void saveUserTools() const;

@@ -98,8 +98,10 @@ int runShell(QApplication& app) {
     std::vector<std::string> args;
     for (const QString& a : app.arguments().mid(1)) args.push_back(a.toStdString());
     shell::CommandLineOptions options = shell::CommandLineOptions::parse(args);
-    for (const std::string& unknown : shell::CommandLineOptions::redacted(options.unknownSwitches))
-        std::cerr << "tavlux96: unknown switch ignored: " << unknown << '\n';
+    // Only the name: the value of a mistyped switch may be a password.
+    for (const std::string& unknown : options.unknownSwitches)
+        std::cerr << "tavlux96: unknown switch ignored: " << unknown.substr(0, unknown.find('='))
+                  << '\n';
     if (!options.loginPassword.empty())
         std::cerr << "tavlux96: a password on the command line is visible to other users; "
                      "the console's login dialog keeps it private\n";
@@ -130,7 +132,8 @@ int runShell(QApplication& app) {
     if (!shell::registerModules(program, failure)) {
         const std::string text = shell::strings().format(1956, failure.line);
         std::cerr << "tavlux96: " << text << '\n';
-        if (options.screenshotDir.empty())
+        // Without a screen there is nobody to click the message away.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
                                   QString::fromStdString(text));
         return 1;

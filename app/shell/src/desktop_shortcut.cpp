@@ -61,7 +61,7 @@ std::string desktopEntryText(const std::filesystem::path& program,
                              std::string_view icon) {
     std::string exec = quoteExecArgument(program.string());
     for (const std::string& a : args) exec += ' ' + quoteExecArgument(a);
-    std::string out = "[Desktop Entry]\nType=Application\nVersion=1.5\n";
+    std::string out = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
     out += "Name=" + escapeValue(name) + "\n";
     out += "Exec=" + escapeValue(exec) + "\n";
     out += "Icon=" + escapeValue(icon) + "\n";

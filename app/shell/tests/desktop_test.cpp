@@ -58,6 +58,10 @@ TEST_F(Shortcut, WrittenToTheDesktopFolderAndExecutable) {
         text.find("Exec=/opt/tavlux96 -Engine=Stock/fish \"-SubEngine=My \\\\\"profile\\\\\"\""),
         std::string::npos)
         << text;
+    if (std::filesystem::exists("/usr/bin/desktop-file-validate")) {
+        const std::string check = "/usr/bin/desktop-file-validate '" + file.string() + "'";
+        EXPECT_EQ(std::system(check.c_str()), 0) << text;
+    }
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
