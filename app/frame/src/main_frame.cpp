@@ -235,6 +235,16 @@ void MainFrame::createMenus() {
         bars->addAction(toggle);
     }
 
+    auto* general = new QMenu(QStringLiteral("General menu"), this);
+    general->addAction(actions_.at(shell::cmd::CopyGame));
+    general->addAction(actions_.at(shell::cmd::Paste));
+    general->addSeparator();
+    general->addMenu(bars);
+    registerContextMenu(QStringLiteral("General menu"), general);
+    area_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(area_, &QWidget::customContextMenuRequested, this,
+            [this, general](const QPoint& at) { general->popup(area_->mapToGlobal(at)); });
+
     toolsMenu_ = menuBar()->addMenu(QStringLiteral("&Tools"));
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
@@ -282,6 +292,15 @@ void MainFrame::createStatusBar() {
 QString MainFrame::paneText(int pane) const {
     if (pane == 0) return statusBar()->currentMessage();
     return pane > 0 && pane < static_cast<int>(panes_.size()) ? panes_[pane]->text() : QString();
+}
+
+void MainFrame::registerContextMenu(const QString& name, QMenu* menu) {
+    contextMenus_[name] = menu;
+}
+
+QMenu* MainFrame::contextMenu(const QString& name) const {
+    auto it = contextMenus_.find(name);
+    return it == contextMenus_.end() ? nullptr : it->second.data();
 }
 
 QAction* MainFrame::action(int id) const {

@@ -75,6 +75,11 @@ class MainFrame : public QMainWindow {
     // The engine is loaded once the event loop runs.
     void loadEngine();
 
+    // Context menus by name ("General menu", "Board menu", ...): views register
+    // theirs and customisation finds them here.
+    void registerContextMenu(const QString& name, QMenu* menu);
+    QMenu* contextMenu(const QString& name) const;
+
     QAction* action(int id) const;
     QToolBar* toolBar(int controlId) const;
     QString paneText(int pane) const;
@@ -118,6 +123,7 @@ class MainFrame : public QMainWindow {
     BackgroundArea* area_ = nullptr;
     std::map<int, QAction*> actions_;
     std::map<int, QToolBar*> bars_;
+    std::map<QString, QPointer<QMenu>> contextMenus_;
     QByteArray defaultBarState_;
     QMenu* toolsMenu_ = nullptr;
     QMenu* recentLayoutMenu_ = nullptr;

@@ -39,6 +39,7 @@ void grabDialog(MainFrame& frame, int command, const char* objectName, const QSt
 void scheduleScreenshots(MainFrame& frame, const std::string& dirText) {
     const QString dir = QString::fromStdString(dirText);
     QDir().mkpath(dir);
+    frame.showMaximized();
     QTimer::singleShot(800, &frame, [&frame, dir] {
         // A few moves so the window shows a game in progress.
         if (GameWindow* game = frame.currentGameWindow())
@@ -54,7 +55,18 @@ void scheduleScreenshots(MainFrame& frame, const std::string& dirText) {
                            "tavlux96-players.png");
                 QTimer::singleShot(500, &frame, [&frame, dir] {
                     grabDialog(frame, 32918, "BackgroundOptions", dir, "tavlux96-background.png");
-                    QTimer::singleShot(500, qApp, [] { QApplication::exit(0); });
+                    QTimer::singleShot(500, &frame, [&frame, dir] {
+                        // The exit question; cancelling it keeps the settings untouched.
+                        frame.close();
+                        QTimer::singleShot(300, &frame, [&frame, dir] {
+                            if (auto* d =
+                                    frame.findChild<QDialog*>(QStringLiteral("ExitConfirm"))) {
+                                save(d, dir, "tavlux96-exit-confirm.png");
+                                d->reject();
+                            }
+                            QTimer::singleShot(200, qApp, [] { QApplication::exit(0); });
+                        });
+                    });
                 });
             });
         }

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
@@ -93,6 +94,9 @@ int runShell(QApplication& app) {
     shell::mutableStrings().loadTranslation(program / "strings.txt");
     QApplication::setApplicationDisplayName(QString::fromStdString(identity.application));
     QApplication::setDesktopFileName(QStringLiteral("tavlux96"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("tavlux96"),
+                         QIcon(QString::fromStdString((program / "tavlux96.svg").string()))));
 
     // Command line; "Name=user:password" never reaches a log.
     std::vector<std::string> args;

@@ -270,3 +270,34 @@ TEST(ClosePolicy, SaveSettingsValues) {
 
 }  // namespace
 }  // namespace zw::shell
+
+namespace zw::shell {
+namespace {
+
+TEST(StatusPanes, ProgressAndClocks) {
+    struct Case {
+        EngineProgress p;
+        bool bar;
+        int percent;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{false, false, 40, 100, 10}, false, 0, ""},   // idle: nothing
+        {{true, false, 40, 100, 10}, true, 40, ""},    // own move with a completion
+        {{true, false, 140, 100, 10}, true, 100, ""},  // at most 100
+        {{true, false, -1, 12345, 678}, false, 0, "12345 - 678"},
+        {{false, true, 40, 5, 6}, false, 0, "5 - 6"},  // analysis shows the counts
+    };
+    for (const Case& c : cases) {
+        const ProgressPane pane = progressPane(c.p);
+        EXPECT_EQ(pane.bar, c.bar);
+        EXPECT_EQ(pane.percent, c.percent);
+        EXPECT_EQ(pane.text, c.text);
+    }
+    EXPECT_EQ(clockPaneText(0), "00:00:00");
+    EXPECT_EQ(clockPaneText(3725), "01:02:05");
+    EXPECT_EQ(clockPaneText(-1), "");
+}
+
+}  // namespace
+}  // namespace zw::shell
