@@ -42,6 +42,7 @@ class MessagePrompts : public shell::Prompts {
 }  // namespace
 
 std::function<void(GameWindow&)> GameWindow::clocksDialog;
+std::function<void(GameWindow&)> GameWindow::levelDialog;
 
 GameWindow::GameWindow(std::unique_ptr<shell::GameSession> session, QWidget* parent)
     : QWidget(parent), session_(std::move(session)), prompts_(new MessagePrompts(this)) {
@@ -100,6 +101,13 @@ void GameWindow::runCommand(int id) {
             return;
         case cmd::Players:
             players();
+            return;
+        case cmd::Level:
+            if (levelDialog)
+                levelDialog(*this);
+            else
+                QMessageBox::information(this, uiText(57344),
+                                         QStringLiteral("Levels: not available yet."));
             return;
         case cmd::Clocks:
             if (clocksDialog)

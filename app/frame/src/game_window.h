@@ -33,6 +33,7 @@ class GameWindow : public QWidget {
 
     // The clocks dialog comes with the levels part; until then a note is shown.
     static std::function<void(GameWindow&)> clocksDialog;
+    static std::function<void(GameWindow&)> levelDialog;
 
   signals:
     void changed();

@@ -48,6 +48,16 @@ std::string readSettingString(const SettingsRoot& root, std::string_view name,
                                                                                        : fallback;
 }
 
+// Not modal: the event loop has not started yet, and on a screen without a user
+// nobody would close it.
+void warn(MainFrame& frame, const QString& text) {
+    std::cerr << "tavlux96: " << text.toStdString() << '\n';
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, frame.windowTitle(), text, QMessageBox::Ok, &frame);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void openFile(MainFrame& frame, const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!path.ends_with(".pgn") && !path.ends_with(".PGN")) {
@@ -56,20 +66,20 @@ void openFile(MainFrame& frame, const std::string& path) {
     }
     constexpr qint64 MAX_PASTE = 64 << 20;
     if (!file.open(QIODevice::ReadOnly) || file.size() > MAX_PASTE) {
-        QMessageBox::warning(&frame, frame.windowTitle(),
-                             QStringLiteral("Unable to open %1").arg(file.fileName()));
+        warn(frame, QStringLiteral("Unable to open %1").arg(file.fileName()));
         return;
     }
     GameWindow* game = frame.currentGameWindow();
     if (!game) return;
     const QByteArray bytes = file.readAll();
-    if (failed(shell::pasteText(
-                   game->session(),
-                   std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
-                   .status))
-        QMessageBox::warning(
-            &frame, frame.windowTitle(),
-            QStringLiteral("%1 holds no game that could be read.").arg(file.fileName()));
+    const shell::PasteResult r = shell::pasteText(
+        game->session(),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (failed(r.status) || r.kind != shell::PasteResult::Game) {
+        warn(frame, QStringLiteral("%1 holds no game that could be read.").arg(file.fileName()));
+        return;
+    }
+    trace("file opened");
 }
 
 }  // namespace

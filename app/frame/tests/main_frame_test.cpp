@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWheelEvent>
 #include <map>
 
 #include "frame_fixture.h"
@@ -179,6 +181,21 @@ TEST_F(Frame, CommandsFollowTheRulesAndPasteReachesTheGame) {
 
     frame->action(shell::cmd::CopyGame)->trigger();
     EXPECT_TRUE(QApplication::clipboard()->text().contains("1. d4 d5 2. c4"));
+
+    // With the "Mouse wheel" option a step back over the window area takes a move back.
+    QWidget* viewport = frame->findChild<QMdiArea*>("MdiArea")->viewport();
+    auto wheel = [viewport](int dy) {
+        QWheelEvent event(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, dy), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    };
+    general_->setByte(CConfigGeneral::MouseWheel, 0);
+    wheel(-120);
+    EXPECT_EQ(session.moves().size(), 3u);
+    general_->setByte(CConfigGeneral::MouseWheel, 1);
+    wheel(-120);
+    EXPECT_EQ(session.moves().size(), 2u);
+    EXPECT_NE(frame->contextMenu("General menu"), nullptr);
 
     // The status bar shows the level and both clocks.
     settle(700);

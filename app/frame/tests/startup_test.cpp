@@ -97,6 +97,24 @@ TEST_F(Startup, ABrokenModuleEndsTheStartWithItsLine) {
     EXPECT_FALSE(log_.contains("trace: game window shown"));
 }
 
+TEST_F(Startup, OpensTheGameFileNamedOnTheCommandLine) {
+    const auto pgn = root_ / "game.pgn";
+    std::ofstream(pgn) << "\xEF\xBB\xBF[Event \"Test\"]\n[Result \"*\"]\n\n1. e4 e5 *\n";
+    start(std::filesystem::path(ZW_STAGE_DIR) / "tavlux96", {QString::fromStdString(pgn.string())});
+    ASSERT_TRUE(waitFor("trace: file opened")) << log_.toStdString();
+    terminate();
+
+    // A file that is no game is reported, and the program still runs.
+    const auto bad = root_ / "notes.pgn";
+    std::ofstream(bad) << "just some words\n";
+    log_.clear();
+    start(std::filesystem::path(ZW_STAGE_DIR) / "tavlux96", {QString::fromStdString(bad.string())});
+    ASSERT_TRUE(waitFor("holds no game")) << log_.toStdString();
+    ASSERT_TRUE(waitFor("trace: event loop")) << log_.toStdString();
+    terminate();
+    EXPECT_EQ(process_.exitCode(), 0);
+}
+
 TEST_F(Startup, PasswordsOnTheCommandLineAreNotLogged) {
     start(std::filesystem::path(ZW_STAGE_DIR) / "tavlux96",
           {"-Name=anna:geheim", "-Bogus=anna:geheim2"});
