@@ -17,10 +17,13 @@ foreach(pair "tnx;tools/tournament" "transfol;tools/bookimport" "folprune;tools/
 endforeach()
 foreach(program ${zw_programs})
   install(FILES ${ZW_DESKTOP_DIR}/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # Paths from the prefix given at install time (cmake --install --prefix), not at configure time.
   install(CODE "
-    set(bindir \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}\")
+    set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    set(bindir \"\$ENV{DESTDIR}\${prefix}/${CMAKE_INSTALL_BINDIR}\")
     file(MAKE_DIRECTORY \"\${bindir}\")
-    file(RELATIVE_PATH target \"${CMAKE_INSTALL_FULL_BINDIR}\" \"${CMAKE_INSTALL_FULL_LIBDIR}/zugwerk/${program}\")
+    file(RELATIVE_PATH target \"\${prefix}/${CMAKE_INSTALL_BINDIR}\"
+         \"\${prefix}/${ZW_INSTALL_PROGRAM_DIR}/${program}\")
     file(CREATE_LINK \"\${target}\" \"\${bindir}/${program}\" SYMBOLIC)
   ")
 endforeach()
