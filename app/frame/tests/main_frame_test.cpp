@@ -115,6 +115,17 @@ TEST_F(Frame, CloseAsksWithTheStoredChoiceAndWritesTheAnswerBack) {
     EXPECT_EQ(shell::readSettingNumber(root(), "Settings", "SaveSettings", 9), 1u);
 }
 
+TEST_F(Frame, TerminationWhileTheQuestionIsOpenClosesAsStored) {
+    auto frame = makeFrame();  // SaveSettings missing: 1, save
+    frame->close();
+    settle(50);
+    ASSERT_NE(frame->findChild<QDialog*>("ExitConfirm"), nullptr);
+    frame->requestOrderlyClose();
+    settle(50);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(curLayout()));
+}
+
 TEST_F(Frame, StoredTwoAndThreeCloseWithoutAsking) {
     for (std::uint32_t stored : {2u, 3u}) {
         SCOPED_TRACE(stored);
