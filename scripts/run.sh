@@ -5,8 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
-if [ -x build/zugwerk/tavlux96 ]; then
-  exec build/zugwerk/tavlux96 "$@"
-fi
-# Until the main program exists: the move-generator benchmark of the chess core.
-exec build/zugwerk/zwperft --bench "$@"
+exec build/zugwerk/tavlux96 "$@"

@@ -10,6 +10,7 @@ packages=(
   # libraries
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev liblua5.4-dev
+  libasound2-dev sox espeak-ng shared-mime-info desktop-file-utils
   # test peers and real data
   stockfish ethereal-chess toga2 glaurung fairymax phalanx hoichess sjeng
   gnuchess gnuchess-book fairy-stockfish

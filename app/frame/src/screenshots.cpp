@@ -1,0 +1,76 @@
+#include "screenshots.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <iostream>
+
+#include "game_window.h"
+#include "main_frame.h"
+#include "zw/shell/game_commands.h"
+
+namespace zw::frame {
+namespace {
+
+void save(QWidget* w, const QString& dir, const char* name) {
+    const QString path = QDir(dir).filePath(QLatin1String(name));
+    if (!w->grab().save(path)) std::cerr << "tavlux96: cannot write " << path.toStdString() << '\n';
+}
+
+// Grabs the dialog a command opens, then closes it.
+void grabDialog(MainFrame& frame, int command, const char* objectName, const QString& dir,
+                const char* file) {
+    QTimer::singleShot(300, &frame, [&frame, objectName, dir, file] {
+        if (auto* d = frame.findChild<QDialog*>(QLatin1String(objectName))) {
+            save(d, dir, file);
+            d->reject();
+        } else {
+            std::cerr << "tavlux96: no dialog " << objectName << " to picture\n";
+        }
+    });
+    if (QAction* a = frame.action(command)) a->trigger();
+}
+
+}  // namespace
+
+void scheduleScreenshots(MainFrame& frame, const std::string& dirText) {
+    const QString dir = QString::fromStdString(dirText);
+    QDir().mkpath(dir);
+    frame.showMaximized();
+    QTimer::singleShot(800, &frame, [&frame, dir] {
+        // A few moves so the window shows a game in progress.
+        if (GameWindow* game = frame.currentGameWindow())
+            shell::pasteText(game->session(), "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6");
+        QApplication::processEvents();
+        save(&frame, dir, "tavlux96-main.png");
+        if (auto* menu = frame.menuBar()->findChild<QMenu*>(QStringLiteral("GameMenu"))) {
+            menu->popup(frame.mapToGlobal(QPoint(100, 30)));
+            QTimer::singleShot(300, &frame, [&frame, menu, dir] {
+                save(menu, dir, "tavlux96-game-menu.png");
+                menu->hide();
+                grabDialog(frame, shell::cmd::Players, "PlayersDialog", dir,
+                           "tavlux96-players.png");
+                QTimer::singleShot(500, &frame, [&frame, dir] {
+                    grabDialog(frame, 32918, "BackgroundOptions", dir, "tavlux96-background.png");
+                    QTimer::singleShot(500, &frame, [&frame, dir] {
+                        // The exit question; cancelling it keeps the settings untouched.
+                        frame.close();
+                        QTimer::singleShot(300, &frame, [&frame, dir] {
+                            if (auto* d =
+                                    frame.findChild<QDialog*>(QStringLiteral("ExitConfirm"))) {
+                                save(d, dir, "tavlux96-exit-confirm.png");
+                                d->reject();
+                            }
+                            QTimer::singleShot(200, qApp, [] { QApplication::exit(0); });
+                        });
+                    });
+                });
+            });
+        }
+    });
+}
+
+}  // namespace zw::frame

@@ -1,0 +1,219 @@
+// The frame in process: keys, closing, layouts, panes and the game commands.
+#include "main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QWheelEvent>
+#include <map>
+
+#include "frame_fixture.h"
+#include "game_window.h"
+#include "zw/shell/recent_list.h"
+
+namespace zw::frame {
+namespace {
+
+class Frame : public testing::FrameTest {
+  protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        directories_ = std::make_unique<CDefaultDirectories>("Velmora", "Zugwerk 6.0");
+        config_ = CConfig::standard();
+        config_.loadAll(root());
+        general_ = config_.find<CConfigGeneral>();
+        queue_ = std::make_unique<shell::SoundQueue>(nullptr);
+        sounds_ =
+            std::make_unique<shell::SoundService>(*queue_, *general_, root_ / "sounds", "Narra", 1);
+    }
+    SettingsRoot root() const { return SettingsRoot(currentUser(), "Velmora", "Zugwerk 6.0"); }
+    std::unique_ptr<MainFrame> makeFrame() {
+        FrameContext ctx{root(), directories_.get(), &config_, sounds_.get(), {}, {}, {}, root_};
+        auto frame = std::make_unique<MainFrame>(std::move(ctx));
+        frame->openGameWindow();
+        frame->show();
+        return frame;
+    }
+    // Answers the exit question once it shows: ticks the box as asked and presses a button.
+    void answerExitQuestion(MainFrame& frame, bool tick, bool exit, bool* boxWasTicked) {
+        QTimer::singleShot(50, &frame, [&frame, tick, exit, boxWasTicked] {
+            auto* dialog = frame.findChild<QDialog*>("ExitConfirm");
+            ASSERT_NE(dialog, nullptr);
+            auto* box = dialog->findChild<QCheckBox*>("SaveSettingsBox");
+            *boxWasTicked = box->isChecked();
+            box->setChecked(tick);
+            if (exit)
+                dialog->findChild<QPushButton*>("ExitButton")->click();
+            else
+                dialog->reject();
+        });
+    }
+    void settle(int ms = 300) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    std::unique_ptr<CDefaultDirectories> directories_;
+    CConfig config_;
+    CConfigGeneral* general_ = nullptr;
+    std::unique_ptr<shell::SoundQueue> queue_;
+    std::unique_ptr<shell::SoundService> sounds_;
+};
+
+TEST_F(Frame, NoTwoActionsShareAKeyAndDesktopKeysKeepTheirMeaning) {
+    auto frame = makeFrame();
+    std::map<QString, QString> owner;
+    for (QAction* a : frame->findChildren<QAction*>()) {
+        for (const QKeySequence& key : a->shortcuts()) {
+            const QString text = key.toString();
+            EXPECT_FALSE(owner.count(text))
+                << text.toStdString() << " is on " << owner[text].toStdString() << " and "
+                << a->text().toStdString();
+            owner[text] = a->text();
+        }
+    }
+    for (auto [key, text] :
+         std::initializer_list<std::pair<QKeySequence::StandardKey, const char*>>{
+             {QKeySequence::Copy, "Copy &Game"}, {QKeySequence::Paste, "&Paste"}}) {
+        const QString k = QKeySequence(key).toString();
+        EXPECT_EQ(owner[k], text) << k.toStdString();
+    }
+    for (const char* k : {"Ctrl+Z", "Ctrl+S", "Ctrl+P", "Ctrl+C"}) {
+        if (owner.count(k)) {
+            EXPECT_EQ(owner[k], "Copy &Game") << k;
+        }
+    }
+}
+
+TEST_F(Frame, CloseAsksWithTheStoredChoiceAndWritesTheAnswerBack) {
+    ASSERT_EQ(shell::writeSettingNumber(root(), "Settings", "SaveSettings", 0), S_OK);
+    auto frame = makeFrame();
+    bool wasTicked = true;
+    // Cancel keeps the window.
+    answerExitQuestion(*frame, true, false, &wasTicked);
+    frame->close();
+    settle();
+    EXPECT_FALSE(wasTicked);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(curLayout()));
+
+    answerExitQuestion(*frame, true, true, &wasTicked);
+    frame->close();
+    settle();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(curLayout()));
+    EXPECT_EQ(shell::readSettingNumber(root(), "Settings", "SaveSettings", 9), 1u);
+}
+
+TEST_F(Frame, TerminationWhileTheQuestionIsOpenClosesAsStored) {
+    auto frame = makeFrame();  // SaveSettings missing: 1, save
+    frame->close();
+    settle(50);
+    ASSERT_NE(frame->findChild<QDialog*>("ExitConfirm"), nullptr);
+    frame->requestOrderlyClose();
+    settle(50);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(curLayout()));
+}
+
+TEST_F(Frame, StoredTwoAndThreeCloseWithoutAsking) {
+    for (std::uint32_t stored : {2u, 3u}) {
+        SCOPED_TRACE(stored);
+        std::filesystem::remove(curLayout());
+        ASSERT_EQ(shell::writeSettingNumber(root(), "Settings", "SaveSettings", stored), S_OK);
+        auto frame = makeFrame();
+        frame->close();
+        settle(50);
+        EXPECT_EQ(frame->findChild<QDialog*>("ExitConfirm"), nullptr);
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(std::filesystem::exists(curLayout()), stored == 3);
+        EXPECT_EQ(shell::readSettingNumber(root(), "Settings", "SaveSettings", 9), stored);
+    }
+}
+
+TEST_F(Frame, LayoutRoundTripAndToolbarsReturnWhereTheyWere) {
+    auto frame = makeFrame();
+    QToolBar* nav = frame->toolBar(32813);
+    ASSERT_NE(nav, nullptr);
+    frame->addToolBar(Qt::LeftToolBarArea, nav);
+    GameWindow* game = frame->currentGameWindow();
+    auto* sub = qobject_cast<QMdiSubWindow*>(game->parentWidget());
+    sub->setGeometry(10, 20, 300, 250);
+    const shell::LayoutFile saved = frame->captureLayout();
+    ASSERT_TRUE(saved.find("CTAVLUXView"));
+
+    frame->addToolBar(Qt::TopToolBarArea, nav);
+    sub->setGeometry(50, 50, 200, 200);
+    ASSERT_TRUE(frame->applyLayout(saved));
+    EXPECT_EQ(frame->toolBarArea(nav), Qt::LeftToolBarArea);
+    EXPECT_EQ(sub->geometry(), QRect(10, 20, 300, 250));
+
+    // Hiding and showing the navigation bar keeps its place.
+    nav->toggleViewAction()->trigger();
+    EXPECT_FALSE(nav->isVisible());
+    nav->toggleViewAction()->trigger();
+    EXPECT_TRUE(nav->isVisible());
+    EXPECT_EQ(frame->toolBarArea(nav), Qt::LeftToolBarArea);
+
+    // A toolbar record of another version resets the bars.
+    shell::LayoutFile other;
+    for (const auto& r : saved.records())
+        other.add(r.name,
+                  r.name == shell::TOOLBARS_RECORD ? std::string("\x15\0\0\0", 4) : r.payload);
+    ASSERT_TRUE(frame->applyLayout(other));
+    EXPECT_EQ(frame->toolBarArea(nav), Qt::TopToolBarArea);
+
+    // Without a frame record a layout is refused.
+    shell::LayoutFile noFrame;
+    noFrame.add(shell::VERSION_RECORD, shell::versionPayload(800, 600, 800, 600));
+    EXPECT_FALSE(frame->applyLayout(noFrame));
+}
+
+TEST_F(Frame, CommandsFollowTheRulesAndPasteReachesTheGame) {
+    auto frame = makeFrame();
+    settle(50);
+    auto& session = static_cast<shell::PlaceholderSession&>(frame->currentGameWindow()->session());
+    EXPECT_TRUE(frame->action(shell::cmd::ComputerMove)->isEnabled());
+    EXPECT_FALSE(frame->action(shell::cmd::Immediate)->isEnabled());
+
+    QApplication::clipboard()->setText("1. d4 d5 2. c4");
+    frame->action(shell::cmd::Paste)->trigger();
+    EXPECT_EQ(session.moves(), (std::vector<std::string>{"d4", "d5", "c4"}));
+
+    frame->action(shell::cmd::CopyGame)->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("1. d4 d5 2. c4"));
+
+    // With the "Mouse wheel" option a step back over the window area takes a move back.
+    QWidget* viewport = frame->findChild<QMdiArea*>("MdiArea")->viewport();
+    auto wheel = [viewport](int dy) {
+        QWheelEvent event(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, dy), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    };
+    general_->setByte(CConfigGeneral::MouseWheel, 0);
+    wheel(-120);
+    EXPECT_EQ(session.moves().size(), 3u);
+    general_->setByte(CConfigGeneral::MouseWheel, 1);
+    wheel(-120);
+    EXPECT_EQ(session.moves().size(), 2u);
+    EXPECT_NE(frame->contextMenu("General menu"), nullptr);
+
+    // The status bar shows the level and both clocks.
+    settle(700);
+    EXPECT_EQ(frame->paneText(1), "5 s/move");
+    EXPECT_EQ(frame->paneText(4), "00:00:00");
+    EXPECT_EQ(frame->paneText(5), "00:00:00");
+}
+
+}  // namespace
+}  // namespace zw::frame
