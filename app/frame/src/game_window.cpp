@@ -43,6 +43,7 @@ class MessagePrompts : public shell::Prompts {
 
 std::function<void(GameWindow&)> GameWindow::clocksDialog;
 std::function<void(GameWindow&)> GameWindow::levelDialog;
+std::function<QWidget*(GameWindow&)> GameWindow::viewFactory;
 
 GameWindow::GameWindow(std::unique_ptr<shell::GameSession> session, QWidget* parent)
     : QWidget(parent), session_(std::move(session)), prompts_(new MessagePrompts(this)) {
@@ -53,11 +54,16 @@ GameWindow::GameWindow(std::unique_ptr<shell::GameSession> session, QWidget* par
     // Placeholder until the board and move list views arrive: the game as text.
     title_ = new QLabel(this);
     title_->setTextFormat(Qt::PlainText);
-    view_ = new QPlainTextEdit(this);
-    view_->setReadOnly(true);
-    view_->setFont(QFont(QStringLiteral("monospace")));
     layout->addWidget(title_);
-    layout->addWidget(view_, 1);
+    QWidget* views = viewFactory ? viewFactory(*this) : nullptr;
+    if (views) {
+        layout->addWidget(views, 1);
+    } else {
+        view_ = new QPlainTextEdit(this);
+        view_->setReadOnly(true);
+        view_->setFont(QFont(QStringLiteral("monospace")));
+        layout->addWidget(view_, 1);
+    }
     session_->onChanged = [this] { refresh(); };
     refresh();
 }
@@ -74,7 +80,7 @@ void GameWindow::refresh() {
     title_->setText(QStringLiteral("White: %1   Black: %2   Engine: %3")
                         .arg(QLatin1String(mode(s.whiteMode)), QLatin1String(mode(s.blackMode)),
                              engine.isEmpty() ? QStringLiteral("-") : engine));
-    view_->setPlainText(QString::fromStdString(session_->pgn()));
+    if (view_) view_->setPlainText(QString::fromStdString(session_->pgn()));
     emit changed();
 }
 

@@ -33,6 +33,9 @@ class GameWindow : public QWidget {
 
     // The clocks dialog comes with the levels part; until then a note is shown.
     static std::function<void(GameWindow&)> clocksDialog;
+    // The window's views (board, moves list, ...) around its session; without it
+    // the game shows as text.
+    static std::function<QWidget*(GameWindow&)> viewFactory;
     static std::function<void(GameWindow&)> levelDialog;
 
   signals:

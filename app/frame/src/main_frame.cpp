@@ -315,7 +315,7 @@ QToolBar* MainFrame::toolBar(int controlId) const {
 
 GameWindow* MainFrame::openGameWindow() {
     auto session =
-        ctx_.makeSession ? ctx_.makeSession() : std::make_unique<shell::PlaceholderSession>();
+        ctx_.makeSession ? ctx_.makeSession(ctx_) : std::make_unique<shell::PlaceholderSession>();
     auto* window = new GameWindow(std::move(session));
     QMdiSubWindow* sub = area_->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);

@@ -32,7 +32,11 @@ namespace zw::frame {
 class BackgroundArea;
 class GameWindow;
 
-using SessionFactory = std::function<std::unique_ptr<shell::GameSession>()>;
+struct FrameContext;
+// Makes the session of a new game window; the context gives the program's
+// settings, folders and records.
+using SessionFactory =
+    std::function<std::unique_ptr<shell::GameSession>(const FrameContext&)>;
 
 struct FrameContext {
     SettingsRoot root;

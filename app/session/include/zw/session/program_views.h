@@ -1,0 +1,25 @@
+#pragma once
+// Plugs the real game controller and its views into the main frame: every game
+// window gets a controller session, the board, and the program's one engine.
+#include <memory>
+
+namespace zw::session {
+
+class ProgramEngine;
+
+class ProgramViews {
+  public:
+    ProgramViews();
+    // Stops the engine: keep this object inside the application object's life.
+    ~ProgramViews();
+    ProgramViews(const ProgramViews&) = delete;
+    ProgramViews& operator=(const ProgramViews&) = delete;
+
+    // Sets the frame's session and view factories.
+    void install();
+
+  private:
+    std::unique_ptr<ProgramEngine> engine_;
+};
+
+}  // namespace zw::session
