@@ -12,7 +12,8 @@ namespace zw::levels {
 struct LevelNode {
     std::string name;  // a level's file name without ".ini"
     std::filesystem::path path;
-    std::filesystem::path root;  // the root the node lies under
+    std::filesystem::path root;      // the root the node lies under
+    std::filesystem::path relative;  // its path below that root
     bool folder = false;
     bool custom = false;
     std::vector<LevelNode> children;
@@ -24,10 +25,10 @@ struct EngineFilter {
     std::string profile;  // the engine's profile name
 };
 
-// The level root, then the custom root merged into it (a folder of the same name
-// is reused; a custom level of an existing name replaces nothing and is added);
-// names starting with '.' or '_' left out; the top level sorted by name, folders
-// and levels below it too.
+// The level root, then the custom root merged into it: a folder of the same name
+// is reused, a level of the same name is taken from the custom root. Names
+// starting with '.' or '_' are left out; every level of the tree is sorted by
+// name, numbers by their value ("5 seconds" before "10 seconds").
 std::vector<LevelNode> scanLevelTree(const std::filesystem::path& levelRoot,
                                      const std::filesystem::path& customRoot,
                                      const EngineFilter& engine);
@@ -52,8 +53,8 @@ enum class RenameResult { Renamed, Exists, Failed };
 // folder. An existing level is replaced only with `overwrite`; an existing folder
 // never. Exists asks the caller to confirm and call again.
 RenameResult renameLevelItem(const std::filesystem::path& from, std::string_view newName,
-                             const std::filesystem::path& root, bool overwrite,
-                             std::string& error, std::filesystem::path* renamed = nullptr);
+                             const std::filesystem::path& root, bool overwrite, std::string& error,
+                             std::filesystem::path* renamed = nullptr);
 
 // Deletes a level file below `root`; never a folder.
 bool deleteLevelFile(const std::filesystem::path& path, const std::filesystem::path& root,
