@@ -87,7 +87,8 @@ std::optional<ClockFace> readClockFace(const std::filesystem::path& path, std::s
     // The header must be the first line that is not a comment.
     const std::string text = file.text();
     std::size_t pos = 0;
-    while (pos < text.size()) {
+    bool header = false;
+    while (!header && pos < text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(pos, end - pos);
@@ -95,11 +96,12 @@ std::optional<ClockFace> readClockFace(const std::filesystem::path& path, std::s
         pos = end + 1;
         const auto first = line.find_first_not_of(" \t\xEF\xBB\xBF");
         if (first == std::string::npos || line[first] == ';') continue;
-        if (line.substr(first) != "[Clock description]") {
-            error = path.string() + " is not a clock description.";
-            return std::nullopt;
-        }
-        break;
+        if (line.substr(first) != "[Clock description]") break;
+        header = true;
+    }
+    if (!header) {
+        error = path.string() + " is not a clock description.";
+        return std::nullopt;
     }
     ClockFace face;
     const std::string picture = file.getString("Clock description", "ClockBMP");
