@@ -1,12 +1,16 @@
 // The clocks dialog against a scripted engine host, and the screenshot program.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "ui_fixture.h"
+#include "zw/levelsui/clock_view.h"
 #include "zw/levelsui/clocks_dialog.h"
 
 namespace zw::levels {
@@ -62,6 +66,48 @@ TEST_F(UiTest, ClocksDialogShowsAndSetsBothClocks) {
     host.down = false;
     ClocksDialog used(host.source());
     EXPECT_EQ(used.findChild<QLabel*>("heading")->text(), "Time played");
+}
+
+TEST_F(UiTest, ClockChoiceFollowsTheDescriptionFiles) {
+    const fs::path faces = home_ / "clocks";
+    fs::create_directories(faces);
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(QString::fromStdString((faces / "wood.png").string())));
+    const auto write = [&](const char* name, const char* text) {
+        std::ofstream(faces / name) << text;
+        return faces / name;
+    };
+    const fs::path wood = write("wood.clk", "; oak\n[Clock description]\nClockBMP=wood.png\n");
+    const fs::path lcd = write("lcd.clk", "[Clock description]\nClockBMP=wood.png\nMode=1\n");
+    const fs::path lost = write("lost.clk", "[Clock description]\nClockBMP=missing.png\n");
+    write("notes.txt", "not a clock\n");
+
+    ClockView view;
+    const struct {
+        ClockChoice choice;
+        bool ok, analog;
+    } cases[] = {
+        {{{}, false}, true, false},    {{{}, true}, true, true},
+        {{wood, false}, true, true},   {{lcd, false}, true, false},
+        {{lost, false}, false, false}, {{faces / "notes.txt", false}, false, false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(view.setChoice(c.choice, &error), c.ok) << c.choice.description;
+        EXPECT_EQ(view.showsAnalog(), c.analog) << c.choice.description;
+        EXPECT_EQ(error.empty(), c.ok) << c.choice.description;
+    }
+
+    SelectClockDialog dlg(faces, {wood, false});
+    auto* list = dlg.findChild<QListWidget*>("clocks");
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+    EXPECT_EQ(names, (QStringList{"Digital", "Analog", "lcd", "lost", "wood"}));
+    EXPECT_EQ(dlg.choice(), (ClockChoice{wood, false}));
+    EXPECT_TRUE(dlg.findChild<ClockView*>("preview")->showsAnalog());
+    list->setCurrentRow(0);
+    EXPECT_FALSE(dlg.findChild<ClockView*>("preview")->showsAnalog());
 }
 
 TEST_F(UiTest, ScreenshotProgramWritesEveryPicture) {
