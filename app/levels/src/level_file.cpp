@@ -68,6 +68,11 @@ bool readLevelFile(const std::filesystem::path& path, LEVEL& out, std::string& e
 }
 
 bool writeLevelFile(const std::filesystem::path& path, const LEVEL& level, std::string& error) {
+    // The reader would clamp them to 999: refuse instead of writing another level.
+    if (level_ms_detail::readU16(level, 4) > 999 || level_ms_detail::readU16(level, 6) > 999) {
+        error = path.filename().string() + ": the milliseconds of a time exceed 999.";
+        return false;
+    }
     ProfileFile file(path);
     Status s = file.load();
     if (succeeded(s)) s = file.setString(kSection, "Level", formatLevelValue(level));

@@ -125,9 +125,10 @@ TEST_F(LevelsTest, EveryModeSurvivesWriteAndRead) {
 
 TEST_F(LevelsTest, FileDescriptionReadOnlyAndOtherLinesAreKept) {
     const fs::path p = home_ / "mine.ini";
-    writeFile(p,
-              "; my blitz\n[Settings]\nDescription=Blitz for the club\nLevel=2,0,0,5,0,0,0\n"
-              "ReadOnly=1\n[Other]\nKey=kept\n");
+    const std::string kept =
+        "; my blitz\n[Settings]\nDescription=Blitz for the club\nLevel=2,0,0,5,0,0,0\n"
+        "ReadOnly=1\n[Other]\nKey=kept\n";
+    writeFile(p, kept);
     auto d = describeLevelFile(p);
     EXPECT_EQ(d.text, "Blitz for the club");
     EXPECT_EQ(d.state, LevelState::ReadOnly);
@@ -145,6 +146,13 @@ TEST_F(LevelsTest, FileDescriptionReadOnlyAndOtherLinesAreKept) {
         EXPECT_EQ(d.text, "Invalid level !");
     }
     EXPECT_EQ(describeLevelFile(home_ / "missing.ini").state, LevelState::Invalid);
+
+    LEVEL bad = make(2, 0, 5000);
+    bad.spare[4] = 0xE8;  // 1000 ms in the bytes of time1's milliseconds
+    bad.spare[5] = 0x03;
+    writeFile(p, kept);
+    EXPECT_FALSE(writeLevelFile(p, bad, error));
+    EXPECT_EQ(readFile(p), kept);
     LEVEL l{};
     EXPECT_FALSE(readLevelFile(home_ / "missing.ini", l, error));
     EXPECT_NE(error.find("missing.ini"), std::string::npos) << error;
