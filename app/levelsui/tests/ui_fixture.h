@@ -20,8 +20,10 @@ inline QApplication& app() {
     static char name[] = "levelsui_tests";
     static char* argv[] = {name, nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: at exit it would outlive the input devices QTest made, and
+    // crash tearing them down.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 class UiTest : public ::testing::Test {
