@@ -147,6 +147,13 @@ void LevelDialog::fill() {
             item->setData(0, RelativeRole, qs(n.relative));
             item->setIcon(
                 0, style()->standardIcon(n.folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+            if (n.custom) {
+                // The user's own entries stand apart from the shipped ones.
+                QFont font = item->font(0);
+                font.setItalic(true);
+                item->setFont(0, font);
+                item->setToolTip(0, tr("Custom: %1").arg(qs(n.path)));
+            }
             if (!n.folder)
                 item->setData(0, StateRole, static_cast<int>(describeLevelFile(n.path).state));
             if (renamable(item)) item->setFlags(item->flags() | Qt::ItemIsEditable);
