@@ -12,7 +12,8 @@
 namespace zw::session {
 
 ProgramEngine::ProgramEngine(const SettingsRoot* settings, CConfig* config, Folders folders)
-    : settings_(settings), config_(config), folders_(std::move(folders)) {
+    : config_(config), folders_(std::move(folders)) {
+    if (settings) settings_ = *settings;
     apartment_ = QtApartment::create();
     host_ = std::make_unique<EngineHost>(apartment_);
     if (!folders_.logs.empty()) setErrorLogFolder(folders_.logs);

@@ -1,6 +1,7 @@
 #include "zw/session/program_views.h"
 
 #include <QMessageBox>
+#include <iostream>
 #include <QPointer>
 #include <QSplitter>
 
@@ -8,6 +9,10 @@
 #include "main_frame.h"
 #include "shell_app.h"
 #include "zw/board/board_view.h"
+#include "zw/enginehost/engine_choice.h"
+#include "zw/levels/level_file.h"
+#include "zw/levels/recorded_level.h"
+#include "zw/levelsui/level_dialog.h"
 #include "zw/session/board_adapter.h"
 #include "zw/session/controller_session.h"
 
@@ -33,6 +38,19 @@ void ProgramViews::install() {
             }
             folders.shippedList = ctx.programFolder / "relayon.ini";
             engine_ = std::make_unique<ProgramEngine>(&ctx.root, ctx.config, folders);
+            if (ctx.directories) {
+                levelRoot_ = ctx.directories->path(CDefaultDirectories::LevelRoot);
+                customLevelRoot_ = ctx.directories->path(CDefaultDirectories::CustomLevelRoot);
+            }
+            // The level recorded for the remembered engine, before it loads.
+            const std::string section = engineSection(rememberedChoice(ctx.root));
+            const auto path = levels::recordedLevel(ctx.root, section, levelRoot_);
+            LEVEL level{};
+            std::string error;
+            if (levels::readLevelFile(path, level, error))
+                engine_->setLevel(level, levels::levelPaneText(path.string()));
+            else
+                std::cerr << "tavlux96: level " << path << ": " << error << '\n';
         }
         return std::unique_ptr<shell::GameSession>(new ControllerSession(*engine_));
     });
@@ -59,6 +77,33 @@ void ProgramViews::install() {
             box->open();
         };
         return splitter;
+    };
+
+    frame::GameWindow::levelDialog = [this](frame::GameWindow& window) {
+        auto* session = dynamic_cast<ControllerSession*>(&window.session());
+        if (!session || !engine_ || !engine_->settings()) return;
+        const SettingsRoot& settings = *engine_->settings();
+        const EngineChoice choice = engine_->host().choice();
+        const std::string section = engineSection(choice);
+        levels::LevelDialog dialog(levelRoot_, customLevelRoot_,
+                                   levels::EngineFilter{choice.classText, choice.subKey},
+                                   levels::recordedLevel(settings, section, levelRoot_), &window);
+        if (dialog.exec() != QDialog::Accepted) return;
+        const std::filesystem::path path = dialog.selectedPath();
+        LEVEL level{};
+        std::string error;
+        if (!levels::readLevelFile(path, level, error)) {
+            QMessageBox box(QMessageBox::Warning, window.windowTitle(),
+                            QString::fromStdString(error), QMessageBox::Ok, &window);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+            return;
+        }
+        levels::recordLevel(settings, section, path);
+        engine_->setLevel(level, levels::levelPaneText(path.string()));
+        session->controller().setLevel(level);
+        session->controller().storeClocks();
+        if (session->onChanged) session->onChanged();
     };
 }
 

@@ -6,15 +6,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "zw/controller/game_controller.h"
 #include "zw/enginehost/engine_host.h"
+#include "zw/settings/settings_root.h"
 #include "zw/shell/game_session.h"
 
 namespace zw {
 class CConfig;
-class SettingsRoot;
 class QtApartment;
 }  // namespace zw
 
@@ -33,7 +34,7 @@ class ProgramEngine {
     ~ProgramEngine();
 
     EngineHost& host() { return *host_; }
-    const SettingsRoot* settings() const { return settings_; }
+    const SettingsRoot* settings() const { return settings_ ? &*settings_ : nullptr; }
     CConfig* config() const { return config_; }
     const Folders& folders() const { return folders_; }
     // The level the engine plays at; handed to every new controller.
@@ -42,7 +43,7 @@ class ProgramEngine {
     const std::string& levelText() const { return levelText_; }
 
   private:
-    const SettingsRoot* settings_;
+    std::optional<SettingsRoot> settings_;
     CConfig* config_;
     Folders folders_;
     std::shared_ptr<QtApartment> apartment_;

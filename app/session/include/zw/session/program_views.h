@@ -1,6 +1,7 @@
 #pragma once
 // Plugs the real game controller and its views into the main frame: every game
 // window gets a controller session, the board, and the program's one engine.
+#include <filesystem>
 #include <memory>
 
 namespace zw::session {
@@ -20,6 +21,7 @@ class ProgramViews {
 
   private:
     std::unique_ptr<ProgramEngine> engine_;
+    std::filesystem::path levelRoot_, customLevelRoot_;
 };
 
 }  // namespace zw::session
