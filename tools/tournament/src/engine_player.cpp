@@ -73,6 +73,7 @@ std::string EnginePlayer::load(const EngineEntry& entry, const std::string& prof
     if (entry.classId.isNull()) {
         auto adapter = makeObject<relayon::CChessEngine>();
         engine = ComPtr<IChessEngine2>(static_cast<IChessEngine2*>(adapter.get()));
+        adapterObject_ = adapter.get();
     } else if (failed(createInstance(entry.classId, IChessEngine2::IID, engine.putVoid())) ||
                !engine) {
         return "Error creating engine " + entry.classId.toString();
@@ -102,6 +103,7 @@ std::string EnginePlayer::load(const EngineEntry& entry, const std::string& prof
         return buf;
     }
     engine->put_EventMask(EVENT_MASK_HOST);
+    if (adapterObject_) winboard = adapterObject_->profile().protocol != 16;
     engine_ = engine;
     return {};
 }
@@ -111,6 +113,7 @@ void EnginePlayer::unload() {
     if (engine_) engine_->Stop();
     engine_.reset();
     site_.reset();
+    adapterObject_ = nullptr;
 }
 
 }  // namespace zw::tnx

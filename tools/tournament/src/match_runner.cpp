@@ -337,7 +337,7 @@ bool MatchRunner::prepare(Slot& s, std::int64_t game) {
         s.movesBy[side] = 0;
     }
     s.record.timeControl = timeControlText(s.levels[0]);
-    if (std::memcmp(&s.levels[0], &s.levels[1], sizeof(LEVEL)) != 0)
+    if (timeControlText(s.levels[1]) != s.record.timeControl)
         s.record.timeControl += " / " + timeControlText(s.levels[1]);
     s.rules = ScoreRules(p.drawRule, p.resignRule);
     s.lastArrival.reset();
@@ -410,6 +410,15 @@ void MatchRunner::compute(Slot& s) {
     c.wtime = static_cast<std::int32_t>(std::clamp<std::int64_t>(s.clocks[0].ms(), 0, INT32_MAX));
     c.btime = static_cast<std::int32_t>(std::clamp<std::int64_t>(s.clocks[1].ms(), 0, INT32_MAX));
     p->engine()->put_CLOCKS(&c);
+    if (p->winboard && s.referee.board().plies() == 1 && !s.record.startFen.empty() &&
+        s.referee.board().start().color == 0) {
+        // One move after a set-up position with White to move, the adapter
+        // expects the engine to answer by itself, but engines that were set up
+        // with "edit" (Fairy-Max) play neither side then. The position as it
+        // stands is set up instead, in force mode, and the engine told to go.
+        const CHSBRD now = s.referee.board().position();
+        p->engine()->put_Position(&now);
+    }
     s.haveLine[side] = false;
     const auto now = Clock::now();
     s.clocks[side].start(now);

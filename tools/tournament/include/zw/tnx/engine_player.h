@@ -10,6 +10,7 @@
 #include "zw/apartment.h"
 #include "zw/com_object.h"
 #include "zw/engine/engine_interfaces.h"
+#include "zw/relayon/chess_engine.h"
 #include "zw/relayon/engine_host.h"
 #include "zw/tnx/match_document.h"
 
@@ -44,12 +45,14 @@ class EnginePlayer {
     IChessEngine2* engine() const { return engine_.get(); }
     // The process ended: the player is started again before its next game.
     bool crashed = false;
+    bool winboard = false;  // the adapter drives it by the WinBoard protocol
     std::string reportedName;
 
   private:
     int index_;
     ComPtr<IChessEngine2> engine_;
     ComPtr<EngineSite> site_;
+    relayon::CChessEngine* adapterObject_ = nullptr;  // engine_ when it is the adapter
     Sink sink_;
     Warn warn_;
 };
