@@ -103,6 +103,7 @@ class Reader {
         return left() >= 4 && std::memcmp(in_.data() + pos_, tag, 4) == 0;
     }
     void skip(std::size_t n) { pos_ += std::min(n, left()); }
+    std::size_t pos() const { return pos_; }
 
   private:
     std::string_view in_;
@@ -190,6 +191,7 @@ void getExtension(Reader& r, MatchDocument& d) {
         r.fail("the extension section is cut");
         return;
     }
+    const std::size_t end = r.pos() + size;
     auto& p = d.params;
     d.level = getLevel(r);
     for (auto& e : d.engines) {
@@ -234,6 +236,9 @@ void getExtension(Reader& r, MatchDocument& d) {
     d.finished.clear();
     for (std::uint32_t i = 0; r.ok && i < count; ++i) d.finished.insert(r.u32());
     d.standings = s;
+    // Later versions may add fields at the end of the section.
+    if (r.ok && r.pos() > end) r.fail("the extension section is longer than it says");
+    if (r.ok) r.skip(end - r.pos());
 }
 
 }  // namespace
@@ -391,6 +396,7 @@ std::string decodeTnx(std::string_view bytes, MatchDocument& out) {
     }
     d.params.startPositionsPgn = looksLikePgn(d.params.startPositionsFile);
     if (r.ok && r.atTag(kExtensionTag)) getExtension(r, d);
+    if (r.ok && r.left() != 0) r.fail("unexpected bytes at the end");
     if (!r.ok) return "damaged match file: " + r.why;
     out = std::move(d);
     return {};
