@@ -610,7 +610,9 @@ void MatchRunner::onClaimWait(Slot& s, int side) {
     if (pl && pl->crashed)
         loss(s, side, std::string(colour(side)) + "'s engine has ended", "abandoned");
     else
-        loss(s, side, std::string(colour(side)) + " makes no move", "rules infraction");
+        // The adapter turns an illegal move into an empty one (and says so on
+        // standard error only): either way no legal move came.
+        loss(s, side, std::string(colour(side)) + " makes no legal move", "illegal move");
 }
 
 void MatchRunner::onMessage(Slot& s, int side, const EngineEvent& e) {
@@ -682,6 +684,9 @@ void MatchRunner::tick() {
 
 void MatchRunner::loss(Slot& s, int side, const std::string& reason,
                        const std::string& termination) {
+    // An engine that failed may still be thinking, hanging or half-dead: it
+    // starts afresh for its next game.
+    if (EnginePlayer* pl = player(s, side); pl && !termination.empty()) pl->crashed = true;
     endGame(s, side == 0 ? GameResult::BlackWins : GameResult::WhiteWins, reason, termination);
 }
 
