@@ -1,5 +1,6 @@
 #include "zw/tnx/cli_session.h"
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -163,6 +164,19 @@ int runCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     }
     if (!runner.stopReason().empty()) std::fprintf(out, "%s\n", runner.stopReason().c_str());
     std::fputs(doc.standings.text(names).c_str(), out);
+    // For benchmarks: what the runner itself costs per move, on standard error
+    // so that scripts reading the progress lines are not disturbed.
+    auto median = [](std::vector<std::int64_t> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return static_cast<double>(v[v.size() / 2]) / 1000.0;
+    };
+    if (!runner.overheadSamples().empty())
+        std::fprintf(err,
+                     "Runner: %zu moves, median overhead %.3f ms (%.3f ms with the adapter's "
+                     "request), time losses %d\n",
+                     runner.overheadSamples().size(), median(runner.overheadSamples()),
+                     median(runner.overheadWithAdapterSamples()), runner.timeLosses());
     const bool paused = doc.state == MatchState::Paused;
     std::fprintf(out, paused ? "Match paused\n" : "Finished match\n");
     std::fflush(out);

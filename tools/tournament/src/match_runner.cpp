@@ -420,13 +420,17 @@ void MatchRunner::compute(Slot& s) {
         p->engine()->put_Position(&now);
     }
     s.haveLine[side] = false;
+    const auto before = Clock::now();
+    const Status st = p->engine()->StartComputerMove(0);
+    // The clock starts once the request has gone out: the adapter may first wait
+    // for the engine to be ready, which is not the engine's thinking time.
     const auto now = Clock::now();
     s.clocks[side].start(now);
-    const Status st = p->engine()->StartComputerMove(0);
     if (s.lastArrival) {
-        overhead_.push_back(
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *s.lastArrival)
-                .count());
+        using std::chrono::duration_cast;
+        using std::chrono::microseconds;
+        overhead_.push_back(duration_cast<microseconds>(before - *s.lastArrival).count());
+        overheadWithAdapter_.push_back(duration_cast<microseconds>(now - *s.lastArrival).count());
         s.lastArrival.reset();
     }
     if (failed(st)) {

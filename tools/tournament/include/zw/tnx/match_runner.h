@@ -73,9 +73,13 @@ class MatchRunner {
     int slots() const { return static_cast<int>(slots_.size()); }
     Live live(int slot) const;
 
-    // Microseconds from an engine's move reaching the runner to the next
-    // engine being told to move, one sample per move.
+    // Microseconds from an engine's move reaching the runner to the runner
+    // asking the next engine to move, one sample per move; and to the adapter
+    // having sent the request (its readiness wait included).
     const std::vector<std::int64_t>& overheadSamples() const { return overhead_; }
+    const std::vector<std::int64_t>& overheadWithAdapterSamples() const {
+        return overheadWithAdapter_;
+    }
     int timeLosses() const { return timeLosses_; }
 
   private:
@@ -127,6 +131,7 @@ class MatchRunner {
     TimerId nextTimer_ = 1000;
     TimerId tickTimer_ = 0;
     std::vector<std::int64_t> overhead_;
+    std::vector<std::int64_t> overheadWithAdapter_;
     int timeLosses_ = 0;
     std::shared_ptr<bool> alive_;
 };
