@@ -1,5 +1,6 @@
 #include "zw/tnx/engine_player.h"
 
+#include "zw/apartment_provider.h"
 #include "zw/component.h"
 #include "zw/engine/engine_parameters.h"
 #include "zw/persist_stream.h"
@@ -12,8 +13,11 @@ constexpr const char* kHostGuid = "{40E9550F-686F-4BC6-9DEB-3F7C27CD2146}";
 constexpr const char* kSupport = "zugwerk-support@velmora.invalid";
 }  // namespace
 
-class EngineSite final : public ComObject<IChessEngineSite, IChessEngineHost> {
+class EngineSite final
+    : public ComObject<IChessEngineSite, IChessEngineHost, IApartmentProvider> {
   public:
+    // Servers loaded from their own library deliver callbacks through this.
+    std::shared_ptr<IApartment> hostApartment() override { return owner; }
     EnginePlayer::Sink sink;
     EnginePlayer::Warn warn;
     std::shared_ptr<IApartment> owner;

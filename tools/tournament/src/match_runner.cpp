@@ -811,7 +811,7 @@ void MatchRunner::abort() {
 }
 
 void MatchRunner::adjudicate(int slot, GameResult result) {
-    if (slot < 0 || slot >= slots()) return;
+    if (slot < 0 || slot >= slotCount()) return;
     Slot& s = *slots_[static_cast<std::size_t>(slot)];
     enqueue([this, &s, result, gen = s.generation] {
         if (s.generation == gen) endGame(s, result, "Game adjourned", "adjudication");
@@ -840,7 +840,7 @@ void MatchRunner::finishMatch() {
 
 MatchRunner::Live MatchRunner::live(int slot) const {
     Live l;
-    if (slot < 0 || slot >= slots()) return l;
+    if (slot < 0 || slot >= slotCount()) return l;
     const Slot& s = *slots_[static_cast<std::size_t>(slot)];
     l.running = s.state == SlotState::Running || s.state == SlotState::Claim;
     l.record = s.record;

@@ -70,7 +70,7 @@ class MatchRunner {
         int sideToMove = 0;
         std::string fen;
     };
-    int slots() const { return static_cast<int>(slots_.size()); }
+    int slotCount() const { return static_cast<int>(slots_.size()); }
     Live live(int slot) const;
 
     // Microseconds from an engine's move reaching the runner to the runner
