@@ -59,7 +59,8 @@ MatchParametersDialog::MatchParametersDialog(const MatchParameters& p, QWidget* 
     form->addRow(tr("Match type:"), type_);
     form->addRow(tr("Max moves in game:"), maxMoves_ = spin(-1, 999999, p.maxMoves));
     form->addRow(QString(), countAsDraw_ = box("Count as draw", p.countAsDraw));
-    form->addRow(tr("Game end score threshold:"), threshold_ = spin(-1, 99999999, p.scoreThreshold));
+    form->addRow(tr("Game end score threshold:"),
+                 threshold_ = spin(-1, 99999999, p.scoreThreshold));
     form->addRow(tr("Game timeout (minutes):"), timeout_ = spin(10, 999, p.gameTimeoutMs / 60000));
     form->addRow(tr("Pause between games (s):"), pause_ = spin(0, 360000, p.pauseMs / 1000));
     form->addRow(QString(), autoflag_ = box("Autoflag games", p.autoflag));
@@ -122,8 +123,9 @@ EngineDialog::EngineDialog(const EngineEntry& e, QWidget* parent) : QDialog(pare
     spec_->setPlaceholderText("cmd=/usr/games/stockfish proto=uci tc=60+0.5");
     auto* v = new QVBoxLayout(this);
     v->addLayout(form);
-    auto* hint = new QLabel(tr("conf=PROFILEKEY or cmd=PATH proto=uci|xboard, arg=A, option.NAME=VALUE; "
-                               "tc=, st= or depth= give the engine its own level."));
+    auto* hint =
+        new QLabel(tr("conf=PROFILEKEY or cmd=PATH proto=uci|xboard, arg=A, option.NAME=VALUE; "
+                      "tc=, st= or depth= give the engine its own level."));
     hint->setWordWrap(true);
     v->addWidget(hint);
     v->addWidget(okCancel(this));
@@ -193,6 +195,8 @@ AdjudicateDialog::AdjudicateDialog(GameResult pre, QWidget* parent) : QDialog(pa
     v->addWidget(okCancel(this));
 }
 
-GameResult AdjudicateDialog::choice() const { return static_cast<GameResult>(group_->checkedId()); }
+GameResult AdjudicateDialog::choice() const {
+    return static_cast<GameResult>(group_->checkedId());
+}
 
 }  // namespace zw::tnx

@@ -67,12 +67,12 @@ MatchWindow::MatchWindow() {
     statusBar()->addPermanentWidget(blackClock_);
     buildMenus();
 
-    matchLog_.addListener([this](const std::string& line) {
-        log_->appendPlainText(QString::fromStdString(line));
-    });
+    matchLog_.addListener(
+        [this](const std::string& line) { log_->appendPlainText(QString::fromStdString(line)); });
     // The plain apartment serves the engine adapter on this thread; the event
     // loop drives it.
-    connect(&pump_, &QTimer::timeout, this, [this] { apartment_.pump(std::chrono::milliseconds(0)); });
+    connect(&pump_, &QTimer::timeout, this,
+            [this] { apartment_.pump(std::chrono::milliseconds(0)); });
     pump_.start(2);
     connect(&clockTimer_, &QTimer::timeout, this, [this] { refreshGame(); });
     clockTimer_.start(250);
@@ -88,21 +88,32 @@ MatchWindow::~MatchWindow() {
     if (!profileDir_.empty()) std::filesystem::remove_all(profileDir_, ec);
 }
 
-bool MatchWindow::matchRunning() const { return runner_ && runner_->running(); }
+void MatchWindow::warn(const QString& title, const QString& text) {
+    lastError_ = text;
+    matchLog_.add((title + ": " + text).toStdString(), true);
+    if (interactive_) QMessageBox::warning(this, title, text);
+}
+
+bool MatchWindow::matchRunning() const {
+    return runner_ && runner_->running();
+}
 
 void MatchWindow::buildMenus() {
     auto* file = menuBar()->addMenu(tr("&File"));
     file->addAction(tr("&Open..."), QKeySequence::Open, this, [this] {
-        const QString f = QFileDialog::getOpenFileName(this, tr("Open match"), {}, tr("Matches (*.tnx)"));
+        const QString f =
+            QFileDialog::getOpenFileName(this, tr("Open match"), {}, tr("Matches (*.tnx)"));
         if (!f.isEmpty()) openMatch(f);
     });
     file->addAction(tr("&Save"), QKeySequence::Save, this, [this] {
         QString f = file_;
-        if (f.isEmpty()) f = QFileDialog::getSaveFileName(this, tr("Save match"), {}, tr("Matches (*.tnx)"));
+        if (f.isEmpty())
+            f = QFileDialog::getSaveFileName(this, tr("Save match"), {}, tr("Matches (*.tnx)"));
         if (!f.isEmpty()) saveMatch(f);
     });
     file->addAction(tr("Save &As..."), QKeySequence::SaveAs, this, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, tr("Save match"), {}, tr("Matches (*.tnx)"));
+        const QString f =
+            QFileDialog::getSaveFileName(this, tr("Save match"), {}, tr("Matches (*.tnx)"));
         if (!f.isEmpty()) saveMatch(f);
     });
     file->addSeparator();
@@ -115,13 +126,19 @@ void MatchWindow::buildMenus() {
         if (toolbar) tools->addAction(a);
         return a;
     };
-    add(tr("&Go"), [this] { go(); }, true);
-    add(tr("&Pause"), [this] { pauseOrResume(); }, true);
+    add(
+        tr("&Go"), [this] { go(); }, true);
+    add(
+        tr("&Pause"), [this] { pauseOrResume(); }, true);
     add(tr("Adjudicate..."), [this] { adjudicate(); });
-    add(tr("Abort..."), [this] {
-        if (QMessageBox::question(this, tr("Abort"), tr("Abort the match?")) == QMessageBox::Yes)
-            abortMatch();
-    }, true);
+    add(
+        tr("Abort..."),
+        [this] {
+            if (QMessageBox::question(this, tr("Abort"), tr("Abort the match?")) ==
+                QMessageBox::Yes)
+                abortMatch();
+        },
+        true);
     match->addSeparator();
     add(tr("&Add Engine..."), [this] { addEngine(); });
     add(tr("&Delete Engine"), [this] { deleteEngine(); });
@@ -139,7 +156,7 @@ bool MatchWindow::openMatch(const QString& file) {
     if (matchRunning()) return false;
     MatchDocument d;
     if (const auto err = loadTnx(file.toStdString(), d); !err.empty()) {
-        QMessageBox::warning(this, tr("Open match"), QString::fromStdString(err));
+        warn(tr("Open match"), QString::fromStdString(err));
         return false;
     }
     if (d.params.ftpPassword.empty())
@@ -155,11 +172,12 @@ bool MatchWindow::openMatch(const QString& file) {
 bool MatchWindow::saveMatch(const QString& file) {
     if (!doc_.params.ftpPassword.empty()) {
         std::string warning;
-        storeFtpPassword(doc_.params.ftpHost, doc_.params.ftpUser, doc_.params.ftpPassword, warning);
+        storeFtpPassword(doc_.params.ftpHost, doc_.params.ftpUser, doc_.params.ftpPassword,
+                         warning);
         if (!warning.empty()) matchLog_.add(warning, true);
     }
     if (failed(saveTnx(file.toStdString(), doc_))) {
-        QMessageBox::warning(this, tr("Save match"), tr("Cannot write %1").arg(file));
+        warn(tr("Save match"), tr("Cannot write %1").arg(file));
         return false;
     }
     file_ = file;
@@ -171,7 +189,8 @@ void MatchWindow::refreshEngines() {
     for (int i = 0; i < engines_->rowCount(); ++i) {
         const auto& e = doc_.engines[static_cast<std::size_t>(i)];
         engines_->setItem(i, 0, cell(QString::fromStdString(e.name)));
-        engines_->setItem(i, 1, cell(QString::fromStdString(e.spec.empty() ? e.profileKey : e.spec)));
+        engines_->setItem(i, 1,
+                          cell(QString::fromStdString(e.spec.empty() ? e.profileKey : e.spec)));
         engines_->setItem(i, 2, cell(levelWords(e.ownLevel ? e.level : doc_.level)));
     }
 }
@@ -190,12 +209,19 @@ void MatchWindow::refreshStandings() {
         const QString name = QString::fromStdString(doc_.engines[static_cast<std::size_t>(i)].name);
         crosstable_->setVerticalHeaderItem(i, new QTableWidgetItem(name));
         for (int j = 0; j < n; ++j)
-            crosstable_->setItem(i, j, cell(i == j ? QString() : QString::number(st.halfPoints(i, j) / 2.0, 'f', 1)));
+            crosstable_->setItem(
+                i, j,
+                cell(i == j ? QString() : QString::number(st.halfPoints(i, j) / 2.0, 'f', 1)));
         crosstable_->setItem(i, n, cell(QString::number(st.total(i), 'f', 1)));
         const auto& t = st.tally(i);
-        const QString row[] = {name, QString::number(t.winPercent(), 'f', 1), QString::number(t.score(), 'f', 1),
-                               QString::number(t.whiteWins), QString::number(t.blackWins),
-                               QString::number(t.draws), QString::number(t.aborts), QString::number(t.played)};
+        const QString row[] = {name,
+                               QString::number(t.winPercent(), 'f', 1),
+                               QString::number(t.score(), 'f', 1),
+                               QString::number(t.whiteWins),
+                               QString::number(t.blackWins),
+                               QString::number(t.draws),
+                               QString::number(t.aborts),
+                               QString::number(t.played)};
         for (int c = 0; c < 8; ++c) results_->setItem(i, c, cell(row[c]));
     }
 }
@@ -213,14 +239,16 @@ void MatchWindow::refreshGame() {
 bool MatchWindow::startRunner(bool resume) {
     // Engines of the engine dialog get private profiles, numbered by position.
     for (std::size_t i = 0; i < doc_.engines.size(); ++i)
-        if (!doc_.engines[i].spec.empty()) doc_.engines[i].profileKey = "tnx-engine-" + std::to_string(i + 1);
+        if (!doc_.engines[i].spec.empty())
+            doc_.engines[i].profileKey = "tnx-engine-" + std::to_string(i + 1);
     if (profileDir_.empty()) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tnx-profiles.XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "tnx-profiles.XXXXXX").string();
         if (mkdtemp(tmpl.data())) profileDir_ = tmpl;
     }
     std::vector<std::string> dirs;
     if (const auto err = writeEngineProfiles(doc_, profileDir_, dirs); !err.empty()) {
-        QMessageBox::warning(this, tr("Go"), QString::fromStdString(err));
+        warn(tr("Go"), QString::fromStdString(err));
         return false;
     }
     reports_.reset();
@@ -229,13 +257,14 @@ bool MatchWindow::startRunner(bool resume) {
     if (!doc_.params.htmlDir.empty()) {
         bool existing = false;
         if (const auto err = reports_->prepare(&existing); !err.empty()) {
-            QMessageBox::warning(this, tr("Go"), QString::fromStdString(err));
+            warn(tr("Go"), QString::fromStdString(err));
             return false;
         }
         if (existing && !resume &&
-            QMessageBox::question(this, tr("Go"),
-                                  tr("Warning !  The html directory you have selected is not empty, do "
-                                     "you want to overwrite the existing contents ?")) != QMessageBox::Yes)
+            QMessageBox::question(
+                this, tr("Go"),
+                tr("Warning !  The html directory you have selected is not empty, do "
+                   "you want to overwrite the existing contents ?")) != QMessageBox::Yes)
             return false;
     }
     runner_->hooks.gameStarted = [this](const GameRecord& g) { reports_->gameStarted(g); };
@@ -250,7 +279,7 @@ bool MatchWindow::startRunner(bool resume) {
         QTimer::singleShot(0, this, [this] { runnerEnded(); });
     };
     if (const auto err = runner_->start(resume); !err.empty()) {
-        QMessageBox::warning(this, tr("Go"), QString::fromStdString(err));
+        warn(tr("Go"), QString::fromStdString(err));
         return false;
     }
     refreshStandings();
@@ -266,17 +295,18 @@ void MatchWindow::runnerEnded() {
 void MatchWindow::go() {
     if (matchRunning()) return;
     if (doc_.state == MatchState::Paused &&
-        QMessageBox::question(this, tr("Go"),
-                              tr("Match is paused, are you sure you want to restart the match from the "
-                                 "beginning, this clear all old results?  Click Yes to continue or No "
-                                 "to cancel.")) != QMessageBox::Yes)
+        QMessageBox::question(
+            this, tr("Go"),
+            tr("Match is paused, are you sure you want to restart the match from the "
+               "beginning, this clear all old results?  Click Yes to continue or No "
+               "to cancel.")) != QMessageBox::Yes)
         return;
     if (doc_.engines.size() < 2) {
-        QMessageBox::warning(this, tr("Go"), tr("At least two engines are needed."));
+        warn(tr("Go"), tr("At least two engines are needed."));
         return;
     }
     if (doc_.params.logFile.empty() || doc_.params.pgnFile.empty()) {
-        QMessageBox::warning(this, tr("Go"), tr("Unable to start match. first select a database and logfile !"));
+        warn(tr("Go"), tr("Unable to start match. first select a database and logfile !"));
         return;
     }
     doc_.state = MatchState::Idle;
@@ -309,7 +339,7 @@ void MatchWindow::addEngine() {
     EngineDialog d(e, this);
     if (d.exec() != QDialog::Accepted) return;
     if (const QString err = d.apply(e, doc_.params); !err.isEmpty()) {
-        QMessageBox::warning(this, tr("Add Engine"), err);
+        warn(tr("Add Engine"), err);
         return;
     }
     doc_.engines.push_back(e);
@@ -326,7 +356,7 @@ void MatchWindow::editEngine() {
     EngineDialog d(e, this);
     if (d.exec() != QDialog::Accepted) return;
     if (const QString err = d.apply(e, doc_.params); !err.isEmpty())
-        QMessageBox::warning(this, tr("Engine properties"), err);
+        warn(tr("Engine properties"), err);
     refreshEngines();
 }
 
@@ -350,16 +380,16 @@ void MatchWindow::editLevel() {
     if (matchRunning()) return;
     LevelDialog d(doc_.level, this);
     if (d.exec() != QDialog::Accepted) return;
-    if (const QString err = d.apply(doc_.level); !err.isEmpty())
-        QMessageBox::warning(this, tr("Level"), err);
+    if (const QString err = d.apply(doc_.level); !err.isEmpty()) warn(tr("Level"), err);
     refreshEngines();
 }
 
 void MatchWindow::closeEvent(QCloseEvent* e) {
     if (matchRunning()) {
-        QMessageBox::information(this, tr("TNX"),
-                                 tr("A match is in progress, first abort the match before exiting this "
-                                    "application."));
+        QMessageBox::information(
+            this, tr("TNX"),
+            tr("A match is in progress, first abort the match before exiting this "
+               "application."));
         e->ignore();
         return;
     }

@@ -38,6 +38,10 @@ class MatchWindow : public QMainWindow {
     void pauseOrResume();
     void abortMatch();
 
+    // Tests run without message boxes; the last error stays readable.
+    void setInteractive(bool on) { interactive_ = on; }
+    const QString& lastError() const { return lastError_; }
+
     QTableWidget* crosstable() const { return crosstable_; }
     QTableWidget* engineList() const { return engines_; }
     QPlainTextEdit* logView() const { return log_; }
@@ -46,6 +50,7 @@ class MatchWindow : public QMainWindow {
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    void warn(const QString& title, const QString& text);
     void buildMenus();
     void refreshEngines();
     void refreshStandings();
@@ -77,6 +82,8 @@ class MatchWindow : public QMainWindow {
     QTableWidget* results_ = nullptr;
     QLabel *whiteClock_ = nullptr, *blackClock_ = nullptr;
     QTimer clockTimer_;
+    bool interactive_ = true;
+    QString lastError_;
 };
 
 }  // namespace zw::tnx

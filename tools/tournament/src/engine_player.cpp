@@ -13,8 +13,7 @@ constexpr const char* kHostGuid = "{40E9550F-686F-4BC6-9DEB-3F7C27CD2146}";
 constexpr const char* kSupport = "zugwerk-support@velmora.invalid";
 }  // namespace
 
-class EngineSite final
-    : public ComObject<IChessEngineSite, IChessEngineHost, IApartmentProvider> {
+class EngineSite final : public ComObject<IChessEngineSite, IChessEngineHost, IApartmentProvider> {
   public:
     // Servers loaded from their own library deliver callbacks through this.
     std::shared_ptr<IApartment> hostApartment() override { return owner; }

@@ -166,10 +166,13 @@ void putExtension(Writer& w, const MatchDocument& d) {
     for (double v : {p.sprtSetup.elo0, p.sprtSetup.elo1, p.sprtSetup.alpha, p.sprtSetup.beta})
         x.text(std::to_string(v));
     x.i32(static_cast<std::int32_t>(d.state));
-    for (int i = 0; i < d.standings.engines(); ++i) putTally(x, d.standings.tally(i));
-    x.i32(d.standings.engines());
-    for (int i = 0; i < d.standings.engines(); ++i)
-        for (int j = 0; j < d.standings.engines(); ++j) x.i32(d.standings.halfPoints(i, j));
+    // A match not started yet has no tallies: zeros for every engine.
+    const int n = static_cast<int>(d.engines.size());
+    const bool kept = d.standings.engines() == n;
+    for (int i = 0; i < n; ++i) putTally(x, kept ? d.standings.tally(i) : EngineTally{});
+    x.i32(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) x.i32(kept ? d.standings.halfPoints(i, j) : 0);
     x.u32(static_cast<std::uint32_t>(d.finished.size()));
     for (auto g : d.finished) x.u32(static_cast<std::uint32_t>(g));
     w.bytes(kExtensionTag, 4);
@@ -297,9 +300,10 @@ std::string encodeTnx(const MatchDocument& d) {
     const bool paused = d.state == MatchState::Paused;
     w.i32(static_cast<std::int32_t>(paused ? MatchState::Paused : MatchState::Idle));
     if (paused) {
-        const int n = d.standings.engines();
+        const int n = static_cast<int>(d.engines.size());
+        const bool kept = d.standings.engines() == n;
         for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) w.i32(d.standings.halfPoints(i, j));
+            for (int j = 0; j < n; ++j) w.i32(kept ? d.standings.halfPoints(i, j) : 0);
         // The schedule: cycles, engines, current game, then the position of its class.
         Schedule s;
         s.initialise(p.type, n, p.cycles, p.gamesPerEncounter);

@@ -97,6 +97,17 @@ TEST(TnxFile, RefusesDamagedFilesWithoutTouchingTheDocument) {
         }
 }
 
+TEST(TnxFile, ANewMatchWithoutResultsReadsBack) {
+    MatchDocument d = sampleMatch();
+    d.standings = Standings();
+    d.finished.clear();
+    d.state = MatchState::Idle;
+    MatchDocument back;
+    ASSERT_EQ(decodeTnx(encodeTnx(d), back), "");
+    EXPECT_EQ(back.standings.engines(), 3);
+    EXPECT_EQ(back.standings.tally(2).played, 0);
+}
+
 TEST(TnxFile, SavesAtomicallyAndLoads) {
     const auto home = privateHome();
     const auto file = home / "m.tnx";
