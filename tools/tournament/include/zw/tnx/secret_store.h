@@ -1,0 +1,14 @@
+#pragma once
+// The FTP password, kept out of the match file. Without a Secret Service
+// library in this build it lives in a file only the user can read; the
+// caller shows the warning this returns.
+#include <string>
+
+namespace zw::tnx {
+
+// Empty warning when stored without concern; "" password removes the entry.
+bool storeFtpPassword(const std::string& host, const std::string& user, const std::string& password,
+                      std::string& warning);
+std::string loadFtpPassword(const std::string& host, const std::string& user);
+
+}  // namespace zw::tnx

@@ -1,0 +1,101 @@
+// The match window offscreen: opens a match file, runs two games, shows the
+// standings; writes screenshots of the window and its dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest/QTest>
+
+#include "match_dialogs.h"
+#include "match_window.h"
+#include "tnx_env.h"
+#include "zw/tnx/command_line.h"
+#include "zw/tnx/tnx_file.h"
+
+namespace zw::tnx {
+namespace {
+
+using namespace testing;
+
+void shoot(QWidget* w, const char* name) {
+    const fs::path dir = fs::path(ZW_TEST_BIN_DIR).parent_path() / "screenshots";
+    fs::create_directories(dir);
+    w->grab().save(QString::fromStdString((dir / (std::string("tnx-") + name + ".png")).string()));
+}
+
+TEST(MatchWindow, OpensAMatchAndPlaysTwoGames) {
+    if (!fs::exists("/usr/games/stockfish")) GTEST_SKIP() << "no stockfish";
+    const auto home = privateHome();
+    CommandLine c;
+    ASSERT_EQ(parseCommandLine({"--engine", "cmd=/usr/games/stockfish", "proto=uci", "depth=3",
+                                "name=Deep", "--engine", "cmd=/usr/games/stockfish", "proto=uci",
+                                "depth=1", "name=Shallow", "--games", "2", "--maxmoves", "40"},
+                               c),
+              "");
+    c.doc.params.logFile = (home / "tnx.log").string();
+    c.doc.params.pgnFile = (home / "tnx.pgn").string();
+    c.doc.params.pauseMs = 100;
+    c.doc.params.startDelayMs = 100;
+    c.doc.params.event = "Window test";
+    const fs::path file = home / "two.tnx";
+    ASSERT_EQ(saveTnx(file, c.doc), S_OK);
+
+    int argc = 1;
+    char name[] = "tnx_window_tests";
+    char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    MatchWindow w;
+    w.setInteractive(false);
+    w.show();
+    ASSERT_TRUE(w.openMatch(QString::fromStdString(file.string())));
+    EXPECT_EQ(w.engineList()->rowCount(), 2);
+    EXPECT_EQ(w.engineList()->item(0, 2)->text(), "depth=3");
+    shoot(&w, "match-window");
+    w.go();
+    ASSERT_TRUE(w.matchRunning()) << w.lastError().toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(w.document().finished.size() == 2 && !w.matchRunning(), 240000);
+    const auto& st = w.document().standings;
+    EXPECT_EQ(st.tally(0).played, 2);
+    EXPECT_EQ(st.halfPoints(0, 1) + st.halfPoints(1, 0), 4);
+    QTableWidget* x = w.crosstable();
+    ASSERT_EQ(x->rowCount(), 2);
+    EXPECT_EQ(x->item(0, 1)->text(), QString::number(st.halfPoints(0, 1) / 2.0, 'f', 1));
+    EXPECT_EQ(x->item(1, 2)->text(), QString::number(st.total(1), 'f', 1));
+    EXPECT_TRUE(w.logView()->toPlainText().contains("Match Completed"));
+    shoot(&w, "after-match");
+    if (auto* tabs = w.findChild<QTabWidget*>()) {
+        tabs->setCurrentIndex(1);
+        shoot(&w, "crosstable");
+        tabs->setCurrentIndex(2);
+        shoot(&w, "results");
+    }
+    MatchParametersDialog params(w.document().params, &w);
+    params.show();
+    shoot(&params, "match-parameters");
+    EngineDialog engine(w.document().engines[0], &w);
+    engine.show();
+    shoot(&engine, "engine");
+    LevelDialog level(w.document().level, &w);
+    level.show();
+    shoot(&level, "level");
+    AdjudicateDialog adj(GameResult::BlackWins, &w);
+    EXPECT_EQ(adj.choice(), GameResult::BlackWins);
+    adj.show();
+    shoot(&adj, "adjudicate");
+
+    // The parameters dialog gives back what it was given.
+    const MatchParameters back = params.result();
+    EXPECT_EQ(back.event, "Window test");
+    EXPECT_EQ(back.maxMoves, 40);
+    EXPECT_EQ(back.pgnFile, c.doc.params.pgnFile);
+    ASSERT_TRUE(w.saveMatch(QString::fromStdString((home / "after.tnx").string())));
+    MatchDocument saved;
+    ASSERT_EQ(loadTnx(home / "after.tnx", saved), "");
+    EXPECT_EQ(saved.finished.size(), 2u);
+}
+
+}  // namespace
+}  // namespace zw::tnx
