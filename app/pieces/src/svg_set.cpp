@@ -25,7 +25,11 @@ class SvgSet final : public PieceSet {
             target = QRectF(QPointF(), size);
             target.moveCenter(box.center());
         }
+        // Some drawings reach past their view box; a piece never paints into the next square.
+        p.save();
+        p.setClipRect(box, Qt::IntersectClip);
         r->render(&p, target);
+        p.restore();
     }
 
     QString name_;
