@@ -195,7 +195,7 @@ void BoardPainter::paintEvalBar(QPainter& p, const BoardLayout& l, const BoardSc
     p.fillRect(white, QColor(0xf4, 0xf4, 0xf4));
     if (!s.evaluation) return;
     QFont font = p.font();
-    font.setPixelSize(std::max(6, static_cast<int>(bar.width() * 0.4)));
+    font.setPixelSize(std::max(8, static_cast<int>(bar.width() * 0.5)));
     p.setFont(font);
     bool whiteAhead = pawns >= 0;
     QString text = QString::number(std::fabs(pawns), 'f', 1);
@@ -210,8 +210,9 @@ void BoardPainter::paintEvalBar(QPainter& p, const BoardLayout& l, const BoardSc
 void BoardPainter::paintTitle(QPainter& p, const BoardLayout& l, const BoardScene& s,
                               const BoardLook& k) {
     if (l.title.isEmpty()) return;
-    QString text = s.sideToMove == 0 ? QStringLiteral("*%1 - %2").arg(s.white, s.black)
-                                     : QStringLiteral("%1 - *%2").arg(s.white, s.black);
+    QString text = !s.title.isEmpty()  ? s.title
+                   : s.sideToMove == 0 ? QStringLiteral("*%1 - %2").arg(s.white, s.black)
+                                       : QStringLiteral("%1 - *%2").arg(s.white, s.black);
     QFont font = p.font();
     font.setPixelSize(std::max(6, static_cast<int>(l.title.height() * 0.6)));
     p.setFont(font);

@@ -130,6 +130,7 @@ void CBoardView::onUpdate(const void* sender, int code, const void* hint) {
 }
 
 void CBoardView::reload(bool markLastMove) {
+    scene_.title.clear();
     picked_ = -1;
     selected_ = -1;
     scene_.floating.clear();
@@ -548,6 +549,8 @@ void CBoardView::enterSetup() {
     scene_.marks.fill(0);
     scene_.engine.clear();
     scene_.user = {};
+    scene_.evaluation.reset();
+    scene_.title = tr("Position setup");
     CHSBRD b = game_->position();
     std::array<std::uint8_t, 64> squares{};
     std::copy_n(b.board, 64, squares.begin());

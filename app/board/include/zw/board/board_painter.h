@@ -55,6 +55,7 @@ struct BoardScene {
     std::vector<EngineArrow> engine;
     std::optional<double> evaluation;  // pawns, from White's point of view
     QString white, black;              // for the title line
+    QString title;                     // replaces the players' line when set
 };
 
 class BoardPainter {
