@@ -82,11 +82,10 @@ const QPixmap& BoardPainter::piecePixmap(std::uint8_t code, int size, qreal dpr)
 
 void BoardPainter::paint(QPainter& p, const BoardLayout& l, const BoardScene& s,
                          const BoardLook& k) {
-    if (k.background.isValid()) p.fillRect(l.area, k.background);
-    paintFrame(p, l, k);
-    paintSquares(p, l, s, k);
-    if (!set_) return;  // no pieces until a set is loaded
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    p.drawPixmap(QPointF(0, 0), background(l, k, dpr));
+    paintMarks(p, l, s, k);
+    if (!set_) return;  // no pieces until a set is loaded
     const int size = static_cast<int>(l.square);
     for (int sq = 0; sq < 64; ++sq)
         if (std::uint8_t code = s.squares[static_cast<std::size_t>(sq)])
@@ -116,8 +115,32 @@ void BoardPainter::paintFrame(QPainter& p, const BoardLayout& l, const BoardLook
     }
 }
 
-void BoardPainter::paintSquares(QPainter& p, const BoardLayout& l, const BoardScene& s,
-                                const BoardLook& k) {
+QString BoardPainter::backgroundKey(const BoardLayout& l, const BoardLook& k, qreal dpr) const {
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11")
+        .arg(l.area.width())
+        .arg(l.area.height())
+        .arg(l.frame.x())
+        .arg(l.board.width())
+        .arg(l.turned)
+        .arg(dpr)
+        .arg(k.light.rgba())
+        .arg(k.dark.rgba())
+        .arg(k.background.rgba() ^ k.frame.rgba())
+        .arg(int(k.hatching) | int(k.coordinates) << 1)
+        .arg(reinterpret_cast<quintptr>(set_.get()));
+}
+
+// Squares, frame and coordinates change only with the size, the look or the
+// set; drawn once into a pixmap, each frame then starts with one copy.
+const QPixmap& BoardPainter::background(const BoardLayout& l, const BoardLook& k, qreal dpr) {
+    QString key = backgroundKey(l, k, dpr);
+    if (key == backgroundKey_ && !background_.isNull()) return background_;
+    backgroundKey_ = key;
+    background_ = QPixmap((l.area.size() * dpr).toSize());
+    background_.setDevicePixelRatio(dpr);
+    background_.fill(k.background.isValid() ? k.background : QColor(Qt::transparent));
+    QPainter p(&background_);
+    paintFrame(p, l, k);
     QImage lightTex = set_ ? set_->squareTexture(true) : QImage();
     QImage darkTex = set_ ? set_->squareTexture(false) : QImage();
     for (int sq = 0; sq < 64; ++sq) {
@@ -132,7 +155,16 @@ void BoardPainter::paintSquares(QPainter& p, const BoardLayout& l, const BoardSc
         } else {
             p.fillRect(r, light ? k.light : k.dark);
         }
+    }
+    return background_;
+}
+
+void BoardPainter::paintMarks(QPainter& p, const BoardLayout& l, const BoardScene& s,
+                              const BoardLook& k) {
+    for (int sq = 0; sq < 64; ++sq) {
         std::uint8_t m = s.marks[static_cast<std::size_t>(sq)];
+        if (!m) continue;
+        QRectF r = l.squareRect(sq);
         if (m & kMarkLastMove) p.fillRect(r, k.lastMove);
         if (m & kMarkSelected) p.fillRect(r, k.selection);
         if (m & kMarkCursor) {

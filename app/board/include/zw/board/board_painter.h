@@ -68,7 +68,9 @@ class BoardPainter {
     const QPixmap& piecePixmap(std::uint8_t code, int size, qreal dpr);
 
   private:
-    void paintSquares(QPainter& p, const BoardLayout& l, const BoardScene& s, const BoardLook& k);
+    const QPixmap& background(const BoardLayout& l, const BoardLook& k, qreal dpr);
+    QString backgroundKey(const BoardLayout& l, const BoardLook& k, qreal dpr) const;
+    void paintMarks(QPainter& p, const BoardLayout& l, const BoardScene& s, const BoardLook& k);
     void paintFrame(QPainter& p, const BoardLayout& l, const BoardLook& k);
     void paintArrows(QPainter& p, const BoardLayout& l, const BoardScene& s);
     void paintEvalBar(QPainter& p, const BoardLayout& l, const BoardScene& s, const BoardLook& k);
@@ -78,6 +80,8 @@ class BoardPainter {
     int cachedSize_ = 0;
     qreal cachedDpr_ = 0;
     std::array<QPixmap, 32> cache_;  // by code & 0x1f
+    QPixmap background_;
+    QString backgroundKey_;
 };
 
 // Paints a whole board into an image (clipboard, preview, tests).
