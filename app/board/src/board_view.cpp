@@ -103,8 +103,11 @@ void CBoardView::onUpdate(const void* sender, int code, const void* hint) {
         case code::kNewGame:
         case code::kDetailsChanged:
             if (setupMode_) return;
-            // A new position ends a running animation at once.
-            finishAnimation();
+            // The animated move arriving lets the flight land; any other new
+            // position ends it at once.
+            if (!(animating() && code == code::kMovePlayed && game_ && game_->lastMove() &&
+                  chess::sameMove(*game_->lastMove(), flightMove_)))
+                finishAnimation();
             reload(code == code::kMovePlayed || code == code::kMovedBack ||
                    code == code::kNavigated || code == code::kFullUpdate);
             return;
@@ -188,7 +191,22 @@ void CBoardView::paintEvent(QPaintEvent*) {
     BoardScene scene = scene_;
     if (!options_.engineArrows) scene.engine.clear();
     if (!options_.evalBar) scene.evaluation.reset();
-    painter_.paint(p, layout(), scene, look_);
+    auto hide = [&scene](int sq, std::uint8_t shown) {
+        scene.squares[static_cast<std::size_t>(sq)] = shown;
+    };
+    BoardLayout l = layout();
+    if (nextFlight_) {
+        // The rook waits on its corner until the king has arrived.
+        hide(nextFlight_->to, 0);
+        hide(nextFlight_->from, nextFlight_->piece);
+    }
+    if (flight_) {
+        hide(flight_->from, 0);
+        hide(flight_->to, flight_->under);
+        qreal t = animation_->currentValue().toReal();
+        scene.floating.push_back({flight_->piece, pointAlong(flight_->path, t)});
+    }
+    painter_.paint(p, l, scene, look_);
 }
 
 QImage CBoardView::renderImage(QSize size, qreal dpr) {
@@ -488,52 +506,64 @@ void CBoardView::storeAnnotation(int from, int to, Qt::KeyboardModifiers mods) {
 // ---- animation -----------------------------------------------------------
 
 bool CBoardView::animating() const {
-    return animation_->state() == QAbstractAnimation::Running;
+    return flight_.has_value() || nextFlight_.has_value();
 }
 
 void CBoardView::finishAnimation() {
-    if (!animating() && pendingAnimation_.empty()) return;
-    pendingAnimation_.clear();
+    if (!animating()) return;
+    flight_.reset();
+    nextFlight_.reset();
     animation_->stop();
-    animation_->disconnect(this);
-    scene_.floating.clear();
-    reload(true);
+    update();
 }
 
 void CBoardView::animateMove(const EVAR& move) {
     finishAnimation();
     if (options_.animationSpeed > 90 || !isVisible()) return;
     int from = squareOf0x88(move.from & 0x77), to = squareOf0x88(move.to & 0x77);
-    std::uint8_t piece = scene_.squares[static_cast<std::size_t>(from)];
+    auto at = [this](int sq) { return scene_.squares[static_cast<std::size_t>(sq)]; };
+    // Called before or after the game shows the move: the piece is on one of the two.
+    std::uint8_t piece = at(from) ? at(from) : at(to);
     if (!piece) return;
+    bool before = at(from) != 0;
     BoardLayout l = layout();
-    std::vector<QPointF> path = movePath(l, from, to, (piece & 7) == 2);
-    int ms = animationMs(pathLength(path), options_.animationSpeed);
-    if (ms <= 0) return;
-    if ((move.flags & 0x80) && (piece & 7) == 6) {
+    Flight f{from,
+             to,
+             piece,
+             before ? at(to) : std::uint8_t{0},
+             movePath(l, from, to, (piece & 7) == chess::kKnight),
+             0};
+    f.ms = animationMs(pathLength(f.path), options_.animationSpeed);
+    if (f.ms <= 0) return;
+    if ((move.flags & chess::kCastling) && (piece & 7) == chess::kKing) {
         int rank = from / 8;
-        bool shortSide = to % 8 == 6;
-        int rookFrom = rank * 8 + (shortSide ? 7 : 0), rookTo = rank * 8 + (shortSide ? 5 : 3);
-        EVAR rook{static_cast<std::uint8_t>(square0x88(rookFrom)),
-                  static_cast<std::uint8_t>(square0x88(rookTo)), 0, 0};
-        pendingAnimation_.push_back({rook, scene_.squares[static_cast<std::size_t>(rookFrom)]});
+        bool kingSide = to % 8 == 6;
+        int rookFrom = rank * 8 + (kingSide ? 7 : 0), rookTo = rank * 8 + (kingSide ? 5 : 3);
+        std::uint8_t rook = before ? at(rookFrom) : at(rookTo);
+        if (rook) {
+            Flight r{rookFrom, rookTo, rook, 0, movePath(l, rookFrom, rookTo, false), 0};
+            r.ms = animationMs(pathLength(r.path), options_.animationSpeed);
+            if (r.ms > 0) nextFlight_ = r;
+        }
     }
-    scene_.squares[static_cast<std::size_t>(from)] = 0;
+    flightMove_ = move;
+    startFlight(std::move(f));
+}
+
+void CBoardView::startFlight(Flight f) {
+    flight_ = std::move(f);
+    animation_->stop();
     animation_->disconnect(this);
-    animation_->setDuration(ms);
-    connect(animation_, &QVariantAnimation::valueChanged, this,
-            [this, path, piece](const QVariant& v) {
-                scene_.floating = {{piece, pointAlong(path, v.toReal())}};
-                update();
-            });
-    connect(animation_, &QVariantAnimation::finished, this, [this, to, piece] {
-        scene_.floating.clear();
-        scene_.squares[static_cast<std::size_t>(to)] = piece;
+    animation_->setDuration(flight_->ms);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(animation_, &QVariantAnimation::finished, this, [this] {
+        flight_.reset();
+        if (nextFlight_) {
+            Flight next = *nextFlight_;
+            nextFlight_.reset();
+            startFlight(std::move(next));
+        }
         update();
-        if (pendingAnimation_.empty()) return;
-        auto [rook, rookPiece] = pendingAnimation_.front();
-        pendingAnimation_.clear();
-        if (rookPiece) animateMove(rook);
     });
     animation_->start();
 }

@@ -224,22 +224,42 @@ TEST(BoardViewPromotion, EscapeCancelsToo) {
     EXPECT_EQ(f.view.pieceOn(sq("a7")), piece(chess::kPawn, 0));
 }
 
-TEST(BoardViewUpdates, OtherPartiesMovesShowAndAnimationsEndOnANewPosition) {
+TEST(BoardViewUpdates, OtherPartiesMovesShowAndAnimationsLandOrEndOnANewPosition) {
     ViewFixture f;
     f.game.playMove("e2e4");
     EXPECT_EQ(f.view.pieceOn(sq("e4")), piece(chess::kPawn, 0));
     EXPECT_TRUE(f.view.marksOn(sq("e2")) & kMarkLastMove);
 
     BoardOptions o = f.view.options();
-    o.animationSpeed = 0;
+    o.animationSpeed = 0;  // the slowest: a second per move
     f.view.setOptions(o);
-    EVAR knight{0x76, 0x55, 0, 0};  // g8-f6
-    f.view.animateMove(knight);
-    EXPECT_TRUE(f.view.animating());
-    EXPECT_EQ(f.view.pieceOn(sq("g8")), 0);
-    f.game.playMove("g8f6");  // the game's new position ends it at once
-    EXPECT_FALSE(f.view.animating());
+    f.view.animateMove(EVAR{0x76, 0x55, 0, 0});  // g8-f6, then the game shows it
+    ASSERT_TRUE(f.view.animating());
+    f.game.playMove("g8f6");
+    EXPECT_TRUE(f.view.animating()) << "the animated move itself lets the flight go on";
     EXPECT_EQ(f.view.pieceOn(sq("f6")), piece(chess::kKnight, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.view.animating(); }, 10000));
+
+    f.view.animateMove(EVAR{0x06, 0x25, 0, 0});  // g1-f3 ...
+    ASSERT_TRUE(f.view.animating());
+    f.game.loadPosition("4k3/8/8/8/8/8/8/4K3 w - - 0 1");  // ... but a new game comes
+    EXPECT_FALSE(f.view.animating());
+    EXPECT_EQ(f.view.pieceOn(sq("g1")), 0);
+}
+
+TEST(BoardViewUpdates, CastlingAnimatesTheRookAfterTheKing) {
+    ViewFixture f("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    BoardOptions o = f.view.options();
+    o.animationSpeed = 80;
+    f.view.setOptions(o);
+    f.game.playMove("e1g1");  // shown first, animated after, as the game may do
+    f.view.animateMove(EVAR{0x04, 0x06, 0x86, 0});
+    EXPECT_EQ(f.view.flightOrigin(), sq("e1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.flightOrigin() == sq("h1"); }, 10000))
+        << "the rook follows the king";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.view.animating(); }, 10000));
+    EXPECT_EQ(f.view.pieceOn(sq("f1")), piece(chess::kRook, 0));
+    EXPECT_EQ(f.view.pieceOn(sq("g1")), piece(chess::kKing, 0));
 }
 
 TEST(BoardViewAnnotations, RightButtonDrawsArrowsAndMarksIntoTheComment) {

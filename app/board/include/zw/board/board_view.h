@@ -51,6 +51,8 @@ class CBoardView : public QWidget {
     // Animates a move the game is about to show (engine or remote moves).
     void animateMove(const EVAR& move);
     bool animating() const;
+    // The square the piece now in flight left, -1 when none flies.
+    int flightOrigin() const { return flight_ ? flight_->from : -1; }
     void finishAnimation();
 
     // The colour to have at the bottom (0 White, 1 Black); toggleRotation flips it.
@@ -142,8 +144,18 @@ class CBoardView : public QWidget {
     QPointer<QMenu> moveMenu_;
     QPointer<CPromoteDlg> promote_;
     QPointer<SetupEndDialog> setupDlg_;
+    // A piece in flight. The game may already show the move's result meanwhile:
+    // the flight hides its target and shows what stood there until it lands.
+    struct Flight {
+        int from = 0, to = 0;
+        std::uint8_t piece = 0, under = 0;
+        std::vector<QPointF> path;
+        int ms = 0;
+    };
+    void startFlight(Flight flight);
+    std::optional<Flight> flight_, nextFlight_;  // next: the rook after castling
+    EVAR flightMove_{};
     QVariantAnimation* animation_ = nullptr;
-    std::vector<std::pair<EVAR, std::uint8_t>> pendingAnimation_;  // castling: the rook next
 };
 
 }  // namespace zw::board
