@@ -215,6 +215,18 @@ QImage CBoardView::renderImage(QSize size, qreal dpr) {
     return renderBoard(painter_, size, dpr, o, scene_, look_);
 }
 
+void CBoardView::selectPieceSet() {
+    if (pieceSetDlg_) return;
+    auto* dlg = new CSelectPieceSetDlg(pieces::discoverPieceSets(pieceFolders_),
+                                       pieceSet() ? pieceSet()->name() : QString(), this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    pieceSetDlg_ = dlg;
+    connect(dlg, &QDialog::accepted, this, [this, dlg] { setPieceSet(dlg->chosen()); });
+    // Closed means gone for us, though the widget is deleted later.
+    connect(dlg, &QDialog::finished, this, [this] { pieceSetDlg_ = nullptr; });
+    dlg->open();
+}
+
 void CBoardView::copyToClipboard() {
     QApplication::clipboard()->setImage(renderImage(size(), devicePixelRatioF()));
 }
@@ -398,6 +410,7 @@ void CBoardView::askPromotion(int from, int to) {
     connect(dlg, &CPromoteDlg::chosen, this,
             [this, from, to](char piece) { submit(from, to, piece); });
     connect(dlg, &CPromoteDlg::cancelled, this, [this] { reload(true); });
+    connect(dlg, &QDialog::finished, this, [this] { promote_ = nullptr; });
     dlg->move(QCursor::pos());
     dlg->open();
 }
@@ -615,6 +628,7 @@ void CBoardView::finishSetup() {
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     setupDlg_ = dlg;
     connect(dlg, &QDialog::accepted, this, [this, dlg] { applySetupResult(dlg->choices()); });
+    connect(dlg, &QDialog::finished, this, [this] { setupDlg_ = nullptr; });
     dlg->open();
 }
 
@@ -661,6 +675,7 @@ QMenu* CBoardView::buildContextMenu() {
         menu->addAction(tr("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_Insert), this,
                         &CBoardView::copyToClipboard);
         menu->addAction(tr("&Edit Position"), this, &CBoardView::enterSetup);
+        menu->addAction(tr("Select &Piece Set..."), this, &CBoardView::selectPieceSet);
         return menu;
     }
     const struct {

@@ -7,6 +7,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -358,6 +362,42 @@ TEST(BoardViewSetup, KingsStayAndDevicesAndCancelWork) {
     EXPECT_FALSE(f.view.inSetup());
     EXPECT_EQ(f.view.pieceOn(sq("e1")), piece(chess::kKing, 0)) << "the game's position is back";
     EXPECT_TRUE(f.game.loadedFens().empty());
+}
+
+TEST(BoardViewPieceSets, ChosenSetIsUsedABrokenOneCannotBeChosen) {
+    ViewFixture f;
+    QString dir = QString(ZW_TEST_BIN_DIR) + "/piecesets/view";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QFile broken(dir + "/broken.set");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("[Pieceset description]\nPieceBMP=absent.bmp\nPieces=0,0,20,20,PKQRBNPkqrbnp\n");
+    broken.close();
+    f.view.setPieceFolders({dir});
+    f.view.selectPieceSet();
+    CSelectPieceSetDlg* dlg = f.view.pieceSetDialog();
+    ASSERT_NE(dlg, nullptr);
+    auto* list = dlg->findChild<QListWidget*>("pieceSets");
+    auto* ok = dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentRow(), 0) << "the set in use is preselected";
+    list->setCurrentRow(1);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(dlg->findChild<QLabel*>("pieceSetError")->text().isEmpty());
+    dlg->accept();  // even forced, a broken set leaves the previous one in place
+    ASSERT_NE(f.view.pieceSet(), nullptr);
+    EXPECT_EQ(f.view.pieceSet()->name(), "DejaVu Sans figurines");
+
+    // A set of another package, when this machine has one.
+    auto entries = pieces::discoverPieceSets(pieces::systemPieceFolders());
+    if (entries.size() < 2) GTEST_SKIP() << "no piece sets of other packages installed";
+    f.view.setPieceFolders(pieces::systemPieceFolders());
+    f.view.selectPieceSet();
+    dlg = f.view.pieceSetDialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->findChild<QListWidget*>("pieceSets")->setCurrentRow(1);
+    dlg->accept();
+    EXPECT_EQ(f.view.pieceSet()->name(), entries[1].name);
 }
 
 }  // namespace

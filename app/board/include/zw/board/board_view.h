@@ -11,6 +11,7 @@
 #include "zw/board/board_game.h"
 #include "zw/board/board_painter.h"
 #include "zw/board/promote_dialog.h"
+#include "zw/board/select_piece_set_dialog.h"
 #include "zw/board/setup_dialog.h"
 #include "zw/board/setup_position.h"
 
@@ -75,6 +76,10 @@ class CBoardView : public QWidget {
     void cancelSetup();
     const SetupBoard& setupBoard() const { return setup_; }
 
+    // "Select Piece Set": offers the built-in set and those under `folders`.
+    void setPieceFolders(QStringList folders) { pieceFolders_ = std::move(folders); }
+    void selectPieceSet();
+    CSelectPieceSetDlg* pieceSetDialog() const { return pieceSetDlg_; }
     void copyToClipboard();
     QSize optimumSize() const;
     QImage renderImage(QSize size, qreal dpr);
@@ -144,6 +149,8 @@ class CBoardView : public QWidget {
     QPointer<QMenu> moveMenu_;
     QPointer<CPromoteDlg> promote_;
     QPointer<SetupEndDialog> setupDlg_;
+    QPointer<CSelectPieceSetDlg> pieceSetDlg_;
+    QStringList pieceFolders_ = pieces::systemPieceFolders();
     // A piece in flight. The game may already show the move's result meanwhile:
     // the flight hides its target and shows what stood there until it lands.
     struct Flight {
