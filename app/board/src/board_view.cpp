@@ -346,7 +346,9 @@ void CBoardView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CBoardView::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
+    // Qt sends this instead of the second press: it must still lift pieces.
+    mousePressEvent(e);
+    if (e->button() != Qt::LeftButton || options_.smartMove) return;  // the release does it
     int sq = squareAt(e->position().toPoint());
     if (picked_ < 0 && !setupMode_ && sq >= 0) smartMove(sq);
 }

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -171,6 +172,41 @@ TEST(BoardViewSmartMove, OneCandidatePlaysManyOfferAMenuWithoutCap) {
         EXPECT_EQ(QString::fromStdString(f.game.offered()[0]), chosen);
         EXPECT_NE(f.view.pieceOn(sq(c.target)), 0);
     }
+}
+
+TEST(BoardViewSmartMove, WithSmartMoveOffOnlyADoubleClickPlays) {
+    ViewFixture f;
+    BoardOptions o = f.view.options();
+    o.smartMove = false;
+    f.view.setOptions(o);
+    f.click("e4");
+    EXPECT_TRUE(f.game.offered().empty());
+    QTest::mouseDClick(&f.view, Qt::LeftButton, {}, f.view.squareCentre(sq("e4")));
+    EXPECT_EQ(f.game.offered(), std::vector<std::string>{"e2-e4"});
+}
+
+TEST(BoardViewMoves, KeyboardCursorLiftsAndPutsDown) {
+    ViewFixture f;
+    f.view.setFocus();
+    // The cursor starts on e2: lift, walk up two ranks, put down.
+    QTest::keyClick(&f.view, Qt::Key_Space);
+    QTest::keyClick(&f.view, Qt::Key_Up);
+    QTest::keyClick(&f.view, Qt::Key_Up);
+    EXPECT_TRUE(f.view.marksOn(sq("e4")) & kMarkCursor);
+    QTest::keyClick(&f.view, Qt::Key_Return);
+    EXPECT_EQ(f.game.offered(), std::vector<std::string>{"e2-e4"});
+}
+
+TEST(BoardViewMoves, PictureToTheClipboardAndOptimumSize) {
+    ViewFixture f;
+    QApplication::clipboard()->clear();
+    f.view.copyToClipboard();
+    QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), f.view.size() * f.view.devicePixelRatioF());
+    QSize best = f.view.optimumSize();
+    EXPECT_GE(best.width(), 8 * 56);
+    f.view.resize(best);
+    EXPECT_EQ(f.view.squareCentre(sq("b1")).x() - f.view.squareCentre(sq("a1")).x(), 56);
 }
 
 TEST(BoardViewSmartMove, NothingForTheEnginesTurnOrOwnPieces) {
