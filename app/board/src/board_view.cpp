@@ -54,10 +54,19 @@ void CBoardView::setPieceSet(std::shared_ptr<const pieces::PieceSet> set) {
 
 void CBoardView::setOptions(const BoardOptions& options) {
     options_ = options;
-    look_.coordinates = options.coordinates;
-    look_.hatching = options.hatching;
+    applyLook();
     updateGeometry();
     reload(true);
+}
+
+void CBoardView::applyLook() {
+    look_ = BoardLook::fromPalette(palette());
+    look_.coordinates = options_.coordinates;
+    look_.hatching = options_.hatching;
+    if (options_.lightSquares.isValid()) look_.light = options_.lightSquares;
+    if (options_.darkSquares.isValid()) look_.dark = options_.darkSquares;
+    if (options_.background.isValid()) look_.background = options_.background;
+    update();
 }
 
 BoardLayout CBoardView::layout() const {
@@ -232,13 +241,7 @@ void CBoardView::copyToClipboard() {
 }
 
 void CBoardView::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) {
-        bool coords = look_.coordinates, hatch = look_.hatching;
-        look_ = BoardLook::fromPalette(palette());
-        look_.coordinates = coords;
-        look_.hatching = hatch;
-        update();
-    }
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) applyLook();
     QWidget::changeEvent(e);
 }
 

@@ -24,7 +24,9 @@ std::string squareName(int sq) {
 
 std::string moveText(const CHSBRD& board, int from, int to, char promotion) {
     std::string text = squareName(from);
-    text += board.board[to] ? 'x' : '-';
+    // A pawn's diagonal step onto an empty square is en passant: a capture too.
+    bool enPassant = (board.board[from] & 7) == 1 && from % 8 != to % 8;
+    text += board.board[to] || enPassant ? 'x' : '-';
     text += squareName(to);
     if (promotion) text += promotion;
     return text;
@@ -63,7 +65,6 @@ std::vector<std::string> smartMoveCandidates(const CHSBRD& board, const std::vec
         if (int type = (m.flags & 0x70) >> 4; type >= 2 && type <= 5) promo = " PNBRQ"[type];
         // Castling and en passant read naturally from the squares too.
         std::string text = moveText(board, from, target, promo);
-        if ((m.flags & 0x08) && (board.board[from] & 7) == 1) text[2] = 'x';
         out.push_back(std::move(text));
     }
     std::sort(out.begin(), out.end());

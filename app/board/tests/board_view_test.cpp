@@ -83,6 +83,7 @@ TEST(BoardViewMoves, DragsBecomeMoveTextsAndRefusalsPutThePiecesBack) {
         {nullptr, "e2", "e5", "e2-e5", false},
         {nullptr, "g1", "f3", "g1-f3", true},
         {"r3k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1", "g1", "e1-g1", true},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", "d6", "e5xd6", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

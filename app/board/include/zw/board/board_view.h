@@ -30,6 +30,8 @@ struct BoardOptions {
     bool title = false;
     bool evalBar = false;
     bool engineArrows = true;
+    // From the appearance pages; invalid colours follow the palette.
+    QColor lightSquares, darkSquares, background;
 };
 
 // Setup tools: a piece code to place, or clearing squares.
@@ -114,6 +116,7 @@ class CBoardView : public QWidget {
 
   private:
     BoardLayout layout() const;
+    void applyLook();
     void reload(bool markLastMove);
     void clearMarks();
     void showMessage(const QString& text, int ms);

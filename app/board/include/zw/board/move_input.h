@@ -15,7 +15,8 @@ int squareOf0x88(int sq);
 int square0x88(int sq);
 std::string squareName(int sq);
 
-// "e2-e4", "e2xd3", "e7-e8Q": a capture is any drop on an occupied square.
+// "e2-e4", "e2xd3", "e7-e8Q": a capture is a drop on an occupied square or a
+// pawn's diagonal step (en passant).
 std::string moveText(const CHSBRD& board, int from, int to, char promotion = 0);
 
 // A pawn one step or one diagonal step from reaching its last rank.
