@@ -11,7 +11,7 @@ namespace zw::board {
 SetupEndDialog::SetupEndDialog(const SetupChoices& possible, int sideToMove, QWidget* parent)
     : QDialog(parent) {
     setObjectName("setupEndDialog");
-    setWindowTitle(tr("Setup postion end"));
+    setWindowTitle(tr("Setup position end"));
     auto* layout = new QVBoxLayout(this);
     auto box = [&](const char* name, const QString& text, bool can) {
         auto* b = new QCheckBox(text, this);
