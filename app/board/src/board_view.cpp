@@ -117,8 +117,9 @@ void CBoardView::onUpdate(const void* sender, int code, const void* hint) {
             if (!(animating() && code == code::kMovePlayed && game_ && game_->lastMove() &&
                   chess::sameMove(*game_->lastMove(), flightMove_)))
                 finishAnimation();
-            reload(code == code::kMovePlayed || code == code::kMovedBack ||
-                   code == code::kNavigated || code == code::kFullUpdate);
+            // A comment change keeps the last move marked: drawing an arrow
+            // must not make the highlight vanish.
+            reload(code != code::kNewGame);
             return;
         case code::kIdle:
             if (options_.title) update();
@@ -130,6 +131,13 @@ void CBoardView::onUpdate(const void* sender, int code, const void* hint) {
             if (setupMode_ && hint) {
                 std::array<std::uint8_t, 64> squares{};
                 std::copy_n(static_cast<const std::uint8_t*>(hint), 64, squares.begin());
+                // A device's bytes are outside input: a board with anything but
+                // piece codes is ignored rather than half taken.
+                for (std::uint8_t b : squares) {
+                    int type = 0, side = 0;
+                    if (b && !pieces::decodePiece(b, type, side)) return;
+                    if (b && b != chess::pieceCode(type, side)) return;
+                }
                 setup_ = SetupBoard(squares);
                 scene_.squares = squares;
                 update();

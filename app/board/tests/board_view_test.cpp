@@ -305,10 +305,13 @@ TEST(BoardViewUpdates, CastlingAnimatesTheRookAfterTheKing) {
 
 TEST(BoardViewAnnotations, RightButtonDrawsArrowsAndMarksIntoTheComment) {
     ViewFixture f;
+    f.game.playMove("e2e4");
     QTest::mousePress(&f.view, Qt::RightButton, {}, f.view.squareCentre(sq("e2")));
     QTest::mouseRelease(&f.view, Qt::RightButton, {}, f.view.squareCentre(sq("e4")));
+    ASSERT_EQ(f.view.annotations().arrows.size(), 1u);
     f.click("d5", Qt::RightButton, Qt::ShiftModifier);
     EXPECT_EQ(f.game.moveComment(), "[%csl Rd5] [%cal Ge2e4]");
+    EXPECT_TRUE(f.view.marksOn(sq("e4")) & kMarkLastMove) << "the highlight survives";
     EXPECT_EQ(f.view.annotations().arrows.size(), 1u);
     f.click("d5", Qt::RightButton, Qt::ShiftModifier);  // again: gone
     EXPECT_EQ(f.game.moveComment(), "[%cal Ge2e4]");
@@ -391,6 +394,11 @@ TEST(BoardViewSetup, KingsStayAndDevicesAndCancelWork) {
     std::uint8_t device[64] = {};
     device[sq("c3")] = piece(chess::kKing, 0);
     device[sq("c6")] = piece(chess::kKing, 1);
+    std::uint8_t garbage[64] = {};
+    std::copy_n(device, 64, garbage);
+    garbage[sq("d4")] = 0x17;  // no piece
+    f.view.onUpdate(nullptr, code::kDeviceBoard, garbage);
+    EXPECT_EQ(f.view.pieceOn(sq("e1")), piece(chess::kKing, 0)) << "a bad device board is ignored";
     f.view.onUpdate(nullptr, code::kDeviceBoard, device);
     EXPECT_EQ(f.view.pieceOn(sq("c3")), piece(chess::kKing, 0));
     EXPECT_EQ(f.view.pieceOn(sq("e1")), 0);
