@@ -50,8 +50,9 @@ void paintBench(const char* label, std::shared_ptr<const zw::pieces::PieceSet> s
     o.title = o.evalBar = true;
     BoardLayout layout = layoutBoard(QSizeF(800, 800), o);
     BoardScene scene = busyScene();
-    BoardLook look;
-    QImage target(QSize(800, 800) * dpr, QImage::Format_ARGB32_Premultiplied);
+    // An opaque window on the desktop's palette, into a backing store's format.
+    BoardLook look = BoardLook::fromPalette(QApplication::palette());
+    QImage target(QSize(800, 800) * dpr, QImage::Format_RGB32);
     target.setDevicePixelRatio(dpr);
     QElapsedTimer cold;
     cold.start();
