@@ -81,6 +81,7 @@ TEST(BoardViewMoves, DragsBecomeMoveTextsAndRefusalsPutThePiecesBack) {
         {nullptr, "e2", "e4", "e2-e4", true},
         {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "e4", "d5", "e4xd5", true},
         {nullptr, "e2", "e5", "e2-e5", false},
+        {"4k3/4r3/8/8/3p4/8/4N3/4K3 w - - 0 1", "e2", "d4", "e2xd4", false},  // pinned
         {nullptr, "g1", "f3", "g1-f3", true},
         {"r3k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1", "g1", "e1-g1", true},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", "d6", "e5xd6", true},
