@@ -23,6 +23,7 @@
 #include "zw/board/promote_dialog.h"
 #include "zw/board/setup_dialog.h"
 #include "zw/chess/position.h"
+#include "zw/settings/config.h"
 
 namespace zw::board {
 namespace {
@@ -197,6 +198,26 @@ TEST(BoardViewMoves, KeyboardCursorLiftsAndPutsDown) {
     EXPECT_TRUE(f.view.marksOn(sq("e4")) & kMarkCursor);
     QTest::keyClick(&f.view, Qt::Key_Return);
     EXPECT_EQ(f.game.offered(), std::vector<std::string>{"e2-e4"});
+}
+
+TEST(BoardViewOptions, GeneralRecordSetsTheBoardBitsAndSpeed) {
+    CConfigGeneral general;
+    general.setDefaults();
+    general.setByte(CConfigGeneral::BoardOptions, 0x05);  // highlight, Teacher; no Smart move
+    general.setByte(CConfigGeneral::AnimationSpeed, 250);
+    BoardOptions o = withGeneralRecord(BoardOptions{}, general);
+    EXPECT_TRUE(o.highlightLastMove);
+    EXPECT_FALSE(o.smartMove);
+    EXPECT_TRUE(o.teacher);
+    EXPECT_EQ(o.animationSpeed, 100);
+
+    ViewFixture f;
+    f.view.setOptions(o);
+    QTest::mousePress(&f.view, Qt::LeftButton, {}, f.view.squareCentre(sq("g1")));
+    EXPECT_TRUE(f.view.marksOn(sq("f3")) & kMarkDestination) << "Teacher marks the targets";
+    EXPECT_TRUE(f.view.marksOn(sq("h3")) & kMarkDestination);
+    EXPECT_FALSE(f.view.marksOn(sq("g3")) & kMarkDestination);
+    QTest::mouseRelease(&f.view, Qt::LeftButton, {}, f.view.squareCentre(sq("g1")));
 }
 
 TEST(BoardViewMoves, PictureToTheClipboardAndOptimumSize) {

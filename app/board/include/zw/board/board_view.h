@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "zw/board/board_game.h"
+#include "zw/board/board_options.h"
 #include "zw/board/board_painter.h"
 #include "zw/board/promote_dialog.h"
 #include "zw/board/select_piece_set_dialog.h"
@@ -18,21 +19,6 @@
 class QVariantAnimation;
 
 namespace zw::board {
-
-struct BoardOptions {
-    bool highlightLastMove = true;
-    bool smartMove = true;
-    bool teacher = false;
-    int animationSpeed = 100;  // 0 slow .. 100 (above 90: no animation)
-    bool coordinates = true;
-    bool hatching = false;
-    bool border = true;
-    bool title = false;
-    bool evalBar = false;
-    bool engineArrows = true;
-    // From the appearance pages; invalid colours follow the palette.
-    QColor lightSquares, darkSquares, background;
-};
 
 // Setup tools: a piece code to place, or clearing squares.
 inline constexpr int kSetupClearField = 0x100;
