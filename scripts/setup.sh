@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev ccache clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev fonts-dejavu-core libgl-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev liblua5.4-dev
   libasound2-dev sox espeak-ng shared-mime-info desktop-file-utils
   # test peers and real data
