@@ -225,6 +225,10 @@ void BoardPainter::paintEvalBar(QPainter& p, const BoardLayout& l, const BoardSc
     QRectF white = l.turned ? QRectF(bar.left(), bar.top(), bar.width(), h)
                             : QRectF(bar.left(), bar.bottom() - h, bar.width(), h);
     p.fillRect(white, QColor(0xf4, 0xf4, 0xf4));
+    // An outline keeps the white share visible on a light desktop.
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(bar.adjusted(0.5, 0.5, -0.5, -0.5));
     if (!s.evaluation) return;
     QFont font = p.font();
     font.setPixelSize(std::max(8, static_cast<int>(bar.width() * 0.5)));
