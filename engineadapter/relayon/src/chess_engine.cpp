@@ -14,6 +14,7 @@
 #include "zw/command_line.h"
 #include "zw/component_server.h"
 #include "zw/engine/engine_parameters.h"
+#include "zw/engine/level_ms.h"
 #include "zw/relayon/engine_host.h"
 
 namespace zw::relayon {
@@ -457,7 +458,7 @@ void CChessEngine::updateClocks() {
 
 void CChessEngine::addTimeAfterMove(int ply) {
     std::int64_t& clock = ply % 2 == 0 ? wtime_ : btime_;
-    const std::int64_t add = std::int64_t{level_.time2} * 1000;
+    const std::int64_t add = levelTime2Ms(level_);
     if (level_.mode == LEVEL_INCREMENT) {
         clock += add;
     } else if (level_.mode == LEVEL_TOURNAMENT) {
@@ -494,7 +495,7 @@ Status CChessEngine::put_LEVEL(const LEVEL* level) {
     Lock lock(mutex_);
     level_ = *level;
     if (level_.mode == LEVEL_TOURNAMENT || level_.mode == LEVEL_INCREMENT)
-        wtime_ = btime_ = std::int64_t{level_.time1} * 1000;
+        wtime_ = btime_ = levelTime1Ms(level_);
     else
         wtime_ = btime_ = 0;
     if (started_ && !isUci()) wbSendLevel();

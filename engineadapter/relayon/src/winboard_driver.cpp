@@ -8,6 +8,8 @@
 
 #include "engine_channel.h"
 #include "text_words.h"
+#include "zw/engine/level_ms.h"
+#include "zw/engineadapter/profile_text.h"
 #include "zw/relayon/chess_engine.h"
 
 namespace zw::relayon {
@@ -34,17 +36,102 @@ bool isPrompt(std::string_view line) {
 
 }  // namespace
 
+namespace {
+
+bool perMoveLevel(const LEVEL& l) {
+    return l.mode == LEVEL_TIME_PER_MOVE || l.mode == LEVEL_AVERAGE_TIME;
+}
+
+// A level's base time: minutes, or minutes:seconds; at least a second, since
+// "level 0 0 0" means no clock at all to some engines.
+std::string baseTime(std::int64_t ms) {
+    const std::int64_t s = std::max<std::int64_t>(1, (ms + 999) / 1000);
+    if (s % 60 == 0) return std::to_string(s / 60);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(s / 60),
+                  static_cast<long long>(s % 60));
+    return buf;
+}
+
+// Seconds with up to three decimals, no trailing zeros.
+std::string seconds(std::int64_t ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 == 0) return text;
+    char frac[8];
+    std::snprintf(frac, sizeof frac, ".%03lld", static_cast<long long>(ms % 1000));
+    text += frac;
+    while (text.back() == '0') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+bool CChessEngine::wbTakesFractions() const {
+    // Fairy-Max reads "st" and "level" times as decimals; most engines read integers
+    // and take "st 0.2" for 0 (Sjeng then thinks for seconds).
+    return (profile_.options & 128) || startsWith(profile_.nameRev, "Fairy-Max");
+}
+
+bool CChessEngine::wbStandardLevelTemplate() const {
+    const int index = levelTemplateIndex(level_);
+    if (index < 0 || index > 7) return false;
+    const char* def = LEVEL_TEMPLATE_DEFAULTS[static_cast<std::size_t>(index == 7 ? 1 : index)];
+    return profile_.levels[static_cast<std::size_t>(index)] == def;
+}
+
+// Per-move levels below a second that the engine cannot take as "st" go as one move
+// per period, the period's time told by "time" before every move.
+bool CChessEngine::wbPerMoveByClock() const {
+    return perMoveLevel(level_) && wbStandardLevelTemplate() && levelTime1Ms(level_) % 1000 != 0 &&
+           !wbTakesFractions();
+}
+
 void CChessEngine::wbSendTimes() {
-    const std::int64_t own = engineColor_ == 0 ? wtime_ : btime_;
-    const std::int64_t other = engineColor_ == 0 ? btime_ : wtime_;
+    // Levels without a clock get none: "time 1" would tell the engine it has 10 ms.
+    if (level_.mode == LEVEL_DEPTH || level_.mode == LEVEL_MATE_SEARCH ||
+        level_.mode == LEVEL_INFINITE)
+        return;
+    std::int64_t own = engineColor_ == 0 ? wtime_ : btime_;
+    std::int64_t other = engineColor_ == 0 ? btime_ : wtime_;
+    if (perMoveLevel(level_)) own = other = levelTime1Ms(level_);
     send("time " + std::to_string(std::max<std::int64_t>(1, own / 10)) + "\n");
     send("otim " + std::to_string(std::max<std::int64_t>(1, other / 10)) + "\n");
     timeSent_ = true;
 }
 
 void CChessEngine::wbSendLevel() {
-    const std::string text = profile_.formatLevel(level_);
-    if (!text.empty()) send(text);
+    if (!wbStandardLevelTemplate()) {
+        const std::string text = profile_.formatLevel(level_);
+        if (!text.empty()) send(text);
+        return;
+    }
+    // The default templates in the commands every protocol-2 engine knows: the
+    // templates' minutes-only times and "depth" fail for many engines.
+    const std::int64_t t1 = levelTime1Ms(level_), t2 = levelTime2Ms(level_);
+    const bool fractions = wbTakesFractions();
+    switch (level_.mode) {
+        case LEVEL_DEPTH:
+            send("level 1 9999 0\nsd " + std::to_string(std::max<int>(1, level_.depth1)) + "\n");
+            break;
+        case LEVEL_TOURNAMENT:
+            send("level " + std::to_string(level_.moves1) + " " + baseTime(t1) + " 0\n");
+            break;
+        case LEVEL_TIME_PER_MOVE:
+        case LEVEL_AVERAGE_TIME:
+            if (t1 % 1000 == 0 || fractions)
+                send("st " + seconds(std::max<std::int64_t>(t1, 1)) + "\n");
+            else
+                send("level 1 " + baseTime(t1) + " 0\n");
+            break;
+        case LEVEL_INCREMENT:
+            send("level 0 " + baseTime(t1) + " " + seconds(fractions ? t2 : t2 / 1000 * 1000) +
+                 "\n");
+            break;
+        default: {
+            const std::string text = profile_.formatLevel(level_);
+            if (!text.empty()) send(text);
+        }
+    }
 }
 
 void CChessEngine::wbForce(bool on) {
@@ -157,7 +244,8 @@ void CChessEngine::wbSynchronise(bool computing) {
     bool sent = false;
     while (k < n) {
         const int index = k + 1;
-        if (index == n && computing && !forceMode_ && !analyzeMode_ && (profile_.options & 2)) {
+        if (index == n && computing && !forceMode_ && !analyzeMode_ &&
+            ((profile_.options & 2) || wbPerMoveByClock())) {
             engineColor_ = game_.sideToMove();
             wbSendTimes();
         }
@@ -171,7 +259,7 @@ void CChessEngine::wbSynchronise(bool computing) {
         engineColor_ = game_.sideToMove();
         if (forceMode_ || !sent) {
             send(game_.sideToMove() == 0 ? profile_.colorStringw : profile_.colorStringb);
-            if (profile_.options & 2) wbSendTimes();
+            if ((profile_.options & 2) || wbPerMoveByClock()) wbSendTimes();
             send(profile_.computeString);
         }
         forceMode_ = false;

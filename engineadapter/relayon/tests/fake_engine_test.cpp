@@ -5,6 +5,7 @@
 
 #include "engine_fixture.h"
 #include "zw/component.h"
+#include "zw/engine/level_ms.h"
 #include "zw/registry.h"
 
 namespace zw::relayon::test {
@@ -53,6 +54,7 @@ TEST_F(FakeEngineTest, ErrorAfterTimeStopsTheClocksAndIsSaved) {
                     "  say Error (unknown command): time\non go\n  sleep 100\n  say move e2e4\n"),
         S_OK);
     EXPECT_EQ(engine_->profile().options & 6, 2);
+    setLevel(LEVEL_INCREMENT, 0, 60, 0, 1);
     EXPECT_EQ(computeMove(), "e2e4");
     EXPECT_EQ(engine_->profile().options & 6, 0);
     // A later save of the profile keeps them cleared.
@@ -351,6 +353,7 @@ TEST_F(FakeEngineTest, ClocksFollowTheLevelAndTheMovesPlayed) {
     // Options bit 2: the clocks go to the idle engine at once, in centiseconds, at
     // least 1, its own (Black after a new game) first.
     ASSERT_EQ(engine_->NewGame(), S_OK);
+    setLevel(LEVEL_INCREMENT, 0, 60, 0, 1);
     CLOCKS set{CLOCKS_BOTH_VALID, {}, 4, 12345};
     const std::size_t before = sent().size();
     ASSERT_EQ(engine_->put_CLOCKS(&set), S_OK);
@@ -407,6 +410,62 @@ TEST_F(FakeEngineTest, ParameterBlocksAreTakenWholeOrNotAtAll) {
     ASSERT_EQ(engine_->NewGame(), S_OK);
     EXPECT_NE(sent().find("easy\n", before), std::string::npos) << sent().substr(before);
     EXPECT_EQ(sent().find("hard\n", before), std::string::npos);
+}
+
+// Each level in commands the engine obeys: "sd" for depths, "st" for a time per move
+// (with decimals only for engines that read them, else one move per period told by
+// "time"), minutes:seconds bases, and no clock messages where there is no clock.
+TEST_F(FakeEngineTest, LevelsReachTheEngineInAFormItObeys) {
+    struct Case {
+        const char* engine;  // the name the engine announces
+        int mode, depth1;
+        std::int64_t time1Ms, time2Ms;
+        int moves1;
+        const char* level;  // the level lines
+        const char* clock;  // the clock lines before "go" ("" = none)
+    } cases[] = {
+        {"Fake", LEVEL_DEPTH, 6, 0, 0, 0, "level 1 9999 0\nsd 6\n", ""},
+        {"Fake", LEVEL_TIME_PER_MOVE, 0, 5000, 0, 0, "st 5\n", "time 500\notim 500\n"},
+        {"Fake", LEVEL_TIME_PER_MOVE, 0, 200, 0, 0, "level 1 0:01 0\n", "time 20\notim 20\n"},
+        {"Fairy-Max 5.0b", LEVEL_TIME_PER_MOVE, 0, 50, 0, 0, "st 0.05\n", "time 5\notim 5\n"},
+        {"Fairy-Max 5.0b", LEVEL_TIME_PER_MOVE, 0, 1250, 0, 0, "st 1.25\n", "time 125\notim 125\n"},
+        {"Fake", LEVEL_TOURNAMENT, 0, 90000, 0, 40, "level 40 1:30 0\n", "time 9000\notim 9000\n"},
+        {"Fake", LEVEL_INCREMENT, 0, 120000, 1500, 0, "level 0 2 1\n", "time 12000\notim 12000\n"},
+        {"Fairy-Max 5.0b", LEVEL_INCREMENT, 0, 500, 250, 0, "level 0 0:01 0.25\n",
+         "time 50\notim 50\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + " mode " + std::to_string(c.mode) + " " +
+                     std::to_string(c.time1Ms));
+        ASSERT_EQ(startScript(std::string("on protover\n  say feature myname=\"") + c.engine +
+                                  "\" done=1\non go\n  say move e2e4\n",
+                              2, {{"Options", "0"}}),
+                  S_OK);
+        ASSERT_EQ(engine_->NewGame(), S_OK);
+        LEVEL l{};
+        l.mode = static_cast<std::uint16_t>(c.mode);
+        l.depth1 = static_cast<std::int16_t>(c.depth1);
+        l.moves1 = static_cast<std::uint16_t>(c.moves1);
+        ASSERT_TRUE(setLevelTime1Ms(l, c.time1Ms));
+        ASSERT_TRUE(setLevelTime2Ms(l, c.time2Ms));
+        const std::size_t before = sent().size();
+        ASSERT_EQ(engine_->put_LEVEL(&l), S_OK);
+        EXPECT_EQ(sent().substr(before), c.level);
+        // Clock lines only where the engine needs them to keep to the level; the
+        // profile's Options bit 1 asks for them before every move.
+        engine_->Stop();
+        ASSERT_EQ(startScript(std::string("on protover\n  say feature myname=\"") + c.engine +
+                                  "\" done=1\non go\n  say move e2e4\n",
+                              2, {{"Options", "2"}}),
+                  S_OK);
+        ASSERT_EQ(engine_->NewGame(), S_OK);
+        ASSERT_EQ(engine_->put_LEVEL(&l), S_OK);
+        const std::size_t beforeGo = sent().size();
+        EXPECT_EQ(computeMove(), "e2e4");
+        const std::string go = sent().substr(beforeGo);
+        EXPECT_EQ(go.substr(0, go.find("go\n")), "white\n" + std::string(c.clock)) << go;
+        engine_->Stop();
+    }
 }
 
 TEST_F(FakeEngineTest, StartFailureAsksTheHost) {

@@ -195,6 +195,9 @@ class CChessEngine final
     void wbAnalyze(bool on);
     void wbSendTimes();
     void wbSendLevel();
+    bool wbTakesFractions() const;
+    bool wbStandardLevelTemplate() const;
+    bool wbPerMoveByClock() const;
     void wbThinking(const std::string& line, Outbox& out);
     void wbCurrentMove(int depth, int left, int total, const std::string& move, Outbox& out);
     void wbBookMovesLine(const std::string& rest);
