@@ -66,23 +66,18 @@ std::string CChessEngine::sentTraffic() {
     return traffic_;
 }
 
-std::chrono::steady_clock::time_point CChessEngine::firstWriteSince(
-    std::chrono::steady_clock::time_point since) {
-    Lock lock(mutex_);
-    if (writeMark_ != since) {
-        writeMark_ = since;
-        firstWriteAfterMark_ = {};
-        return {};
-    }
-    return firstWriteAfterMark_;
-}
-
 // ---------------------------------------------------------------- plumbing
 
 Status CChessEngine::send(const std::string& text) {
     if (text.empty()) return S_OK;
     if (!channel_) return E_UNEXPECTED;
-    if (firstWriteAfterMark_ < writeMark_) firstWriteAfterMark_ = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    if (startsWith(text, "go")) goWriteAt_ = now;
+    // Only searches keep a UCI engine's readiness known: anything else (options, a new
+    // game) may keep it busy, and the next "go" waits for "readyok" first.
+    if (isUci() && !startsWith(text, "position ") && !startsWith(text, "go") &&
+        !startsWith(text, "isready"))
+        uciIdleKnown_ = false;
     traffic_ += text;
     if (traffic_.size() > 1 << 20) traffic_.erase(0, traffic_.size() - (1 << 19));
     const Status s = channel_->write(text);
@@ -171,6 +166,7 @@ void CChessEngine::onLine(std::string line) {
     if (isUci() && line.size() >= 7 &&
         equalsIgnoreCase(std::string_view(line).substr(0, 7), "readyok")) {
         ready_ = true;
+        uciIdleKnown_ = true;
         return;
     }
     {
@@ -305,7 +301,7 @@ Status CChessEngine::Start(IChessEngineSite* site) {
     forceMode_ = analyzeMode_ = timeSent_ = false;
     featuresNegotiated_ = featureDone_ = false;
     featureSan_ = featureUsermove_ = featureIcs_ = featureName_ = false;
-    uciok_ = ready_ = false;
+    uciok_ = ready_ = uciIdleKnown_ = false;
     optionFlags_ = 0;
     sentOptionFlags_ = -1;
     paramsSentOnce_ = false;

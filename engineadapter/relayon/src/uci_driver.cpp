@@ -211,7 +211,8 @@ Status CChessEngine::uciStartComputerMove() {
         hit = ponderHit_;
     }
     if (!pondering && !hit) {
-        if (!uciWaitReady(30000)) return E_FAIL;
+        // An engine that answered its last search and got nothing since needs no round trip.
+        if (!uciIdleKnown_ && !uciWaitReady(30000)) return E_FAIL;
     } else if (pondering && !hit) {
         stopComputingWait(true);
         if (!uciWaitReady(30000)) return E_FAIL;
@@ -366,6 +367,7 @@ void CChessEngine::uciBestMove(const std::string& rest, Outbox& out) {
     currMoveNumber_ = 0;
     const int state = search_;
     search_ = 0;
+    uciIdleKnown_ = true;
     if (!(state & SEARCH_COMPUTING)) return;
     ponderMove_ = {};
     out.move = std::make_unique<MAINVAR>();

@@ -133,10 +133,12 @@ class CChessEngine final
     const CEngineProfile& profile() const { return profile_; }
     // Text that the engine got last (debug aid for tests): the whole traffic sent.
     std::string sentTraffic();
-    // Latency measurements: when the first text after `since` went to the engine
-    // (the epoch when none did), and when the engine's last move line arrived.
-    std::chrono::steady_clock::time_point firstWriteSince(
-        std::chrono::steady_clock::time_point since);
+    // Latency measurements: when the last "go" line went to the engine, and when the
+    // engine's last move line arrived.
+    std::chrono::steady_clock::time_point lastGoWriteTime() {
+        std::lock_guard lock(mutex_);
+        return goWriteAt_;
+    }
     std::chrono::steady_clock::time_point lastMoveLineTime() const {
         return std::chrono::steady_clock::time_point(
             std::chrono::steady_clock::duration(moveLineAt_.load()));
@@ -282,8 +284,7 @@ class CChessEngine final
     bool variablesBatch_ = false;
     CEngineProfile profile_;
     std::string traffic_;
-    std::chrono::steady_clock::time_point firstWriteAfterMark_{};
-    std::chrono::steady_clock::time_point writeMark_{};
+    std::chrono::steady_clock::time_point goWriteAt_{};
     std::atomic<std::chrono::steady_clock::rep> moveLineAt_{0};
 
     // UCI
@@ -294,7 +295,8 @@ class CChessEngine final
     bool multiPvChanged_ = false;
     std::atomic<bool> uciok_{false};
     std::atomic<bool> ready_{false};
-    bool readyPending_ = false;  // options were sent; wait for "readyok" before go
+    std::atomic<bool> uciIdleKnown_{false};  // answered "readyok" or its search, sent nothing since
+    bool readyPending_ = false;              // options were sent; wait for "readyok" before go
     EVAR ponderMove_{};
     int ponderPly_ = -1;  // plies in the game when the ponder move is due
     bool ponderHit_ = false;
