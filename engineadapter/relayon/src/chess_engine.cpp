@@ -298,7 +298,7 @@ Status CChessEngine::Start(IChessEngineSite* site) {
     engineColor_ = 1;
     knownPly_ = -2;
     result_ = 0;
-    forceMode_ = analyzeMode_ = timeSent_ = false;
+    forceMode_ = analyzeMode_ = timeSent_ = depthLimited_ = false;
     featuresNegotiated_ = featureDone_ = false;
     featureSan_ = featureUsermove_ = featureIcs_ = featureName_ = false;
     uciok_ = ready_ = uciIdleKnown_ = false;
@@ -615,6 +615,7 @@ Status CChessEngine::NewGame() {
         lastPv_ = {};
         wbAnalyze(false);
         send(profile_.newGameString);
+        depthLimited_ = false;
         forceMode_ = false;
         knownPly_ = -1;
         const bool ponder = params_ & 1, book = params_ & 4;

@@ -109,10 +109,25 @@ void CChessEngine::wbSendLevel() {
     // templates' minutes-only times and "depth" fail for many engines.
     const std::int64_t t1 = levelTime1Ms(level_), t2 = levelTime2Ms(level_);
     const bool fractions = wbTakesFractions();
+    // Only "new" lifts a depth limit; a deep one stands in for none.
+    if (depthLimited_ && level_.mode != LEVEL_DEPTH && level_.mode != LEVEL_MATE_SEARCH) {
+        send("sd 99\n");
+        depthLimited_ = false;
+    }
     switch (level_.mode) {
         case LEVEL_DEPTH:
-            send("level 1 9999 0\nsd " + std::to_string(std::max<int>(1, level_.depth1)) + "\n");
+            send("level 1 9999 0\n");
+            if (level_.depth1 > 0) {  // a new object's level names no depth
+                send("sd " + std::to_string(level_.depth1) + "\n");
+                depthLimited_ = true;
+            }
             break;
+        case LEVEL_MATE_SEARCH: {
+            const std::string text = profile_.formatLevel(level_);
+            if (!text.empty()) send(text);
+            depthLimited_ = true;
+            break;
+        }
         case LEVEL_TOURNAMENT:
             send("level " + std::to_string(level_.moves1) + " " + baseTime(t1) + " 0\n");
             break;
@@ -163,6 +178,7 @@ void CChessEngine::wbAnalyze(bool on) {
 void CChessEngine::wbSendPosition() {
     knownPly_ = -1;
     lastPv_ = {};
+    depthLimited_ = false;
     if (analyzeMode_) {
         send("new\n");
     } else {
@@ -377,6 +393,8 @@ void CChessEngine::wbFeatures(const std::string& rest) {
             }
         } else if (name == "ping") {
             featurePing_ = number == 1;
+        } else if (name == "option") {
+            known = wbOption(value);
         } else if (name == "playother" || name == "draw" || name == "sigint" || name == "sigterm" ||
                    name == "reuse" || name == "variants" || name == "colors" || name == "pause") {
         } else {
@@ -387,7 +405,67 @@ void CChessEngine::wbFeatures(const std::string& rest) {
     if (done1) {
         featureDone_ = true;
         featuresNegotiated_ = true;
+        // Stored values of the engine's options go with the next new game.
+        if (profile_.loadVariableValues() == S_OK)
+            for (auto& v : profile_.variables)
+                if (startsWith(v.command, "option ") && v.value != v.defaultValue) v.sent = false;
     }
+}
+
+// feature option="NAME -TYPE [VALUE ...]": the engine's setting becomes a variable,
+// set with "option NAME=VALUE" (a button: "option NAME").
+bool CChessEngine::wbOption(const std::string& text) {
+    const std::size_t dash = text.find(" -");
+    if (dash == std::string::npos || dash == 0) return false;
+    const std::string name = singleLine(text.substr(0, dash));
+    if (name.find('%') != std::string::npos || name.find('=') != std::string::npos) return false;
+    const std::size_t typeEnd = text.find(' ', dash + 2);
+    const std::string type = text.substr(
+        dash + 2, typeEnd == std::string::npos ? std::string::npos : typeEnd - dash - 2);
+    const std::string rest = typeEnd == std::string::npos ? "" : text.substr(typeEnd + 1);
+    const auto args = splitWords(rest);
+    EngineVariable v;
+    v.name = name;
+    v.command = "option " + name + "=%" + name + "%\n";
+    if (type == "check") {
+        v.definition = "Integer(0|1)";
+        v.defaultValue = args.empty() ? "0" : args[0];
+    } else if (type == "spin" || type == "slider") {
+        if (args.size() < 3) return false;
+        v.definition = "Integer(" + args[1] + "-" + args[2] + ")";
+        v.defaultValue = args[0];
+    } else if (type == "combo") {
+        std::string choices;
+        std::size_t at = 0;
+        while (at <= rest.size()) {
+            const std::size_t sep = rest.find("///", at);
+            std::string item =
+                rest.substr(at, sep == std::string::npos ? std::string::npos : sep - at);
+            at = sep == std::string::npos ? rest.size() + 1 : sep + 3;
+            while (!item.empty() && item.back() == ' ') item.pop_back();
+            while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+            const bool chosen = !item.empty() && item.front() == '*';
+            if (chosen) item.erase(0, 1);
+            if (item.empty() || item.find('|') != std::string::npos) continue;
+            if (chosen || v.defaultValue.empty()) v.defaultValue = item;
+            choices += (choices.empty() ? "" : "|") + item;
+        }
+        if (choices.empty()) return false;
+        v.definition = "String(" + choices + ")";
+    } else if (type == "string" || type == "file" || type == "path") {
+        v.definition = type == "string" ? "String" : type == "file" ? "Filename" : "Directory";
+        v.defaultValue = rest;
+    } else if (type == "button" || type == "save" || type == "reset") {
+        v.definition = "Action";
+        v.command = "option " + name + "\n";
+    } else {
+        return false;
+    }
+    if (profile_.findVariable(name)) return true;  // the profile's own definition stands
+    v.value = v.defaultValue;
+    v.sent = true;  // the engine has its default
+    profile_.variables.push_back(std::move(v));
+    return true;
 }
 
 void CChessEngine::wbMove(const std::string& text, Outbox& out) {

@@ -190,6 +190,7 @@ class CChessEngine final
     // WinBoard driver (engine lock held)
     void wbParse(const std::string& line, Outbox& out);
     void wbFeatures(const std::string& rest);
+    bool wbOption(const std::string& text);
     void wbSendPosition();
     void wbSynchronise(bool computing);
     void wbNudge();
@@ -263,6 +264,7 @@ class CChessEngine final
     bool analyzeMode_ = false;
     bool forceMode_ = false;
     bool timeSent_ = false;
+    bool depthLimited_ = false;  // "sd" went to the WinBoard engine since its last "new"
     bool sendEngineInfo_ = false;
     int featureWaitMs_ = 0;
     bool featureDone_ = false;
