@@ -299,6 +299,7 @@ Status CChessEngine::Start(IChessEngineSite* site) {
     knownPly_ = -2;
     result_ = 0;
     forceMode_ = analyzeMode_ = timeSent_ = depthLimited_ = false;
+    fencePing_ = 0;
     featuresNegotiated_ = featureDone_ = false;
     featureSan_ = featureUsermove_ = featureIcs_ = featureName_ = false;
     uciok_ = ready_ = uciIdleKnown_ = false;

@@ -474,8 +474,15 @@ void CChessEngine::wbMove(const std::string& text, Outbox& out) {
     search_ = 0;
     const bool computing = state & SEARCH_COMPUTING;
     if (state & SEARCH_STOP) {
-        // The host cancelled this search: the answer is taken back.
+        // The host cancelled this search: the answer is taken back, in force mode, or
+        // the engine starts a search of its own for the other side (Sjeng). Whatever
+        // it still says before the pong belongs to the cancelled search.
+        wbForce(true);
         send(profile_.undoMoveString);
+        if (featurePing_) {
+            fencePing_ = ++pingsSent_;
+            send("ping " + std::to_string(fencePing_) + "\n");
+        }
         if (computing) {
             out.move = std::make_unique<MAINVAR>();
             out.move->iCommand = MAINVAR_MOVE;
@@ -628,8 +635,22 @@ void CChessEngine::wbParse(const std::string& line, Outbox& out) {
         return;
     }
     const auto w = splitWords(line);
+    if (!w.empty() && w[0] == "pong") {
+        if (fencePing_ != 0 && w.size() >= 2 && std::atoi(w[1].c_str()) == fencePing_)
+            fencePing_ = 0;
+        return;
+    }
+    if (fencePing_ != 0) {
+        // Moves and game ends of a cancelled search; thinking lines pass.
+        if ((w.size() == 2 && w[0] == "move") || (w.size() == 3 && w[1] == "...") ||
+            startsWith(line, "My move is") || startsWith(line, "1-0") || startsWith(line, "0-1") ||
+            startsWith(line, "1/2") || startsWith(line, "resign")) {
+            std::fprintf(stderr, "relayon: %s: dropped \"%s\" of a cancelled search\n",
+                         profile_.displayName().c_str(), line.c_str());
+            return;
+        }
+    }
     if (w.size() == 2 && w[0] == "move") return wbMove(w[1], out);
-    if (!w.empty() && w[0] == "pong") return;
     if (w.size() == 3 && w[1] == "...") return wbMove(w[2], out);
     // GNU Chess 6 also states its move so; after leaving analyze mode only so. Taken
     // while the move is awaited: after "1. ... e2e4" the search is over already.

@@ -98,6 +98,57 @@ TEST_F(FakeEngineTest, ASilentEngineIsPingedOnceItShouldMove) {
     EXPECT_EQ(sent().find("\nping "), std::string::npos);
 }
 
+// A stopped search's answer is taken back in force mode, and what the engine still
+// says for it before the pong is no answer to the next search.
+TEST_F(FakeEngineTest, AStoppedSearchIsTakenBackInForceModeAndFenced) {
+    ASSERT_EQ(startScript("on protover\n  say feature ping=1 done=1\n"
+                          "on go\n  sleep 200\n  say move e2e4\n"
+                          "on ?\n  say move e2e4\n"
+                          "on undo\n  say move g1f3\n"
+                          "on ping\n  say pong 1\n"),
+              S_OK);
+    ASSERT_EQ(engine_->StartComputerMove(0), S_OK);
+    ASSERT_EQ(engine_->StopComputing(1), S_OK);
+    ASSERT_EQ(site_->moves.size(), 1u);
+    EXPECT_EQ(site_->moves[0].vlen, 0);  // cancelled
+    EXPECT_NE(sent().find("?\nforce\nundo\nping 1\n"), std::string::npos) << sent();
+    EXPECT_EQ(computeMove(), "e2e4");
+    pump(300);
+    EXPECT_EQ(site_->moves.size(), 2u);
+}
+
+TEST_F(FakeEngineTest, OptionFeaturesBecomeVariables) {
+    ASSERT_EQ(startScript("on protover\n"
+                          "  say feature option=\"Resign -check 0\"\n"
+                          "  say feature option=\"Resign Threshold -spin 800 200 1200\"\n"
+                          "  say feature option=\"Style -combo Solid /// *Normal /// Risky\"\n"
+                          "  say feature option=\"Book -file /books/a.bin\"\n"
+                          "  say feature option=\"Clear Hash -button\"\n"
+                          "  say feature option=\"Odd -colour red\"\n"
+                          "  say feature done=1\n"),
+              S_OK);
+    std::int32_t n = 0;
+    engine_->get_VariableDefsCount(&n);
+    std::vector<std::string> defs(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) engine_->get_VariableDefs(i, &defs[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(defs,
+              (std::vector<std::string>{
+                  "Resign\tInteger(0|1)", "Resign Threshold\tInteger(200-1200)",
+                  "Style\tString(Solid|Normal|Risky)", "Book\tFilename", "Clear Hash\tAction"}));
+    std::string value;
+    ASSERT_EQ(engine_->get_Variable("Style", &value), S_OK);
+    EXPECT_EQ(value, "Normal");
+    const std::string s = sent();
+    EXPECT_NE(s.find("accepted option\n"), std::string::npos);
+    EXPECT_NE(s.find("rejected option\n"), std::string::npos);  // the unknown type
+    // A button goes at once; values with the next new game.
+    ASSERT_EQ(engine_->put_Variable("Clear Hash", ""), S_OK);
+    ASSERT_EQ(engine_->put_Variable("Resign Threshold", "900"), S_OK);
+    ASSERT_EQ(engine_->NewGame(), S_OK);
+    EXPECT_NE(sent().find("option Clear Hash\n"), std::string::npos) << sent();
+    EXPECT_NE(sent().find("option Resign Threshold=900\n"), std::string::npos) << sent();
+}
+
 TEST_F(FakeEngineTest, AnIllegalMoveMakesTheEngineGetTheWholePositionAgain) {
     ASSERT_EQ(startScript(xboard("  say move e2e5\n")), S_OK);
     EXPECT_EQ(computeMove(), "");

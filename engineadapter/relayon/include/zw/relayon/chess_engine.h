@@ -273,6 +273,7 @@ class CChessEngine final
     bool featureIcs_ = false, featureName_ = false;
     bool featurePing_ = false;
     int pingsSent_ = 0;
+    int fencePing_ = 0;         // answers before this pong belong to a cancelled search
     int nudgesLeft_ = 0;        // pings still allowed for the current search
     bool searchHeard_ = false;  // thinking output came since the engine was asked to move
     std::chrono::steady_clock::time_point computeSentAt_{};
