@@ -3,6 +3,7 @@
 #include "zw/relayon/chess_engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -258,18 +259,33 @@ Status CChessEngine::startProcess() {
     auto channel = std::make_unique<EngineChannel>();
     const Status s = channel->start(o);
     if (failed(s)) {
-        std::fprintf(stderr, "relayon: cannot start %s: status 0x%08x\n", o.program.c_str(),
-                     static_cast<unsigned>(s));
+        startError_ = startErrorText(s, o.program);
+        std::fprintf(stderr, "relayon: %s\n", startError_.c_str());
         return s;
     }
     channel_ = std::move(channel);
     return S_OK;
 }
 
+namespace {
+std::string duration(int ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+}  // namespace
+
+std::string startErrorText(Status s, const std::string& program) {
+    if (s == statusFromErrno(ENOENT)) return "engine not found: " + program;
+    if (s == E_ACCESSDENIED || s == statusFromErrno(EACCES))
+        return "engine not executable: " + program;
+    if (s == statusFromErrno(ENOEXEC)) return "engine is no program this system runs: " + program;
+    return "cannot start the engine " + program + " (" + statusText(s) + ")";
+}
+
 Status CChessEngine::Start(IChessEngineSite* site) {
     Lock lock(mutex_);
     if (!initialised_) return E_UNEXPECTED;
     if (started_) return S_FALSE;
+    startError_.clear();
     site_ = ComPtr<IChessEngineSite>(site);
     hostApartment_ = siteApartment(site);
     for (;;) {
@@ -279,7 +295,9 @@ Status CChessEngine::Start(IChessEngineSite* site) {
         ComPtr<IChessEngineHost> host;
         if (site_) host = site_.as<IChessEngineHost>();
         lock.unlock();
-        const bool retry = host && host->AskYesNo(kStartQuestion, "Error") == S_OK;
+        // The reason first: the question alone does not say what to mend.
+        const std::string question = startError_ + "\n\n" + kStartQuestion;
+        const bool retry = host && host->AskYesNo(question.c_str(), "Error") == S_OK;
         lock.lock();
         if (!retry) {
             site_.reset();
@@ -300,6 +318,7 @@ Status CChessEngine::Start(IChessEngineSite* site) {
     result_ = 0;
     forceMode_ = analyzeMode_ = timeSent_ = depthLimited_ = false;
     fencePing_ = 0;
+    nameAnnounced_ = false;  // every start names the engine, also after a profile switch
     featuresNegotiated_ = featureDone_ = false;
     featureSan_ = featureUsermove_ = featureIcs_ = featureName_ = false;
     uciok_ = ready_ = uciIdleKnown_ = false;
@@ -354,8 +373,26 @@ Status CChessEngine::Start(IChessEngineSite* site) {
     } else if (protocol == PROTOCOL_UCI) {
         send("uci\n");
         lock.unlock();
-        waitPumping([this] { return uciok_.load() || engineEnded_.load(); }, timeouts_.uciokWaitMs);
+        const auto answered = [this] { return uciok_.load() || engineEnded_.load(); };
+        // Engines that load large networks or tables take seconds: say what is awaited.
+        const int first = std::min(timeouts_.uciokWaitMs, 2000);
+        if (!waitPumping(answered, first)) {
+            std::fprintf(stderr, "relayon: waiting up to %s for \"uciok\" from %s\n",
+                         duration(timeouts_.uciokWaitMs).c_str(), profile_.displayName().c_str());
+            waitPumping(answered, timeouts_.uciokWaitMs - first);
+        }
         lock.lock();
+        if (!uciok_) {
+            startError_ =
+                engineEnded_
+                    ? "the engine " + profile_.displayName() + " ended before it answered \"uci\""
+                    : "no \"uciok\" from the engine " + profile_.displayName() + " within " +
+                          std::to_string(timeouts_.uciokWaitMs / 1000) + " s";
+            std::fprintf(stderr, "relayon: %s\n", startError_.c_str());
+            lock.unlock();
+            stopInternal();
+            return E_FAIL;
+        }
         if (uciok_) {
             Outbox out;
             announceName(out);

@@ -149,6 +149,23 @@ TEST_F(FakeEngineTest, OptionFeaturesBecomeVariables) {
     EXPECT_NE(sent().find("option Resign Threshold=900\n"), std::string::npos) << sent();
 }
 
+TEST_F(FakeEngineTest, EveryStartNamesTheEngine) {
+    ASSERT_EQ(startScript("on protover\n  say feature myname=\"First\" done=1\n"), S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return site_->name() == "First"; }, 5000));
+    // A restart of the same object.
+    site_->messages.clear();
+    engine_->Stop();
+    ASSERT_EQ(engine_->Start(site_.get()), S_OK);
+    EXPECT_TRUE(pumpUntil([&] { return site_->name() == "First"; }, 5000));
+    // A switch to another profile while running.
+    std::ofstream(dir_ / "second.txt") << "on protover\n  say feature myname=\"Second\" done=1\n";
+    writeProfile("second",
+                 {"second", "/usr/bin/python3", kFake + " " + (dir_ / "second.txt").string(), 2});
+    site_->messages.clear();
+    ASSERT_EQ(engine_->put_EngineProfileKey("second"), S_OK);
+    EXPECT_TRUE(pumpUntil([&] { return site_->name() == "Second"; }, 5000));
+}
+
 TEST_F(FakeEngineTest, AnIllegalMoveMakesTheEngineGetTheWholePositionAgain) {
     ASSERT_EQ(startScript(xboard("  say move e2e5\n")), S_OK);
     EXPECT_EQ(computeMove(), "");
@@ -524,6 +541,18 @@ TEST_F(FakeEngineTest, StartFailureAsksTheHost) {
     site_->answerYes = false;
     EXPECT_LT(start("missing"), 0);
     EXPECT_EQ(site_->questions, 1);
+    EXPECT_EQ(site_->lastQuestion.rfind("engine not found: /nonexistent/engine\n", 0), 0u)
+        << site_->lastQuestion;
+    EXPECT_EQ(engine_->startError(), "engine not found: /nonexistent/engine");
+}
+
+TEST_F(FakeEngineTest, AUciEngineThatNeverAnswersFailsToStartWithTheReason) {
+    EngineTimeouts t;
+    t.uciokWaitMs = 600;
+    EXPECT_EQ(startScript("on uci\n  say id name Mute\n", 16, {}, t), E_FAIL);
+    EXPECT_NE(engine_->startError().find("no \"uciok\""), std::string::npos)
+        << engine_->startError();
+    EXPECT_EQ(engine_->Stop(), S_FALSE);  // nothing left running
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ struct EngineTimeouts {
     int processExitWaitMs = 3000;
 };
 
+// Why an engine did not start, in words ("engine not found: PATH").
+std::string startErrorText(Status s, const std::string& program);
+
 class CChessEngine final
     : public ComObject<IChessEngine2, IChessExtProp2, IChessEngineFeatures, IPersistStreamInit> {
   public:
@@ -131,6 +134,11 @@ class CChessEngine final
     // ---- for tests and tools ----
     void setTimeouts(const EngineTimeouts& t);
     const CEngineProfile& profile() const { return profile_; }
+    // Why the last Start failed, in words; empty after a successful start.
+    std::string startError() {
+        std::lock_guard lock(mutex_);
+        return startError_;
+    }
     // Text that the engine got last (debug aid for tests): the whole traffic sent.
     std::string sentTraffic();
     // Latency measurements: when the last "go" line went to the engine, and when the
@@ -240,6 +248,7 @@ class CChessEngine final
     ComPtr<IChessEngineSite> site_;
     std::shared_ptr<IApartment> hostApartment_;
     EngineTimeouts timeouts_;
+    std::string startError_;
 
     bool initialised_ = false;
     bool started_ = false;
