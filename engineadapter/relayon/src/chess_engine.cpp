@@ -383,11 +383,10 @@ Status CChessEngine::Start(IChessEngineSite* site) {
         }
         lock.lock();
         if (!uciok_) {
-            startError_ =
-                engineEnded_
-                    ? "the engine " + profile_.displayName() + " ended before it answered \"uci\""
-                    : "no \"uciok\" from the engine " + profile_.displayName() + " within " +
-                          std::to_string(timeouts_.uciokWaitMs / 1000) + " s";
+            startError_ = engineEnded_ ? "the engine " + profile_.displayName() +
+                                             " ended before it answered \"uci\""
+                                       : "no \"uciok\" from the engine " + profile_.displayName() +
+                                             " within " + duration(timeouts_.uciokWaitMs);
             std::fprintf(stderr, "relayon: %s\n", startError_.c_str());
             lock.unlock();
             stopInternal();
