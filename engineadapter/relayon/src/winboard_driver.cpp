@@ -109,16 +109,19 @@ void CChessEngine::wbSendLevel() {
     // templates' minutes-only times and "depth" fail for many engines.
     const std::int64_t t1 = levelTime1Ms(level_), t2 = levelTime2Ms(level_);
     const bool fractions = wbTakesFractions();
-    // Only "new" lifts a depth limit; a deep one stands in for none.
+    // Only "new" lifts a depth limit; a deep one stands in for none. Depths go as "sd"
+    // and as "depth": Fairy-Max, Sjeng and Fairy-Stockfish know only the one, Phalanx
+    // only the other, and each refuses the other harmlessly.
     if (depthLimited_ && level_.mode != LEVEL_DEPTH && level_.mode != LEVEL_MATE_SEARCH) {
-        send("sd 99\n");
+        send("sd 99\ndepth 99\n");
         depthLimited_ = false;
     }
     switch (level_.mode) {
         case LEVEL_DEPTH:
             send("level 1 9999 0\n");
             if (level_.depth1 > 0) {  // a new object's level names no depth
-                send("sd " + std::to_string(level_.depth1) + "\n");
+                const std::string n = std::to_string(level_.depth1);
+                send("sd " + n + "\ndepth " + n + "\n");
                 depthLimited_ = true;
             }
             break;

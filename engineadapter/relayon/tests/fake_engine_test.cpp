@@ -480,7 +480,7 @@ TEST_F(FakeEngineTest, ParameterBlocksAreTakenWholeOrNotAtAll) {
     EXPECT_EQ(sent().find("hard\n", before), std::string::npos);
 }
 
-// Each level in commands the engine obeys: "sd" for depths, "st" for a time per move
+// Each level in commands the engine obeys: "sd" and "depth" for depths, "st" for a time per move
 // (with decimals only for engines that read them, else one move per period told by
 // "time"), minutes:seconds bases, and no clock messages where there is no clock.
 TEST_F(FakeEngineTest, LevelsReachTheEngineInAFormItObeys) {
@@ -492,7 +492,7 @@ TEST_F(FakeEngineTest, LevelsReachTheEngineInAFormItObeys) {
         const char* level;  // the level lines
         const char* clock;  // the clock lines before "go" ("" = none)
     } cases[] = {
-        {"Fake", LEVEL_DEPTH, 6, 0, 0, 0, "level 1 9999 0\nsd 6\n", ""},
+        {"Fake", LEVEL_DEPTH, 6, 0, 0, 0, "level 1 9999 0\nsd 6\ndepth 6\n", ""},
         {"Fake", LEVEL_TIME_PER_MOVE, 0, 5000, 0, 0, "st 5\n", "time 500\notim 500\n"},
         {"Fake", LEVEL_TIME_PER_MOVE, 0, 200, 0, 0, "level 1 0:01 0\n", "time 20\notim 20\n"},
         {"Fairy-Max 5.0b", LEVEL_TIME_PER_MOVE, 0, 50, 0, 0, "st 0.05\n", "time 5\notim 5\n"},
