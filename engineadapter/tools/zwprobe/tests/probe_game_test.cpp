@@ -1,7 +1,8 @@
 // The probe's judgement of engines' claims and its PGN tags.
+#include "../probe_game.h"
+
 #include <gtest/gtest.h>
 
-#include "../probe_game.h"
 #include "zw/chess/notation.h"
 
 namespace zw::probe {
