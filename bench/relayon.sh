@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Engine adapter latency with Stockfish at "go depth 1": from the engine's
 # "bestmove" line to the host's OutputMainVar (iCommand 4), and from
-# StartComputerMove to the first byte written to the engine.
+# StartComputerMove to the "go" line written to the engine.
 # usage: bench/relayon.sh [MOVES]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,6 +1,6 @@
 // Latency of the engine adapter with a UCI engine at "go depth 1": the engine's
-// "bestmove" line to the host's OutputMainVar, and StartComputerMove to the first
-// byte written to the engine. usage: relayon_latency_bench ENGINE [MOVES]
+// "bestmove" line to the host's OutputMainVar, and StartComputerMove to the "go" line
+// written to the engine. usage: relayon_latency_bench ENGINE [MOVES]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -84,12 +84,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < moves; ++i) {
         site->arrived = false;
         const auto t0 = Clock::now();
-        engine->firstWriteSince(t0);
         if (engine->StartComputerMove(0) != S_OK) break;
-        const auto firstWrite = engine->firstWriteSince(t0);
+        const auto goWrite = engine->lastGoWriteTime();
+        if (goWrite < t0) break;
         apartment.pumpUntil([&] { return site->arrived; }, std::chrono::seconds(10));
         if (!site->arrived || site->move.vlen == 0) break;
-        toPipe.push_back(std::chrono::duration<double, std::micro>(firstWrite - t0).count());
+        toPipe.push_back(std::chrono::duration<double, std::micro>(goWrite - t0).count());
         toHost.push_back(
             std::chrono::duration<double, std::micro>(site->at - engine->lastMoveLineTime())
                 .count());
@@ -105,6 +105,6 @@ int main(int argc, char** argv) {
     engine->Stop();
     std::filesystem::remove_all(dir);
     report("bestmove line -> OutputMainVar (iCommand 4)", toHost);
-    report("StartComputerMove -> first byte written", toPipe);
+    report("StartComputerMove -> \"go\" written", toPipe);
     return 0;
 }

@@ -419,7 +419,7 @@ Status CEngineProfile::loadVariableValues() {
     if (const Status s = loadProfile(values); failed(s)) return s;
     const std::string section = uci ? key_ : PROFILE_SECTION_VARIABLES;
     for (auto& v : variables)
-        if (const auto stored = values.find(section, v.name))
+        if (const auto stored = values.find(section, profileKeyText(v.name)))
             v.value = unescapeProfileText(*stored);
     return S_OK;
 }
@@ -435,7 +435,8 @@ Status CEngineProfile::saveChangedVariables() {
     const Status s = detail::editProfileLocked(file, [&](ProfileFile& f) -> Status {
         for (const auto& v : variables) {
             if (!v.changed) continue;
-            if (const Status w = f.setString(section, v.name, escapeProfileText(v.value));
+            if (const Status w =
+                    f.setString(section, profileKeyText(v.name), escapeProfileText(v.value));
                 failed(w)) {
                 std::fprintf(stderr, "engine profile: cannot store variable %s in %s\n",
                              v.name.c_str(), file.c_str());

@@ -31,6 +31,16 @@ std::string escapeProfileText(std::string_view text) {
                 out += ambiguous ? "\\\\" : "\\";
                 break;
             }
+            case ' ':
+            case '"':
+                // Profile files trim blanks and strip surrounding quotes from values.
+                if (i == 0 || i + 1 == text.size()) {
+                    out += "\\x";
+                    appendHexByte(out, c, true);
+                } else {
+                    out += static_cast<char>(c);
+                }
+                break;
             default:
                 if (isControl(c)) {
                     out += "\\x";
@@ -41,6 +51,22 @@ std::string escapeProfileText(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string profileKeyText(std::string_view name) {
+    std::string out = escapeProfileText(name);
+    std::string keyed;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        // "=" ends a key; ";" and "[" open comments and sections at its start.
+        if (c == '=' || (i == 0 && (c == ';' || c == '['))) {
+            keyed += "\\x";
+            appendHexByte(keyed, static_cast<unsigned char>(c), true);
+        } else {
+            keyed += c;
+        }
+    }
+    return keyed;
 }
 
 std::string unescapeProfileText(std::string_view text) {

@@ -148,6 +148,24 @@ TEST_F(EngineProfileTest, OwnProfileFileWithVariables) {
     EXPECT_FALSE(p.variables[0].changed);
     EXPECT_EQ(readAll(root_ / "profiles" / "fruit.zwevar"), "[Variables]\nHash=512\nTB=/data/tb\n");
 
+    // Values that files would trim or unquote, and names no key could hold as written.
+    EngineVariable eval;
+    eval.name = "Eval=Fast";
+    eval.value = "slow";
+    eval.changed = true;
+    p.variables.push_back(eval);
+    p.findVariable("Style")->value = " \"risky\" ";
+    p.findVariable("Style")->changed = true;
+    ASSERT_EQ(p.saveChangedVariables(), S_OK);
+    auto again = profile();
+    ASSERT_EQ(again.load("Fruit"), S_OK);
+    eval.value.clear();
+    again.variables.push_back(eval);
+    ASSERT_EQ(again.loadVariableValues(), S_OK);
+    EXPECT_EQ(again.findVariable("Style")->value, " \"risky\" ");
+    EXPECT_EQ(again.findVariable("Eval=Fast")->value, "slow");
+    EXPECT_EQ(again.findVariable("Hash")->value, "512");
+
     p.protocol = PROTOCOL_UCI;
     EXPECT_EQ(p.variableCommand(p.variables[3]), "setoption name Clear Hash value \n");
     p.variables[2].changed = true;

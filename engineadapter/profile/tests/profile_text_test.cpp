@@ -21,6 +21,11 @@ TEST(ProfileText, EscapesRoundTrip) {
         {"end\\", "end\\"},
         {"\\\n", "\\\\\\n"},  // backslash before an escaped newline
         {"", ""},
+        // Profile files trim blanks and strip quotes at the ends of values.
+        {" padded ", "\\x20padded\\x20"},
+        {"\"quoted\"", "\\x22quoted\\x22"},
+        {"in \"the\" middle", "in \"the\" middle"},
+        {" ", "\\x20"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(escapeProfileText(c.raw), c.stored) << c.stored;
@@ -29,6 +34,13 @@ TEST(ProfileText, EscapesRoundTrip) {
     // Texts written by hand: unknown sequences and a short \x stay literal.
     EXPECT_EQ(unescapeProfileText("a\\qb\\x4"), "a\\qb\\x4");
     EXPECT_EQ(unescapeProfileText("\\x4a\\x4A"), "JJ");
+}
+
+TEST(ProfileText, KeysTakeAnyName) {
+    EXPECT_EQ(profileKeyText("Hash"), "Hash");
+    EXPECT_EQ(profileKeyText("a=b"), "a\\x3Db");
+    EXPECT_EQ(profileKeyText(";x[y]"), "\\x3Bx[y]");
+    EXPECT_EQ(profileKeyText(" Threads"), "\\x20Threads");
 }
 
 TEST(ProfileText, ExpandVariables) {

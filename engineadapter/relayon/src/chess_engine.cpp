@@ -3,6 +3,7 @@
 #include "zw/relayon/chess_engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "zw/command_line.h"
 #include "zw/component_server.h"
 #include "zw/engine/engine_parameters.h"
+#include "zw/engine/level_ms.h"
 #include "zw/relayon/engine_host.h"
 
 namespace zw::relayon {
@@ -65,23 +67,18 @@ std::string CChessEngine::sentTraffic() {
     return traffic_;
 }
 
-std::chrono::steady_clock::time_point CChessEngine::firstWriteSince(
-    std::chrono::steady_clock::time_point since) {
-    Lock lock(mutex_);
-    if (writeMark_ != since) {
-        writeMark_ = since;
-        firstWriteAfterMark_ = {};
-        return {};
-    }
-    return firstWriteAfterMark_;
-}
-
 // ---------------------------------------------------------------- plumbing
 
 Status CChessEngine::send(const std::string& text) {
     if (text.empty()) return S_OK;
     if (!channel_) return E_UNEXPECTED;
-    if (firstWriteAfterMark_ < writeMark_) firstWriteAfterMark_ = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    if (startsWith(text, "go")) goWriteAt_ = now;
+    // Only searches keep a UCI engine's readiness known: anything else (options, a new
+    // game) may keep it busy, and the next "go" waits for "readyok" first.
+    if (isUci() && !startsWith(text, "position ") && !startsWith(text, "go") &&
+        !startsWith(text, "isready"))
+        uciIdleKnown_ = false;
     traffic_ += text;
     if (traffic_.size() > 1 << 20) traffic_.erase(0, traffic_.size() - (1 << 19));
     const Status s = channel_->write(text);
@@ -170,6 +167,7 @@ void CChessEngine::onLine(std::string line) {
     if (isUci() && line.size() >= 7 &&
         equalsIgnoreCase(std::string_view(line).substr(0, 7), "readyok")) {
         ready_ = true;
+        uciIdleKnown_ = true;
         return;
     }
     {
@@ -261,18 +259,33 @@ Status CChessEngine::startProcess() {
     auto channel = std::make_unique<EngineChannel>();
     const Status s = channel->start(o);
     if (failed(s)) {
-        std::fprintf(stderr, "relayon: cannot start %s: status 0x%08x\n", o.program.c_str(),
-                     static_cast<unsigned>(s));
+        startError_ = startErrorText(s, o.program);
+        std::fprintf(stderr, "relayon: %s\n", startError_.c_str());
         return s;
     }
     channel_ = std::move(channel);
     return S_OK;
 }
 
+namespace {
+std::string duration(int ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+}  // namespace
+
+std::string startErrorText(Status s, const std::string& program) {
+    if (s == statusFromErrno(ENOENT)) return "engine not found: " + program;
+    if (s == E_ACCESSDENIED || s == statusFromErrno(EACCES))
+        return "engine not executable: " + program;
+    if (s == statusFromErrno(ENOEXEC)) return "engine is no program this system runs: " + program;
+    return "cannot start the engine " + program + " (" + statusText(s) + ")";
+}
+
 Status CChessEngine::Start(IChessEngineSite* site) {
     Lock lock(mutex_);
     if (!initialised_) return E_UNEXPECTED;
     if (started_) return S_FALSE;
+    startError_.clear();
     site_ = ComPtr<IChessEngineSite>(site);
     hostApartment_ = siteApartment(site);
     for (;;) {
@@ -282,7 +295,9 @@ Status CChessEngine::Start(IChessEngineSite* site) {
         ComPtr<IChessEngineHost> host;
         if (site_) host = site_.as<IChessEngineHost>();
         lock.unlock();
-        const bool retry = host && host->AskYesNo(kStartQuestion, "Error") == S_OK;
+        // The reason first: the question alone does not say what to mend.
+        const std::string question = startError_ + "\n\n" + kStartQuestion;
+        const bool retry = host && host->AskYesNo(question.c_str(), "Error") == S_OK;
         lock.lock();
         if (!retry) {
             site_.reset();
@@ -301,10 +316,12 @@ Status CChessEngine::Start(IChessEngineSite* site) {
     engineColor_ = 1;
     knownPly_ = -2;
     result_ = 0;
-    forceMode_ = analyzeMode_ = timeSent_ = false;
+    forceMode_ = analyzeMode_ = timeSent_ = depthLimited_ = false;
+    fencePing_ = 0;
+    nameAnnounced_ = false;  // every start names the engine, also after a profile switch
     featuresNegotiated_ = featureDone_ = false;
     featureSan_ = featureUsermove_ = featureIcs_ = featureName_ = false;
-    uciok_ = ready_ = false;
+    uciok_ = ready_ = uciIdleKnown_ = false;
     optionFlags_ = 0;
     sentOptionFlags_ = -1;
     paramsSentOnce_ = false;
@@ -356,8 +373,25 @@ Status CChessEngine::Start(IChessEngineSite* site) {
     } else if (protocol == PROTOCOL_UCI) {
         send("uci\n");
         lock.unlock();
-        waitPumping([this] { return uciok_.load() || engineEnded_.load(); }, timeouts_.uciokWaitMs);
+        const auto answered = [this] { return uciok_.load() || engineEnded_.load(); };
+        // Engines that load large networks or tables take seconds: say what is awaited.
+        const int first = std::min(timeouts_.uciokWaitMs, 2000);
+        if (!waitPumping(answered, first)) {
+            std::fprintf(stderr, "relayon: waiting up to %s for \"uciok\" from %s\n",
+                         duration(timeouts_.uciokWaitMs).c_str(), profile_.displayName().c_str());
+            waitPumping(answered, timeouts_.uciokWaitMs - first);
+        }
         lock.lock();
+        if (!uciok_) {
+            startError_ = engineEnded_ ? "the engine " + profile_.displayName() +
+                                             " ended before it answered \"uci\""
+                                       : "no \"uciok\" from the engine " + profile_.displayName() +
+                                             " within " + duration(timeouts_.uciokWaitMs);
+            std::fprintf(stderr, "relayon: %s\n", startError_.c_str());
+            lock.unlock();
+            stopInternal();
+            return E_FAIL;
+        }
         if (uciok_) {
             Outbox out;
             announceName(out);
@@ -457,7 +491,7 @@ void CChessEngine::updateClocks() {
 
 void CChessEngine::addTimeAfterMove(int ply) {
     std::int64_t& clock = ply % 2 == 0 ? wtime_ : btime_;
-    const std::int64_t add = std::int64_t{level_.time2} * 1000;
+    const std::int64_t add = levelTime2Ms(level_);
     if (level_.mode == LEVEL_INCREMENT) {
         clock += add;
     } else if (level_.mode == LEVEL_TOURNAMENT) {
@@ -494,7 +528,7 @@ Status CChessEngine::put_LEVEL(const LEVEL* level) {
     Lock lock(mutex_);
     level_ = *level;
     if (level_.mode == LEVEL_TOURNAMENT || level_.mode == LEVEL_INCREMENT)
-        wtime_ = btime_ = std::int64_t{level_.time1} * 1000;
+        wtime_ = btime_ = levelTime1Ms(level_);
     else
         wtime_ = btime_ = 0;
     if (started_ && !isUci()) wbSendLevel();
@@ -618,6 +652,7 @@ Status CChessEngine::NewGame() {
         lastPv_ = {};
         wbAnalyze(false);
         send(profile_.newGameString);
+        depthLimited_ = false;
         forceMode_ = false;
         knownPly_ = -1;
         const bool ponder = params_ & 1, book = params_ & 4;

@@ -8,6 +8,7 @@
 
 #include "text_words.h"
 #include "zw/ascii_text.h"
+#include "zw/engine/level_ms.h"
 #include "zw/relayon/chess_engine.h"
 
 namespace zw::relayon {
@@ -117,9 +118,12 @@ std::string CChessEngine::uciPositionCommand(bool withPonder) {
 std::string CChessEngine::uciGoCommand(bool ponder) {
     updateClocks();
     char buf[160];
-    const long wt = static_cast<long>(wtime_), bt = static_cast<long>(btime_);
-    const long inc = static_cast<long>(level_.time2) * 1000;
-    const long move = static_cast<long>(level_.time1) * 1000;
+    // Never 0: "movetime 0" or an exhausted clock is a search without limit to
+    // some engines. The runner decides about a clock that ran out.
+    const long wt = static_cast<long>(std::max<std::int64_t>(1, wtime_));
+    const long bt = static_cast<long>(std::max<std::int64_t>(1, btime_));
+    const long inc = static_cast<long>(levelTime2Ms(level_));
+    const long move = static_cast<long>(std::max<std::int64_t>(1, levelTime1Ms(level_)));
     std::string cmd;
     if (ponder) {
         switch (level_.mode) {
@@ -207,7 +211,8 @@ Status CChessEngine::uciStartComputerMove() {
         hit = ponderHit_;
     }
     if (!pondering && !hit) {
-        if (!uciWaitReady(30000)) return E_FAIL;
+        // An engine that answered its last search and got nothing since needs no round trip.
+        if (!uciIdleKnown_ && !uciWaitReady(30000)) return E_FAIL;
     } else if (pondering && !hit) {
         stopComputingWait(true);
         if (!uciWaitReady(30000)) return E_FAIL;
@@ -293,51 +298,26 @@ void CChessEngine::uciOption(const std::string& rest) {
     if (name.empty() || tw.empty()) return;
     const std::string type = lower(tw[0]);
     tail = tail.substr(tail.find(tw[0]) + tw[0].size());
-    // Split at the keywords.
+    // The values run from their keyword to the next; each "var" adds a choice.
     std::string deflt, minV, maxV;
     std::vector<std::string> vars;
     std::string* current = nullptr;
-    const auto parts = splitWords(tail);
-    std::string acc;
-    auto flush = [&] {
-        if (!current) return;
-        *current = trim(acc);
-        if (current == &vars.back()) {
-        }
-        acc.clear();
-    };
-    std::string varAcc;
-    bool inVar = false;
-    for (const auto& p : parts) {
+    for (const auto& p : splitWords(tail)) {
         const std::string lp = lower(p);
         if (lp == "default" || lp == "min" || lp == "max" || lp == "var") {
-            if (inVar) {
-                vars.push_back(trim(varAcc));
-                varAcc.clear();
-                inVar = false;
+            if (lp == "var") {
+                vars.emplace_back();
+                current = &vars.back();
             } else {
-                flush();
+                current = lp == "default" ? &deflt : lp == "min" ? &minV : &maxV;
+                current->clear();
             }
-            current = nullptr;
-            if (lp == "default") current = &deflt;
-            if (lp == "min") current = &minV;
-            if (lp == "max") current = &maxV;
-            if (lp == "var") inVar = true;
-            acc.clear();
             continue;
         }
-        if (inVar) {
-            if (!varAcc.empty()) varAcc += ' ';
-            varAcc += p;
-        } else if (current) {
-            if (!acc.empty()) acc += ' ';
-            acc += p;
-        }
+        if (!current) continue;
+        if (!current->empty()) *current += ' ';
+        *current += p;
     }
-    if (inVar)
-        vars.push_back(trim(varAcc));
-    else
-        flush();
 
     for (const auto& s : kStandard) {
         if (!equalsIgnoreCase(name, s.name)) continue;
@@ -387,6 +367,7 @@ void CChessEngine::uciBestMove(const std::string& rest, Outbox& out) {
     currMoveNumber_ = 0;
     const int state = search_;
     search_ = 0;
+    uciIdleKnown_ = true;
     if (!(state & SEARCH_COMPUTING)) return;
     ponderMove_ = {};
     out.move = std::make_unique<MAINVAR>();

@@ -8,6 +8,8 @@
 
 #include "engine_channel.h"
 #include "text_words.h"
+#include "zw/engine/level_ms.h"
+#include "zw/engineadapter/profile_text.h"
 #include "zw/relayon/chess_engine.h"
 
 namespace zw::relayon {
@@ -34,17 +36,120 @@ bool isPrompt(std::string_view line) {
 
 }  // namespace
 
+namespace {
+
+bool perMoveLevel(const LEVEL& l) {
+    return l.mode == LEVEL_TIME_PER_MOVE || l.mode == LEVEL_AVERAGE_TIME;
+}
+
+// A level's base time: minutes, or minutes:seconds; at least a second, since
+// "level 0 0 0" means no clock at all to some engines.
+std::string baseTime(std::int64_t ms) {
+    const std::int64_t s = std::max<std::int64_t>(1, (ms + 999) / 1000);
+    if (s % 60 == 0) return std::to_string(s / 60);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(s / 60),
+                  static_cast<long long>(s % 60));
+    return buf;
+}
+
+// Seconds with up to three decimals, no trailing zeros.
+std::string seconds(std::int64_t ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 == 0) return text;
+    char frac[8];
+    std::snprintf(frac, sizeof frac, ".%03lld", static_cast<long long>(ms % 1000));
+    text += frac;
+    while (text.back() == '0') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+bool CChessEngine::wbTakesFractions() const {
+    // Fairy-Max reads "st" and "level" times as decimals; most engines read integers
+    // and take "st 0.2" for 0 (Sjeng then thinks for seconds).
+    return (profile_.options & 128) || startsWith(profile_.nameRev, "Fairy-Max");
+}
+
+bool CChessEngine::wbStandardLevelTemplate() const {
+    const int index = levelTemplateIndex(level_);
+    if (index < 0 || index > 7) return false;
+    const char* def = LEVEL_TEMPLATE_DEFAULTS[static_cast<std::size_t>(index == 7 ? 1 : index)];
+    return profile_.levels[static_cast<std::size_t>(index)] == def;
+}
+
+// Per-move levels below a second that the engine cannot take as "st" go as one move
+// per period, the period's time told by "time" before every move.
+bool CChessEngine::wbPerMoveByClock() const {
+    return perMoveLevel(level_) && wbStandardLevelTemplate() && levelTime1Ms(level_) % 1000 != 0 &&
+           !wbTakesFractions();
+}
+
 void CChessEngine::wbSendTimes() {
-    const std::int64_t own = engineColor_ == 0 ? wtime_ : btime_;
-    const std::int64_t other = engineColor_ == 0 ? btime_ : wtime_;
+    // Levels without a clock get none: "time 1" would tell the engine it has 10 ms.
+    if (level_.mode == LEVEL_DEPTH || level_.mode == LEVEL_MATE_SEARCH ||
+        level_.mode == LEVEL_INFINITE)
+        return;
+    std::int64_t own = engineColor_ == 0 ? wtime_ : btime_;
+    std::int64_t other = engineColor_ == 0 ? btime_ : wtime_;
+    if (perMoveLevel(level_)) own = other = levelTime1Ms(level_);
     send("time " + std::to_string(std::max<std::int64_t>(1, own / 10)) + "\n");
     send("otim " + std::to_string(std::max<std::int64_t>(1, other / 10)) + "\n");
     timeSent_ = true;
 }
 
 void CChessEngine::wbSendLevel() {
-    const std::string text = profile_.formatLevel(level_);
-    if (!text.empty()) send(text);
+    if (!wbStandardLevelTemplate()) {
+        const std::string text = profile_.formatLevel(level_);
+        if (!text.empty()) send(text);
+        return;
+    }
+    // The default templates in the commands every protocol-2 engine knows: the
+    // templates' minutes-only times and "depth" fail for many engines.
+    const std::int64_t t1 = levelTime1Ms(level_), t2 = levelTime2Ms(level_);
+    const bool fractions = wbTakesFractions();
+    // Only "new" lifts a depth limit; a deep one stands in for none. Depths go as "sd"
+    // and as "depth": Fairy-Max, Sjeng and Fairy-Stockfish know only the one, Phalanx
+    // only the other, and each refuses the other harmlessly.
+    if (depthLimited_ && level_.mode != LEVEL_DEPTH && level_.mode != LEVEL_MATE_SEARCH) {
+        send("sd 99\ndepth 99\n");
+        depthLimited_ = false;
+    }
+    switch (level_.mode) {
+        case LEVEL_DEPTH:
+            send("level 1 9999 0\n");
+            if (level_.depth1 > 0) {  // a new object's level names no depth
+                const std::string n = std::to_string(level_.depth1);
+                send("sd " + n + "\ndepth " + n + "\n");
+                depthLimited_ = true;
+            }
+            break;
+        case LEVEL_MATE_SEARCH: {
+            const std::string text = profile_.formatLevel(level_);
+            if (!text.empty()) send(text);
+            depthLimited_ = true;
+            break;
+        }
+        case LEVEL_TOURNAMENT:
+            send("level " + std::to_string(level_.moves1) + " " + baseTime(t1) + " 0\n");
+            break;
+        case LEVEL_TIME_PER_MOVE:
+        case LEVEL_AVERAGE_TIME:
+            if (t1 % 1000 == 0 || fractions)
+                send("st " + seconds(std::max<std::int64_t>(t1, 1)) + "\n");
+            else
+                send("level 1 " + baseTime(t1) + " 0\n");
+            break;
+        case LEVEL_INCREMENT:
+            send("level 0 " + baseTime(t1) + " " + seconds(fractions ? t2 : t2 / 1000 * 1000) +
+                 "\n");
+            break;
+        default: {
+            const std::string text = profile_.formatLevel(level_);
+            if (!text.empty()) send(text);
+        }
+    }
 }
 
 void CChessEngine::wbForce(bool on) {
@@ -76,6 +181,7 @@ void CChessEngine::wbAnalyze(bool on) {
 void CChessEngine::wbSendPosition() {
     knownPly_ = -1;
     lastPv_ = {};
+    depthLimited_ = false;
     if (analyzeMode_) {
         send("new\n");
     } else {
@@ -157,7 +263,8 @@ void CChessEngine::wbSynchronise(bool computing) {
     bool sent = false;
     while (k < n) {
         const int index = k + 1;
-        if (index == n && computing && !forceMode_ && !analyzeMode_ && (profile_.options & 2)) {
+        if (index == n && computing && !forceMode_ && !analyzeMode_ &&
+            ((profile_.options & 2) || wbPerMoveByClock())) {
             engineColor_ = game_.sideToMove();
             wbSendTimes();
         }
@@ -171,7 +278,7 @@ void CChessEngine::wbSynchronise(bool computing) {
         engineColor_ = game_.sideToMove();
         if (forceMode_ || !sent) {
             send(game_.sideToMove() == 0 ? profile_.colorStringw : profile_.colorStringb);
-            if (profile_.options & 2) wbSendTimes();
+            if ((profile_.options & 2) || wbPerMoveByClock()) wbSendTimes();
             send(profile_.computeString);
         }
         forceMode_ = false;
@@ -289,6 +396,8 @@ void CChessEngine::wbFeatures(const std::string& rest) {
             }
         } else if (name == "ping") {
             featurePing_ = number == 1;
+        } else if (name == "option") {
+            known = wbOption(value);
         } else if (name == "playother" || name == "draw" || name == "sigint" || name == "sigterm" ||
                    name == "reuse" || name == "variants" || name == "colors" || name == "pause") {
         } else {
@@ -299,7 +408,67 @@ void CChessEngine::wbFeatures(const std::string& rest) {
     if (done1) {
         featureDone_ = true;
         featuresNegotiated_ = true;
+        // Stored values of the engine's options go with the next new game.
+        if (profile_.loadVariableValues() == S_OK)
+            for (auto& v : profile_.variables)
+                if (startsWith(v.command, "option ") && v.value != v.defaultValue) v.sent = false;
     }
+}
+
+// feature option="NAME -TYPE [VALUE ...]": the engine's setting becomes a variable,
+// set with "option NAME=VALUE" (a button: "option NAME").
+bool CChessEngine::wbOption(const std::string& text) {
+    const std::size_t dash = text.find(" -");
+    if (dash == std::string::npos || dash == 0) return false;
+    const std::string name = singleLine(text.substr(0, dash));
+    if (name.find('%') != std::string::npos || name.find('=') != std::string::npos) return false;
+    const std::size_t typeEnd = text.find(' ', dash + 2);
+    const std::string type = text.substr(
+        dash + 2, typeEnd == std::string::npos ? std::string::npos : typeEnd - dash - 2);
+    const std::string rest = typeEnd == std::string::npos ? "" : text.substr(typeEnd + 1);
+    const auto args = splitWords(rest);
+    EngineVariable v;
+    v.name = name;
+    v.command = "option " + name + "=%" + name + "%\n";
+    if (type == "check") {
+        v.definition = "Integer(0|1)";
+        v.defaultValue = args.empty() ? "0" : args[0];
+    } else if (type == "spin" || type == "slider") {
+        if (args.size() < 3) return false;
+        v.definition = "Integer(" + args[1] + "-" + args[2] + ")";
+        v.defaultValue = args[0];
+    } else if (type == "combo") {
+        std::string choices;
+        std::size_t at = 0;
+        while (at <= rest.size()) {
+            const std::size_t sep = rest.find("///", at);
+            std::string item =
+                rest.substr(at, sep == std::string::npos ? std::string::npos : sep - at);
+            at = sep == std::string::npos ? rest.size() + 1 : sep + 3;
+            while (!item.empty() && item.back() == ' ') item.pop_back();
+            while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+            const bool chosen = !item.empty() && item.front() == '*';
+            if (chosen) item.erase(0, 1);
+            if (item.empty() || item.find('|') != std::string::npos) continue;
+            if (chosen || v.defaultValue.empty()) v.defaultValue = item;
+            choices += (choices.empty() ? "" : "|") + item;
+        }
+        if (choices.empty()) return false;
+        v.definition = "String(" + choices + ")";
+    } else if (type == "string" || type == "file" || type == "path") {
+        v.definition = type == "string" ? "String" : type == "file" ? "Filename" : "Directory";
+        v.defaultValue = rest;
+    } else if (type == "button" || type == "save" || type == "reset") {
+        v.definition = "Action";
+        v.command = "option " + name + "\n";
+    } else {
+        return false;
+    }
+    if (profile_.findVariable(name)) return true;  // the profile's own definition stands
+    v.value = v.defaultValue;
+    v.sent = true;  // the engine has its default
+    profile_.variables.push_back(std::move(v));
+    return true;
 }
 
 void CChessEngine::wbMove(const std::string& text, Outbox& out) {
@@ -308,8 +477,15 @@ void CChessEngine::wbMove(const std::string& text, Outbox& out) {
     search_ = 0;
     const bool computing = state & SEARCH_COMPUTING;
     if (state & SEARCH_STOP) {
-        // The host cancelled this search: the answer is taken back.
+        // The host cancelled this search: the answer is taken back, in force mode, or
+        // the engine starts a search of its own for the other side (Sjeng). Whatever
+        // it still says before the pong belongs to the cancelled search.
+        wbForce(true);
         send(profile_.undoMoveString);
+        if (featurePing_) {
+            fencePing_ = ++pingsSent_;
+            send("ping " + std::to_string(fencePing_) + "\n");
+        }
         if (computing) {
             out.move = std::make_unique<MAINVAR>();
             out.move->iCommand = MAINVAR_MOVE;
@@ -462,8 +638,22 @@ void CChessEngine::wbParse(const std::string& line, Outbox& out) {
         return;
     }
     const auto w = splitWords(line);
+    if (!w.empty() && w[0] == "pong") {
+        if (fencePing_ != 0 && w.size() >= 2 && std::atoi(w[1].c_str()) == fencePing_)
+            fencePing_ = 0;
+        return;
+    }
+    if (fencePing_ != 0) {
+        // Moves and game ends of a cancelled search; thinking lines pass.
+        if ((w.size() == 2 && w[0] == "move") || (w.size() == 3 && w[1] == "...") ||
+            startsWith(line, "My move is") || startsWith(line, "1-0") || startsWith(line, "0-1") ||
+            startsWith(line, "1/2") || startsWith(line, "resign")) {
+            std::fprintf(stderr, "relayon: %s: dropped \"%s\" of a cancelled search\n",
+                         profile_.displayName().c_str(), line.c_str());
+            return;
+        }
+    }
     if (w.size() == 2 && w[0] == "move") return wbMove(w[1], out);
-    if (!w.empty() && w[0] == "pong") return;
     if (w.size() == 3 && w[1] == "...") return wbMove(w[2], out);
     // GNU Chess 6 also states its move so; after leaving analyze mode only so. Taken
     // while the move is awaited: after "1. ... e2e4" the search is over already.

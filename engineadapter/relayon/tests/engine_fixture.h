@@ -58,8 +58,10 @@ class RecordingSite : public ComObject<IChessEngineSite, IChessEngineHost, IApar
         messages.emplace_back(id, text ? text : "");
         return S_OK;
     }
-    Status AskYesNo(const char*, const char*) override {
+    std::string lastQuestion;
+    Status AskYesNo(const char* text, const char*) override {
         ++questions;
+        lastQuestion = text ? text : "";
         return answerYes ? S_OK : S_FALSE;
     }
     Status EngineConsole(const char* line) override {

@@ -5,6 +5,7 @@
 
 #include "engine_fixture.h"
 #include "zw/component.h"
+#include "zw/engine/level_ms.h"
 #include "zw/registry.h"
 
 namespace zw::relayon::test {
@@ -53,6 +54,7 @@ TEST_F(FakeEngineTest, ErrorAfterTimeStopsTheClocksAndIsSaved) {
                     "  say Error (unknown command): time\non go\n  sleep 100\n  say move e2e4\n"),
         S_OK);
     EXPECT_EQ(engine_->profile().options & 6, 2);
+    setLevel(LEVEL_INCREMENT, 0, 60, 0, 1);
     EXPECT_EQ(computeMove(), "e2e4");
     EXPECT_EQ(engine_->profile().options & 6, 0);
     // A later save of the profile keeps them cleared.
@@ -94,6 +96,74 @@ TEST_F(FakeEngineTest, ASilentEngineIsPingedOnceItShouldMove) {
               S_OK);
     EXPECT_EQ(computeMove(), "e2e4");
     EXPECT_EQ(sent().find("\nping "), std::string::npos);
+}
+
+// A stopped search's answer is taken back in force mode, and what the engine still
+// says for it before the pong is no answer to the next search.
+TEST_F(FakeEngineTest, AStoppedSearchIsTakenBackInForceModeAndFenced) {
+    ASSERT_EQ(startScript("on protover\n  say feature ping=1 done=1\n"
+                          "on go\n  sleep 200\n  say move e2e4\n"
+                          "on ?\n  say move e2e4\n"
+                          "on undo\n  say move g1f3\n"
+                          "on ping\n  say pong 1\n"),
+              S_OK);
+    ASSERT_EQ(engine_->StartComputerMove(0), S_OK);
+    ASSERT_EQ(engine_->StopComputing(1), S_OK);
+    ASSERT_EQ(site_->moves.size(), 1u);
+    EXPECT_EQ(site_->moves[0].vlen, 0);  // cancelled
+    EXPECT_NE(sent().find("?\nforce\nundo\nping 1\n"), std::string::npos) << sent();
+    EXPECT_EQ(computeMove(), "e2e4");
+    pump(300);
+    EXPECT_EQ(site_->moves.size(), 2u);
+}
+
+TEST_F(FakeEngineTest, OptionFeaturesBecomeVariables) {
+    ASSERT_EQ(startScript("on protover\n"
+                          "  say feature option=\"Resign -check 0\"\n"
+                          "  say feature option=\"Resign Threshold -spin 800 200 1200\"\n"
+                          "  say feature option=\"Style -combo Solid /// *Normal /// Risky\"\n"
+                          "  say feature option=\"Book -file /books/a.bin\"\n"
+                          "  say feature option=\"Clear Hash -button\"\n"
+                          "  say feature option=\"Odd -colour red\"\n"
+                          "  say feature done=1\n"),
+              S_OK);
+    std::int32_t n = 0;
+    engine_->get_VariableDefsCount(&n);
+    std::vector<std::string> defs(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) engine_->get_VariableDefs(i, &defs[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(defs,
+              (std::vector<std::string>{
+                  "Resign\tInteger(0|1)", "Resign Threshold\tInteger(200-1200)",
+                  "Style\tString(Solid|Normal|Risky)", "Book\tFilename", "Clear Hash\tAction"}));
+    std::string value;
+    ASSERT_EQ(engine_->get_Variable("Style", &value), S_OK);
+    EXPECT_EQ(value, "Normal");
+    const std::string s = sent();
+    EXPECT_NE(s.find("accepted option\n"), std::string::npos);
+    EXPECT_NE(s.find("rejected option\n"), std::string::npos);  // the unknown type
+    // A button goes at once; values with the next new game.
+    ASSERT_EQ(engine_->put_Variable("Clear Hash", ""), S_OK);
+    ASSERT_EQ(engine_->put_Variable("Resign Threshold", "900"), S_OK);
+    ASSERT_EQ(engine_->NewGame(), S_OK);
+    EXPECT_NE(sent().find("option Clear Hash\n"), std::string::npos) << sent();
+    EXPECT_NE(sent().find("option Resign Threshold=900\n"), std::string::npos) << sent();
+}
+
+TEST_F(FakeEngineTest, EveryStartNamesTheEngine) {
+    ASSERT_EQ(startScript("on protover\n  say feature myname=\"First\" done=1\n"), S_OK);
+    ASSERT_TRUE(pumpUntil([&] { return site_->name() == "First"; }, 5000));
+    // A restart of the same object.
+    site_->messages.clear();
+    engine_->Stop();
+    ASSERT_EQ(engine_->Start(site_.get()), S_OK);
+    EXPECT_TRUE(pumpUntil([&] { return site_->name() == "First"; }, 5000));
+    // A switch to another profile while running.
+    std::ofstream(dir_ / "second.txt") << "on protover\n  say feature myname=\"Second\" done=1\n";
+    writeProfile("second",
+                 {"second", "/usr/bin/python3", kFake + " " + (dir_ / "second.txt").string(), 2});
+    site_->messages.clear();
+    ASSERT_EQ(engine_->put_EngineProfileKey("second"), S_OK);
+    EXPECT_TRUE(pumpUntil([&] { return site_->name() == "Second"; }, 5000));
 }
 
 TEST_F(FakeEngineTest, AnIllegalMoveMakesTheEngineGetTheWholePositionAgain) {
@@ -351,6 +421,7 @@ TEST_F(FakeEngineTest, ClocksFollowTheLevelAndTheMovesPlayed) {
     // Options bit 2: the clocks go to the idle engine at once, in centiseconds, at
     // least 1, its own (Black after a new game) first.
     ASSERT_EQ(engine_->NewGame(), S_OK);
+    setLevel(LEVEL_INCREMENT, 0, 60, 0, 1);
     CLOCKS set{CLOCKS_BOTH_VALID, {}, 4, 12345};
     const std::size_t before = sent().size();
     ASSERT_EQ(engine_->put_CLOCKS(&set), S_OK);
@@ -409,11 +480,79 @@ TEST_F(FakeEngineTest, ParameterBlocksAreTakenWholeOrNotAtAll) {
     EXPECT_EQ(sent().find("hard\n", before), std::string::npos);
 }
 
+// Each level in commands the engine obeys: "sd" and "depth" for depths, "st" for a time per move
+// (with decimals only for engines that read them, else one move per period told by
+// "time"), minutes:seconds bases, and no clock messages where there is no clock.
+TEST_F(FakeEngineTest, LevelsReachTheEngineInAFormItObeys) {
+    struct Case {
+        const char* engine;  // the name the engine announces
+        int mode, depth1;
+        std::int64_t time1Ms, time2Ms;
+        int moves1;
+        const char* level;  // the level lines
+        const char* clock;  // the clock lines before "go" ("" = none)
+    } cases[] = {
+        {"Fake", LEVEL_DEPTH, 6, 0, 0, 0, "level 1 9999 0\nsd 6\ndepth 6\n", ""},
+        {"Fake", LEVEL_TIME_PER_MOVE, 0, 5000, 0, 0, "st 5\n", "time 500\notim 500\n"},
+        {"Fake", LEVEL_TIME_PER_MOVE, 0, 200, 0, 0, "level 1 0:01 0\n", "time 20\notim 20\n"},
+        {"Fairy-Max 5.0b", LEVEL_TIME_PER_MOVE, 0, 50, 0, 0, "st 0.05\n", "time 5\notim 5\n"},
+        {"Fairy-Max 5.0b", LEVEL_TIME_PER_MOVE, 0, 1250, 0, 0, "st 1.25\n", "time 125\notim 125\n"},
+        {"Fake", LEVEL_TOURNAMENT, 0, 90000, 0, 40, "level 40 1:30 0\n", "time 9000\notim 9000\n"},
+        {"Fake", LEVEL_INCREMENT, 0, 120000, 1500, 0, "level 0 2 1\n", "time 12000\notim 12000\n"},
+        {"Fairy-Max 5.0b", LEVEL_INCREMENT, 0, 500, 250, 0, "level 0 0:01 0.25\n",
+         "time 50\notim 50\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + " mode " + std::to_string(c.mode) + " " +
+                     std::to_string(c.time1Ms));
+        ASSERT_EQ(startScript(std::string("on protover\n  say feature myname=\"") + c.engine +
+                                  "\" done=1\non go\n  say move e2e4\n",
+                              2, {{"Options", "0"}}),
+                  S_OK);
+        ASSERT_EQ(engine_->NewGame(), S_OK);
+        LEVEL l{};
+        l.mode = static_cast<std::uint16_t>(c.mode);
+        l.depth1 = static_cast<std::int16_t>(c.depth1);
+        l.moves1 = static_cast<std::uint16_t>(c.moves1);
+        ASSERT_TRUE(setLevelTime1Ms(l, c.time1Ms));
+        ASSERT_TRUE(setLevelTime2Ms(l, c.time2Ms));
+        const std::size_t before = sent().size();
+        ASSERT_EQ(engine_->put_LEVEL(&l), S_OK);
+        EXPECT_EQ(sent().substr(before), c.level);
+        // Clock lines only where the engine needs them to keep to the level; the
+        // profile's Options bit 1 asks for them before every move.
+        engine_->Stop();
+        ASSERT_EQ(startScript(std::string("on protover\n  say feature myname=\"") + c.engine +
+                                  "\" done=1\non go\n  say move e2e4\n",
+                              2, {{"Options", "2"}}),
+                  S_OK);
+        ASSERT_EQ(engine_->NewGame(), S_OK);
+        ASSERT_EQ(engine_->put_LEVEL(&l), S_OK);
+        const std::size_t beforeGo = sent().size();
+        EXPECT_EQ(computeMove(), "e2e4");
+        const std::string go = sent().substr(beforeGo);
+        EXPECT_EQ(go.substr(0, go.find("go\n")), "white\n" + std::string(c.clock)) << go;
+        engine_->Stop();
+    }
+}
+
 TEST_F(FakeEngineTest, StartFailureAsksTheHost) {
     writeProfile("missing", {"missing", "/nonexistent/engine", "", 2});
     site_->answerYes = false;
     EXPECT_LT(start("missing"), 0);
     EXPECT_EQ(site_->questions, 1);
+    EXPECT_EQ(site_->lastQuestion.rfind("engine not found: /nonexistent/engine\n", 0), 0u)
+        << site_->lastQuestion;
+    EXPECT_EQ(engine_->startError(), "engine not found: /nonexistent/engine");
+}
+
+TEST_F(FakeEngineTest, AUciEngineThatNeverAnswersFailsToStartWithTheReason) {
+    EngineTimeouts t;
+    t.uciokWaitMs = 600;
+    EXPECT_EQ(startScript("on uci\n  say id name Mute\n", 16, {}, t), E_FAIL);
+    EXPECT_NE(engine_->startError().find("no \"uciok\""), std::string::npos)
+        << engine_->startError();
+    EXPECT_EQ(engine_->Stop(), S_FALSE);  // nothing left running
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine_fixture.h"
+#include "zw/engine/level_ms.h"
 
 namespace zw::relayon::test {
 namespace {
@@ -258,7 +259,9 @@ class ScriptedUciTest : public EngineTest {
         std::ofstream(file)
             << "on uci\n  say id name Scripted\n"
                "  say option name Ponder type check default false\n"
-               "  say option name Style type combo default Normal var Solid var Normal var Risky\n"
+               "  say option name Style type combo default Normal var Very Solid var Normal var "
+               "Risky\n"
+               "  say option name Hash type spin default 16 min 1 max 1024\n"
                "  say option name Clear Hash type button\n"
                "  say option name NalimovPath type string default <empty>\n"
                "  say option name UCI_Opponent type string\n"
@@ -278,9 +281,9 @@ TEST_F(ScriptedUciTest, OptionDefinitions) {
     engine_->get_VariableDefsCount(&n);
     std::vector<std::string> defs(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) engine_->get_VariableDefs(i, &defs[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(defs,
-              (std::vector<std::string>{"Style\tString(Solid|Normal|Risky)", "Clear Hash\tAction",
-                                        "NalimovPath\tDirectory(Nalimov Tablebase Path)"}));
+    EXPECT_EQ(defs, (std::vector<std::string>{"Style\tString(Very Solid|Normal|Risky)",
+                                              "Hash\tInteger(1-1024)", "Clear Hash\tAction",
+                                              "NalimovPath\tDirectory(Nalimov Tablebase Path)"}));
     // A button is sent at once and waits for the engine.
     ASSERT_EQ(engine_->put_Variable("Clear Hash", ""), S_OK);
     EXPECT_NE(sent().find("setoption name Clear Hash value \nisready\n"), std::string::npos);
@@ -333,16 +336,53 @@ TEST_F(ScriptedUciTest, InfoLinesAndOpponent) {
     EXPECT_EQ(stats.AvgNodesPerSec, 5000u);
 }
 
+// Times below a second travel in milliseconds; no time reaches the engine as 0, which
+// some engines take for "no limit".
+TEST_F(ScriptedUciTest, GoCarriesMillisecondsAndNeverZero) {
+    ASSERT_EQ(startScript("  say bestmove e2e4\n"), S_OK);
+    struct Case {
+        int mode;
+        std::int64_t time1Ms, time2Ms;
+        int moves1;
+        bool exhausted;  // both clocks set to 0 before the move
+        const char* go;
+    } cases[] = {
+        {LEVEL_TIME_PER_MOVE, 200, 0, 0, false, "go movetime 200"},
+        {LEVEL_TIME_PER_MOVE, 50, 0, 0, false, "go movetime 50"},
+        {LEVEL_TIME_PER_MOVE, 0, 0, 0, false, "go movetime 1"},
+        {LEVEL_AVERAGE_TIME, 1250, 0, 0, false, "go movetime 1250"},
+        {LEVEL_INCREMENT, 1500, 250, 0, false, "go wtime 1500 btime 1500 winc 250 binc 250"},
+        {LEVEL_TOURNAMENT, 60000, 0, 40, true, "go wtime 1 btime 1 movestogo 40"},
+        {LEVEL_INCREMENT, 60000, 100, 0, true, "go wtime 1 btime 1 winc 100 binc 100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        ASSERT_EQ(engine_->NewGame(), S_OK);
+        LEVEL l{};
+        l.mode = static_cast<std::uint16_t>(c.mode);
+        l.moves1 = static_cast<std::uint16_t>(c.moves1);
+        ASSERT_TRUE(setLevelTime1Ms(l, c.time1Ms));
+        ASSERT_TRUE(setLevelTime2Ms(l, c.time2Ms));
+        ASSERT_EQ(engine_->put_LEVEL(&l), S_OK);
+        if (c.exhausted) {
+            CLOCKS zero{CLOCKS_BOTH_VALID, {}, 0, 0};
+            ASSERT_EQ(engine_->put_CLOCKS(&zero), S_OK);
+        }
+        ASSERT_EQ(computeMove(), "e2e4");
+        EXPECT_EQ(lastLineWith("go "), c.go);
+    }
+}
+
 // Names and values from the host must not smuggle commands of their own.
 TEST_F(ScriptedUciTest, HostTextsReachTheEngineAsOneLine) {
     ASSERT_EQ(startScript("  say bestmove e2e4\n"), S_OK);
     ASSERT_EQ(engine_->put_Feature(FEATURE_OPPONENT, "Ann\nquit"), S_OK);
-    ASSERT_EQ(engine_->put_Variable("Style", "Solid\r\nquit"), S_OK);
+    ASSERT_EQ(engine_->put_Variable("Style", "Risky\r\nquit"), S_OK);
     ASSERT_EQ(engine_->NewGame(), S_OK);
     ASSERT_EQ(computeMove(), "e2e4");
     const std::string s = sent();
     EXPECT_NE(s.find("setoption name UCI_Opponent value Annquit\n"), std::string::npos) << s;
-    EXPECT_NE(s.find("setoption name Style value Solidquit\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("setoption name Style value Riskyquit\n"), std::string::npos) << s;
     EXPECT_EQ(s.find("\nquit"), std::string::npos) << s;
 }
 

@@ -48,7 +48,9 @@ const WinboardEngine kEngines[] = {
     {{"phalanx", "/usr/games/phalanx", "", 2}, true, true, {}},
     {{"hoichess", "/usr/games/hoichess", "", 2}, false, true, kHoichess},
     {{"sjeng", "/usr/games/sjeng", "", 2}, true, true, {}},
-    {{"fairystockfish", "/usr/games/fairy-stockfish", "", 2}, true, true, {}},
+    // Its features may come after the wait on a loaded machine, and it places no
+    // pieces in edit mode: the profile names setboard.
+    {{"fairystockfish", "/usr/games/fairy-stockfish", "", 2}, true, true, {{"EditMode", "1"}}},
 #endif
 };
 

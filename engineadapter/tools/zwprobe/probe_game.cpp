@@ -1,23 +1,25 @@
 #include "probe_game.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "probe_site.h"
 #include "zw/apartment.h"
 #include "zw/engine/engine_parameters.h"
+#include "zw/engine/level_ms.h"
 #include "zw/relayon/game_copy.h"
 
 namespace zw::probe {
 
 namespace {
 
-std::string claimedResult(const std::string& text, int engineSide) {
-    if (text.rfind("1-0", 0) == 0) return "1-0";
-    if (text.rfind("0-1", 0) == 0) return "0-1";
-    if (text.rfind("1/2", 0) == 0 || text.rfind("Draw", 0) == 0) return "1/2-1/2";
-    if (text.find("resign") != std::string::npos) return engineSide == 0 ? "0-1" : "1-0";
-    return "*";
+bool isDrawn(const relayon::GameCopy& game) {
+    return (!game.hasLegalMove() && !game.inCheck()) || game.halfMoveClock() >= 100 ||
+           game.threefoldRepetition() || game.insufficientMaterial();
 }
+
+// The allowance beyond the clock for the time the move takes through pipes and threads.
+constexpr std::int64_t kClockAllowanceMs = 100;
 
 void report(const std::vector<Player*>& players, const std::string& result) {
     GameResultCode code = RESULT_UNKNOWN;
@@ -30,6 +32,32 @@ void report(const std::vector<Player*>& players, const std::string& result) {
 }
 
 }  // namespace
+
+Claim checkClaim(const relayon::GameCopy& game, const std::string& text, int claimerSide) {
+    const std::string claimerLoses = claimerSide == 0 ? "0-1" : "1-0";
+    if (text.find("resign") != std::string::npos) return {claimerLoses, true};
+    std::string result;
+    if (text.rfind("1-0", 0) == 0) result = "1-0";
+    if (text.rfind("0-1", 0) == 0) result = "0-1";
+    if (text.rfind("1/2", 0) == 0 || text.rfind("Draw", 0) == 0) result = "1/2-1/2";
+    if (result.empty()) return {"*", false};
+    if (result == claimerLoses) return {result, true};
+    if (result == "1/2-1/2") return {result, isDrawn(game)};
+    // A win: the side to move must be mated, and be the loser.
+    const bool mated = !game.hasLegalMove() && game.inCheck();
+    const std::string winner = game.sideToMove() == 0 ? "0-1" : "1-0";
+    return {result, mated && result == winner};
+}
+
+std::string pgnTagValue(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) continue;
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
 
 GameRecord playGame(Player& white, Player& black, const GameOptions& options, std::FILE* log) {
     GameRecord g;
@@ -53,6 +81,9 @@ GameRecord playGame(Player& white, Player& black, const GameOptions& options, st
         p->engine->put_LEVEL(&options.level);
         p->engine->StartGame();
     }
+    const LEVEL& level = options.level;
+    const bool clocked = level.mode == LEVEL_TOURNAMENT || level.mode == LEVEL_INCREMENT;
+    std::int64_t clock[2] = {levelTime1Ms(level), levelTime1Ms(level)};
     relayon::GameCopy game;
     for (;;) {
         if (game.plies() >= options.maxPlies) {
@@ -62,17 +93,55 @@ GameRecord playGame(Player& white, Player& black, const GameOptions& options, st
         const int side = game.sideToMove();
         Player& p = side == 0 ? white : black;
         p.site->reset();
+        if (clocked) {
+            // The runner's clocks are the ones that count: the engine gets them.
+            CLOCKS c{CLOCKS_BOTH_VALID,
+                     {},
+                     static_cast<std::int32_t>(clock[0]),
+                     static_cast<std::int32_t>(clock[1])};
+            p.engine->put_CLOCKS(&c);
+        }
+        const auto askedAt = std::chrono::steady_clock::now();
         const Status st = p.engine->StartComputerMove(0);
         if (st != S_OK) {
             fail(p.name + ": StartComputerMove answered " + std::to_string(st));
             break;
         }
+        // On a clock the wait ends when the clock does.
+        const std::int64_t wait =
+            clocked ? std::min<std::int64_t>(
+                          options.moveTimeoutMs,
+                          std::max<std::int64_t>(0, clock[side]) + kClockAllowanceMs + 1)
+                    : options.moveTimeoutMs;
         const bool arrived = apartment->pumpUntil([&] { return p.site->moveArrived; },
-                                                  std::chrono::milliseconds(options.moveTimeoutMs));
+                                                  std::chrono::milliseconds(wait));
+        const std::int64_t used = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - askedAt)
+                                      .count();
+        if (clocked && used > clock[side] + kClockAllowanceMs) {
+            if (!arrived) p.engine->StopComputing(1);
+            g.result = side == 0 ? "0-1" : "1-0";
+            g.termination = std::string(side == 0 ? "White" : "Black") + " forfeits on time (" +
+                            std::to_string(used) + " ms used, " + std::to_string(clock[side]) +
+                            " ms left)";
+            if (log) std::fprintf(log, "%s\n", g.termination.c_str());
+            break;
+        }
         if (!arrived) {
             fail(p.name + ": no move within " + std::to_string(options.moveTimeoutMs) + " ms");
             p.engine->StopComputing(1);
             break;
+        }
+        if (clocked) {
+            clock[side] -= used;
+            const int number = game.plies() / 2 + 1;  // of the move being made
+            if (level.mode == LEVEL_INCREMENT) {
+                clock[side] += levelTime2Ms(level);
+            } else if (level.moves1 != 0 &&
+                       (number == level.moves1 || (number > level.moves1 && level.moves2 != 0 &&
+                                                   (number - level.moves1) % level.moves2 == 0))) {
+                clock[side] += levelTime2Ms(level);
+            }
         }
         if (p.site->move.vlen == 0) {
             // Let a game-end announcement that follows the empty move arrive.
@@ -86,7 +155,13 @@ GameRecord playGame(Player& white, Player& black, const GameOptions& options, st
                 fail(p.site->gameEndText);
                 break;
             }
-            g.result = claimedResult(p.site->gameEndText, side);
+            const Claim claim = checkClaim(game, p.site->gameEndText, side);
+            if (!claim.valid) {
+                fail(p.name + ": false claim \"" + p.site->gameEndText + "\"");
+                g.result = side == 0 ? "0-1" : "1-0";
+                break;
+            }
+            g.result = claim.result;
             g.termination = p.site->gameEndText;
             break;
         }
@@ -132,8 +207,10 @@ void writePgn(std::FILE* out, const GameRecord& g, int round) {
     std::fprintf(out,
                  "[Event \"zwprobe\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"%d\"]\n"
                  "[White \"%s\"]\n[Black \"%s\"]\n[Result \"%s\"]\n",
-                 round, g.white.c_str(), g.black.c_str(), g.result.c_str());
-    if (!g.termination.empty()) std::fprintf(out, "[Termination \"%s\"]\n", g.termination.c_str());
+                 round, pgnTagValue(g.white).c_str(), pgnTagValue(g.black).c_str(),
+                 g.result.c_str());
+    if (!g.termination.empty())
+        std::fprintf(out, "[Termination \"%s\"]\n", pgnTagValue(g.termination).c_str());
     std::fprintf(out, "\n");
     std::string line;
     for (std::size_t i = 0; i < g.san.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zw/engine/engine_interfaces.h"
+#include "zw/relayon/game_copy.h"
 
 namespace zw::probe {
 
@@ -28,7 +29,20 @@ struct GameRecord {
     bool error = false;  // an engine broke the protocol
 };
 
-// Plays one game; `white` and `black` may be the same player.
+// An engine's game-end announcement checked against the game: the result it stands
+// for, or nullopt for a claim the position does not bear out. A resignation or a
+// claim that the claimer lost always stands.
+struct Claim {
+    std::string result;  // "1-0", "0-1", "1/2-1/2"
+    bool valid = false;
+};
+Claim checkClaim(const relayon::GameCopy& game, const std::string& text, int claimerSide);
+
+// A PGN tag value: backslash and quote escaped, control characters dropped.
+std::string pgnTagValue(const std::string& text);
+
+// Plays one game; `white` and `black` may be the same player. On levels with a
+// clock, a side whose clock runs out (past a small allowance for the pipe) loses.
 GameRecord playGame(Player& white, Player& black, const GameOptions& options, std::FILE* log);
 
 void writePgn(std::FILE* out, const GameRecord& game, int round);

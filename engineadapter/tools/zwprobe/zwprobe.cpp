@@ -1,7 +1,8 @@
 // zwprobe: plays engines against themselves or each other through the engine
 // adapter's component, checking every move, and reports protocol faults.
 //
-//   zwprobe [--games N] [--movetime S | --level mode,depth1,depth2,time1,moves1,time2,moves2]
+//   zwprobe [--games N] [--movetime SECONDS (fractions allowed) | --level
+//   mode,depth1,depth2,time1,moves1,time2,moves2]
 //           [--pgn FILE] [--log FILE] [--traffic FILE] [--profiles DIR] [--max-plies N]
 //           [--move-timeout MS]
 //           ENGINE [ENGINE2]
@@ -14,6 +15,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "zw/apartment.h"
 #include "zw/component.h"
 #include "zw/component_server.h"
+#include "zw/engine/level_ms.h"
 #include "zw/persist_stream.h"
 #include "zw/profile_file.h"
 #include "zw/program_help.h"
@@ -136,7 +139,13 @@ int main(int argc, char** argv) {
         } else if (a == "--movetime") {
             options.level = LEVEL{};
             options.level.mode = LEVEL_TIME_PER_MOVE;
-            options.level.time1 = static_cast<std::uint16_t>(std::atoi(value().c_str()));
+            const std::string text = value();
+            char* end = nullptr;
+            const double s = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end || !(s > 0) ||
+                !setLevelTime1Ms(options.level, std::llround(s * 1000)) ||
+                levelTime1Ms(options.level) == 0)
+                return usage("bad --movetime (seconds, at least 0.001)");
         } else if (a == "--level") {
             if (!parseLevel(value(), options.level)) return usage("bad --level");
         } else if (a == "--pgn") {
@@ -159,7 +168,8 @@ int main(int argc, char** argv) {
     }
     if (specs.empty() || specs.size() > 2 || games < 1) return usage("one or two engines");
     if (options.level.mode == LEVEL_TIME_PER_MOVE || options.level.mode == LEVEL_AVERAGE_TIME)
-        options.moveTimeoutMs = std::max(options.moveTimeoutMs, options.level.time1 * 3000 + 5000);
+        options.moveTimeoutMs = std::max<int>(
+            options.moveTimeoutMs, static_cast<int>(levelTime1Ms(options.level) * 3 + 5000));
 
     Apartment apartment;
     auto getClassObject = loadAdapter();

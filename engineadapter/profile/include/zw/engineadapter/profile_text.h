@@ -15,8 +15,13 @@ namespace zw {
 // any other control character as \xHH. A backslash that would otherwise read as
 // the start of one of these (followed by n, r, t, x or a backslash) is doubled, so
 // every text reads back as it was written.
+// Blanks and quotes at either end are written as \x20 and \x22: profile files trim
+// the one and strip the other.
 std::string escapeProfileText(std::string_view text);
 std::string unescapeProfileText(std::string_view text);
+// A variable name as a profile key: escaped as a value, and "=" (and a leading ";"
+// or "[") as \xHH, so that any name can be stored.
+std::string profileKeyText(std::string_view name);
 
 // Replaces every %name% whose name `lookup` knows; other text, an unknown name and
 // a lone % stay as they are.

@@ -54,6 +54,9 @@ struct EngineTimeouts {
     int processExitWaitMs = 3000;
 };
 
+// Why an engine did not start, in words ("engine not found: PATH").
+std::string startErrorText(Status s, const std::string& program);
+
 class CChessEngine final
     : public ComObject<IChessEngine2, IChessExtProp2, IChessEngineFeatures, IPersistStreamInit> {
   public:
@@ -131,12 +134,19 @@ class CChessEngine final
     // ---- for tests and tools ----
     void setTimeouts(const EngineTimeouts& t);
     const CEngineProfile& profile() const { return profile_; }
+    // Why the last Start failed, in words; empty after a successful start.
+    std::string startError() {
+        std::lock_guard lock(mutex_);
+        return startError_;
+    }
     // Text that the engine got last (debug aid for tests): the whole traffic sent.
     std::string sentTraffic();
-    // Latency measurements: when the first text after `since` went to the engine
-    // (the epoch when none did), and when the engine's last move line arrived.
-    std::chrono::steady_clock::time_point firstWriteSince(
-        std::chrono::steady_clock::time_point since);
+    // Latency measurements: when the last "go" line went to the engine, and when the
+    // engine's last move line arrived.
+    std::chrono::steady_clock::time_point lastGoWriteTime() {
+        std::lock_guard lock(mutex_);
+        return goWriteAt_;
+    }
     std::chrono::steady_clock::time_point lastMoveLineTime() const {
         return std::chrono::steady_clock::time_point(
             std::chrono::steady_clock::duration(moveLineAt_.load()));
@@ -188,6 +198,7 @@ class CChessEngine final
     // WinBoard driver (engine lock held)
     void wbParse(const std::string& line, Outbox& out);
     void wbFeatures(const std::string& rest);
+    bool wbOption(const std::string& text);
     void wbSendPosition();
     void wbSynchronise(bool computing);
     void wbNudge();
@@ -195,6 +206,9 @@ class CChessEngine final
     void wbAnalyze(bool on);
     void wbSendTimes();
     void wbSendLevel();
+    bool wbTakesFractions() const;
+    bool wbStandardLevelTemplate() const;
+    bool wbPerMoveByClock() const;
     void wbThinking(const std::string& line, Outbox& out);
     void wbCurrentMove(int depth, int left, int total, const std::string& move, Outbox& out);
     void wbBookMovesLine(const std::string& rest);
@@ -234,6 +248,7 @@ class CChessEngine final
     ComPtr<IChessEngineSite> site_;
     std::shared_ptr<IApartment> hostApartment_;
     EngineTimeouts timeouts_;
+    std::string startError_;
 
     bool initialised_ = false;
     bool started_ = false;
@@ -258,6 +273,7 @@ class CChessEngine final
     bool analyzeMode_ = false;
     bool forceMode_ = false;
     bool timeSent_ = false;
+    bool depthLimited_ = false;  // "sd" went to the WinBoard engine since its last "new"
     bool sendEngineInfo_ = false;
     int featureWaitMs_ = 0;
     bool featureDone_ = false;
@@ -266,6 +282,7 @@ class CChessEngine final
     bool featureIcs_ = false, featureName_ = false;
     bool featurePing_ = false;
     int pingsSent_ = 0;
+    int fencePing_ = 0;         // answers before this pong belong to a cancelled search
     int nudgesLeft_ = 0;        // pings still allowed for the current search
     bool searchHeard_ = false;  // thinking output came since the engine was asked to move
     std::chrono::steady_clock::time_point computeSentAt_{};
@@ -279,8 +296,7 @@ class CChessEngine final
     bool variablesBatch_ = false;
     CEngineProfile profile_;
     std::string traffic_;
-    std::chrono::steady_clock::time_point firstWriteAfterMark_{};
-    std::chrono::steady_clock::time_point writeMark_{};
+    std::chrono::steady_clock::time_point goWriteAt_{};
     std::atomic<std::chrono::steady_clock::rep> moveLineAt_{0};
 
     // UCI
@@ -291,7 +307,8 @@ class CChessEngine final
     bool multiPvChanged_ = false;
     std::atomic<bool> uciok_{false};
     std::atomic<bool> ready_{false};
-    bool readyPending_ = false;  // options were sent; wait for "readyok" before go
+    std::atomic<bool> uciIdleKnown_{false};  // answered "readyok" or its search, sent nothing since
+    bool readyPending_ = false;              // options were sent; wait for "readyok" before go
     EVAR ponderMove_{};
     int ponderPly_ = -1;  // plies in the game when the ponder move is due
     bool ponderHit_ = false;
