@@ -1,0 +1,14 @@
+#pragma once
+// The look of the views' text: one character format per run style and level.
+#include <QFont>
+#include <QTextCharFormat>
+
+#include "zw/views/moves_text.h"
+
+namespace zw::views {
+
+QTextCharFormat runFormat(const TextRun& run);
+// The system's fixed-pitch font, for the engine's output.
+QFont fixedFont();
+
+}  // namespace zw::views
