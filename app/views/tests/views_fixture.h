@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "private_home.h"
 #include "zw/controller/game_controller.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/enginehost/engine_host.h"
 #include "zw/enginehost/error_log.h"
 #include "zw/qt/qt_apartment.h"
-#include "zw/registry.h"
 
 namespace zw::test {
 
@@ -23,18 +23,6 @@ inline void ensureWidgetApp(const char* name) {
     static char* argv[] = {stored.data(), nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
-inline void usePrivateHome(const std::filesystem::path& dir) {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "config");
-    std::filesystem::create_directories(dir / "data");
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    setenv("ZW_REGISTRY_DIR", (dir / "config").c_str(), 1);
-    setRegistryDir(dir / "config");
-    setErrorLogFolder(dir);
 }
 
 // A controller whose two sides are players, so nothing asks for a search.
