@@ -91,9 +91,15 @@ std::vector<TextRun> entryRuns(IPartitur4* game, std::int32_t ix, const MovesOpt
     game->PlyNumber(ix, &ply);
     const bool white = ply % 2 == 0;
     std::string number;
-    if (white)
+    if (white) {
         number = std::to_string(ply / 2 + 1) + ". ";
-    else if (blackNeedsNumber(game, ix, options))
+        // Every tenth move starts a line: short paragraphs keep appending to a
+        // long game cheap, as only the last one is laid out again.
+        bool prevOk = false;
+        const std::int32_t prev = ix > 0 ? packedAt(game, ix - 1, &prevOk) : 0;
+        if (ply > 0 && ply / 2 % 10 == 0 && prevOk && !isCloseMarker(prev) && !isOpenMarker(prev))
+            number.insert(0, "\n");
+    } else if (blackNeedsNumber(game, ix, options))
         number = std::to_string(ply / 2 + 1) + "... ";
     std::int32_t nags = 0;
     game->get_Nag(ix, &nags);

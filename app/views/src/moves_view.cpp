@@ -26,6 +26,8 @@ void CMovesView::setOptions(const views::MovesOptions& options) {
 void CMovesView::writeRuns(const std::vector<views::TextRun>& runs) {
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
+    // One edit block: the document lays itself out once, not once per run.
+    c.beginEditBlock();
     for (const auto& run : runs) {
         const int at = c.position();
         c.insertText(QString::fromStdString(run.text), views::runFormat(run));
@@ -36,6 +38,7 @@ void CMovesView::writeRuns(const std::vector<views::TextRun>& runs) {
         if (s.start < 0) s.start = at;
         s.length = c.position() - s.start;
     }
+    c.endEditBlock();
 }
 
 void CMovesView::rebuild() {
@@ -44,11 +47,15 @@ void CMovesView::rebuild() {
     document()->clear();
     setUpdatesEnabled(false);
     auto runs = views::headerRuns(game, options_);
-    writeRuns(runs);
     std::int32_t count = 0;
     if (game->Count(&count) != S_OK) count = 0;
     spans_.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t ix = 0; ix < count; ++ix) writeRuns(views::entryRuns(game, ix, options_));
+    for (std::int32_t ix = 0; ix < count; ++ix) {
+        auto entry = views::entryRuns(game, ix, options_);
+        runs.insert(runs.end(), std::make_move_iterator(entry.begin()),
+                    std::make_move_iterator(entry.end()));
+    }
+    writeRuns(runs);
     tailStart_ = document()->characterCount() - 1;
     writeRuns(views::resultRuns(game));
     setUpdatesEnabled(true);

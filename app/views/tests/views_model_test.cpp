@@ -84,6 +84,15 @@ TEST(MovesText, ScoresAndClockTimesFollowTheMove) {
     EXPECT_EQ(plainText(movesText(game.get(), MovesOptions{})), "1. e4 [+0.35 1:02:03] e5 [-#3] ");
 }
 
+TEST(MovesText, EveryTenthMoveStartsALine) {
+    auto game = gameOf(longGame());
+    const std::string text = plainText(movesText(game.get(), MovesOptions{}));
+    EXPECT_EQ(text.rfind("1. Nf3 Nf6 2. Ng1 Ng8 3. ", 0), 0u) << text.substr(0, 40);
+    EXPECT_NE(text.find(" Ng8 \n11. Nf3 "), std::string::npos);
+    EXPECT_NE(text.find(" Ng8 \n141. Nf3 "), std::string::npos);
+    EXPECT_EQ(text.find("\n12. "), std::string::npos);
+}
+
 TEST(EvaluationSymbols, MenuSymbolsAreStandardNags) {
     struct Case {
         int symbol, nag;
