@@ -1,5 +1,11 @@
 #include "zw/views/moves_view.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -152,17 +158,78 @@ void CMovesView::onUpdate(View* /*sender*/, int code, const Hint* /*hint*/) {
 void CMovesView::mouseReleaseEvent(QMouseEvent* event) {
     QTextEdit::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || textCursor().hasSelection()) return;
-    const int pos = cursorForPosition(event->position().toPoint()).position();
-    const std::int32_t entry = entryAt(pos);
+    navigateTo(entryAt(cursorForPosition(event->position().toPoint()).position()));
+}
+
+void CMovesView::navigateTo(std::int32_t entry) {
     if (entry < 0 || entry == current_) return;
     std::int32_t m = 0;
     if (controller_.game()->Moves(entry, &m) != S_OK || views::isOpenMarker(m) ||
         views::isCloseMarker(m))
         return;
+    // The controller refuses while its engine computes; the list stays as it is.
     navigating_ = true;
     const bool moved = controller_.goToMove(entry);
     navigating_ = false;
     if (moved) highlight();
+}
+
+void CMovesView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        navigateTo(entryAt(textCursor().position()));
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void CMovesView::contextMenuEvent(QContextMenuEvent* event) {
+    navigateTo(entryAt(cursorForPosition(event->pos()).position()));
+    QMenu menu(this);
+    menu.addAction("&Copy", this, [this] {
+        if (textCursor().hasSelection())
+            copy();
+        else
+            QApplication::clipboard()->setText(toPlainText());
+    });
+    menu.addAction("&Annotate...", this, [this] {
+        std::int32_t cur = -1;
+        controller_.game()->get_CurrentMoveIndex(&cur);
+        std::string old;
+        if (cur < 0 || controller_.game()->get_Annotations(cur, &old) != S_OK) return;
+        bool ok = false;
+        const QString text = QInputDialog::getMultiLineText(
+            this, "Annotate", "Annotation:", QString::fromStdString(old), &ok);
+        if (ok) annotateCurrent(text.toStdString());
+    });
+    menu.addSeparator();
+    static const char* const kMoveSymbols[] = {"!",  "?",        "!!",        "??",        "!?",
+                                               "?!", "Zugzwang", "Only move", "Worst move"};
+    static const char* const kPositionSymbols[] = {
+        "==", "=~", "=!", "~~", "+=", "=+", "+-", "-+", "+/-", "-/+"};
+    QMenu* moves = menu.addMenu("&Move");
+    for (int i = 0; i < 9; ++i)
+        moves->addAction(kMoveSymbols[i], this, [this, i] { setSymbol(i + 1); });
+    moves->addAction("(none)", this, [this] { setSymbol(0); });
+    QMenu* position = menu.addMenu("&Position");
+    for (int i = 0; i < 10; ++i)
+        position->addAction(kPositionSymbols[i], this, [this, i] { setSymbol(i + 10); });
+    position->addAction("(none)", this, [this] { setSymbol(-1); });
+    std::int32_t cur = -1;
+    controller_.game()->get_CurrentMoveIndex(&cur);
+    moves->setEnabled(cur >= 0);
+    position->setEnabled(cur >= 0);
+    menu.exec(event->globalPos());
+}
+
+bool CMovesView::annotateCurrent(const std::string& text) {
+    IPartitur4* game = controller_.game();
+    std::int32_t cur = -1;
+    if (game->get_CurrentMoveIndex(&cur) != S_OK || cur < 0) return false;
+    if (game->put_Annotations(cur, text) != S_OK) return false;
+    // A longer or shorter note changes whether the next Black move needs its number.
+    rebuild();
+    return true;
 }
 
 bool CMovesView::setSymbol(int symbol) {

@@ -66,6 +66,28 @@ TEST_F(ViewsTest, ClickingAMoveGoesThere) {
         EXPECT_EQ(current(parts), entry);
         EXPECT_EQ(view.highlighted(), entry);
     }
+    // Enter goes to the move at the caret.
+    QTextCursor caret(view.document());
+    caret.setPosition(view.entrySpan(5).first + 1);
+    view.setTextCursor(caret);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(current(parts), 5);
+}
+
+TEST_F(ViewsTest, AnAnnotationIsStoredAndShown) {
+    test::GameWindowParts parts(kGame);
+    CMovesView view(*parts.controller);
+    parts.controller->addView(&view);
+    ASSERT_TRUE(parts.controller->goToMove(-1));
+    EXPECT_FALSE(view.annotateCurrent("nowhere"));
+    ASSERT_TRUE(parts.controller->goToMove(1));
+    ASSERT_TRUE(view.annotateCurrent("a note longer than twenty characters"));
+    std::string stored;
+    parts.game()->get_Annotations(1, &stored);
+    EXPECT_EQ(stored, "a note longer than twenty characters");
+    EXPECT_EQ(view.toPlainText().toStdString(), expectedText(parts));
+    EXPECT_NE(view.toPlainText().indexOf("1. e4 e5 a note longer than twenty characters 2. Nf3"),
+              -1);
 }
 
 TEST_F(ViewsTest, AMoveAtTheEndIsAppendedOtherwiseTheListIsRebuilt) {

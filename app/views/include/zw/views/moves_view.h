@@ -30,14 +30,19 @@ class CMovesView : public QTextEdit, public View {
     // Evaluation symbol 1..19 of the menu on the current move; 0 clears the
     // move judgements, -1 the position judgements.
     bool setSymbol(int symbol);
+    // Replaces the current move's annotation; false without a current move.
+    bool annotateCurrent(const std::string& text);
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void writeRuns(const std::vector<views::TextRun>& runs);
     void rewriteEntry(std::int32_t entry);
     void highlight();
+    void navigateTo(std::int32_t entry);
 
     GameController& controller_;
     views::MovesOptions options_;
