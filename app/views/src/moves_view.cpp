@@ -29,6 +29,29 @@ void CMovesView::setOptions(const views::MovesOptions& options) {
     rebuild();
 }
 
+namespace {
+
+// Line breaks become paragraphs indented by their variation level: a break
+// inside a run starts that run's level, one ending it goes back to the parent's.
+void insertRun(QTextCursor& c, const views::TextRun& run) {
+    const QTextCharFormat format = views::runFormat(run);
+    const QString text = QString::fromStdString(run.text);
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        const qsizetype nl = text.indexOf('\n', from);
+        const QString piece = text.mid(from, nl < 0 ? -1 : nl - from);
+        if (!piece.isEmpty()) c.insertText(piece, format);
+        if (nl < 0) break;
+        const int level = nl + 1 < text.size() ? run.level : std::max(0, run.level - 1);
+        QTextBlockFormat block;
+        block.setLeftMargin(views::kIndentPerLevel * level);
+        c.insertBlock(block, format);
+        from = nl + 1;
+    }
+}
+
+}  // namespace
+
 void CMovesView::writeRuns(const std::vector<views::TextRun>& runs) {
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
@@ -36,7 +59,7 @@ void CMovesView::writeRuns(const std::vector<views::TextRun>& runs) {
     c.beginEditBlock();
     for (const auto& run : runs) {
         const int at = c.position();
-        c.insertText(QString::fromStdString(run.text), views::runFormat(run));
+        insertRun(c, run);
         if (run.entry < 0) continue;
         auto ix = static_cast<std::size_t>(run.entry);
         if (spans_.size() <= ix) spans_.resize(ix + 1);
@@ -261,7 +284,7 @@ void CMovesView::rewriteEntry(std::int32_t entry) {
     const auto runs = views::entryRuns(controller_.game(), entry, options_);
     int newLength = 0;
     for (const auto& run : runs) {
-        c.insertText(QString::fromStdString(run.text), views::runFormat(run));
+        insertRun(c, run);
         newLength = c.position() - start;
     }
     spans_[static_cast<std::size_t>(entry)] = {start, newLength};

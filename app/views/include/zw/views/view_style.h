@@ -7,6 +7,9 @@
 
 namespace zw::views {
 
+// Left margin of a paragraph per variation level, in pixels (150 twips).
+inline constexpr double kIndentPerLevel = 10.0;
+
 QTextCharFormat runFormat(const TextRun& run);
 // The system's fixed-pitch font, for the engine's output.
 QFont fixedFont();
