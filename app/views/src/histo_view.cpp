@@ -1,10 +1,13 @@
 #include "zw/views/histo_view.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include "zw/controller/game_controller.h"
+#include "zw/views/view_text.h"
 
 namespace zw {
 
@@ -95,6 +98,13 @@ void CHistoView::paintEvent(QPaintEvent*) {
         p.setPen(QPen(pen, 2));
         p.drawPath(path);
     }
+    std::string white, black;
+    controller_.game()->get_White(&white);
+    controller_.game()->get_Black(&black);
+    p.setPen(palette().text().color());
+    p.drawText(QRectF(0, 2, width() - 4, 16), Qt::AlignRight,
+               QString("White: %1   Black: %2")
+                   .arg(QString::fromStdString(white), QString::fromStdString(black)));
     const int cur = data_.currentPly();
     if (cur >= first && cur < first + n) {
         p.setPen(QPen(palette().highlight().color(), 1, Qt::DashLine));
@@ -103,11 +113,42 @@ void CHistoView::paintEvent(QPaintEvent*) {
     }
 }
 
-void CHistoView::mouseDoubleClickEvent(QMouseEvent* event) {
+int CHistoView::plyAt(double x) const {
     const double dx = static_cast<double>(width()) / (fit() + 4);
-    const int ply = data_.firstPly() + static_cast<int>(event->position().x() / dx + 0.5) - 2;
-    if (ply < 0 || ply >= static_cast<int>(data_.points().size())) return;
-    controller_.goToMove(data_.points()[static_cast<std::size_t>(ply)].entry);
+    const int ply = data_.firstPly() + static_cast<int>(x / dx + 0.5) - 2;
+    return ply >= 0 && ply < static_cast<int>(data_.points().size()) ? ply : -1;
+}
+
+QString CHistoView::plyText(int ply) const {
+    if (ply < 0 || ply >= static_cast<int>(data_.points().size())) return {};
+    const std::int32_t entry = data_.points()[static_cast<std::size_t>(ply)].entry;
+    IPartitur4* game = controller_.game();
+    std::int32_t m = 0, number = 0;
+    if (game->Moves(entry, &m) != S_OK || game->PlyNumber(entry, &number) != S_OK) return {};
+    const auto& score = data_.points()[static_cast<std::size_t>(ply)].score;
+    return QString("%1%2 %3  %4")
+        .arg(number / 2 + 1)
+        .arg(number % 2 ? "..." : ".")
+        .arg(QString::fromStdString(views::sanOfPacked(m)))
+        .arg(score ? QString::fromStdString(views::scoreText(*score)) : QString());
+}
+
+bool CHistoView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = plyText(plyAt(help->pos().x()));
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CHistoView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int ply = plyAt(event->position().x());
+    if (ply >= 0) controller_.goToMove(data_.points()[static_cast<std::size_t>(ply)].entry);
 }
 
 }  // namespace zw

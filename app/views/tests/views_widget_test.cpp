@@ -171,6 +171,9 @@ TEST_F(ViewsTest, HistogramFollowsTheCurrentMove) {
     }
     ASSERT_TRUE(parts.controller->goToMove(285));
     EXPECT_EQ(view.data().range(), views::kWideRange);
+    EXPECT_EQ(view.plyText(280), "141. Nf3  +5.00");
+    EXPECT_EQ(view.plyText(281), "141... Nf6  ");
+    EXPECT_EQ(view.plyText(300), "");
 }
 
 TEST_F(ViewsTest, EngineLinesFillTheStatisticsAndOutputViews) {

@@ -23,11 +23,16 @@ class CHistoView : public QWidget, public View {
     const views::HistogramData& data() const { return data_; }
     // How many plies fit the width.
     int fit() const;
+    // The ply under a horizontal position; -1 outside the plies in view.
+    int plyAt(double x) const;
+    // "12. Nf3  +0.35" or "12... Nf6  +0.35" for a ply of the main line.
+    QString plyText(int ply) const;
 
   protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     void refresh();
