@@ -249,7 +249,9 @@ bool CMovesView::annotateCurrent(const std::string& text) {
     IPartitur4* game = controller_.game();
     std::int32_t cur = -1;
     if (game->get_CurrentMoveIndex(&cur) != S_OK || cur < 0) return false;
-    if (game->put_Annotations(cur, text) != S_OK) return false;
+    // The game reads a leading "$n" as a NAG; typed text stays text.
+    const bool nagLike = text.size() > 1 && text[0] == '$' && text[1] >= '0' && text[1] <= '9';
+    if (game->put_Annotations(cur, nagLike ? " " + text : text) != S_OK) return false;
     // A longer or shorter note changes whether the next Black move needs its number.
     rebuild();
     return true;

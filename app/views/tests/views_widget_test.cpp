@@ -88,6 +88,14 @@ TEST_F(ViewsTest, AnAnnotationIsStoredAndShown) {
     EXPECT_EQ(view.toPlainText().toStdString(), expectedText(parts));
     EXPECT_NE(view.toPlainText().indexOf("1. e4 e5 a note longer than twenty characters 2. Nf3"),
               -1);
+    // Typed text that looks like a NAG stays text; the move's symbols stay.
+    ASSERT_TRUE(view.setSymbol(1));
+    ASSERT_TRUE(view.annotateCurrent("$5 was the idea"));
+    std::int32_t nags = 0;
+    parts.game()->get_Nag(1, &nags);
+    EXPECT_EQ(nags, 1);
+    EXPECT_NE(view.toPlainText().indexOf("e5!  $5 was the idea"), -1)
+        << view.toPlainText().toStdString();
 }
 
 TEST_F(ViewsTest, AMoveAtTheEndIsAppendedOtherwiseTheListIsRebuilt) {
