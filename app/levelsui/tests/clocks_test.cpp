@@ -113,7 +113,7 @@ TEST_F(UiTest, ClockChoiceFollowsTheDescriptionFiles) {
 TEST_F(UiTest, ScreenshotProgramWritesEveryPicture) {
     const fs::path out = home_ / "shots";
     const std::string cmd = "QT_QPA_PLATFORM=offscreen '" + std::string(ZW_STAGE_DIR) +
-                            "/zwlevels_screenshots' '" + out.string() + "' >/dev/null 2>&1";
+                            "/../tools/zwlevels_screenshots' '" + out.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     for (const char* f : {"level-dialog.png", "level-wizard-kind.png", "level-wizard-values.png",
                           "clock-digital.png", "clock-analog.png"})

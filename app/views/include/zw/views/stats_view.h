@@ -1,0 +1,54 @@
+#pragma once
+// The engine's lines as they arrive: the best line per first move on top, every
+// line in arrival order below, and the move being searched.
+#include <QWidget>
+
+#include "zw/controller/controller_links.h"
+#include "zw/views/stats_model.h"
+
+class QTreeWidget;
+class QLabel;
+class QPlainTextEdit;
+
+namespace zw {
+
+class CStatsView : public QWidget, public View {
+    Q_OBJECT
+
+  public:
+    explicit CStatsView(QWidget* parent = nullptr);
+
+    void onUpdate(View* sender, int code, const Hint* hint) override;
+    void setLineCount(int lines) { model_.setLineCount(lines); }
+    const views::StatsModel& model() const { return model_; }
+    QTreeWidget* linesList() const { return lines_; }
+    QTreeWidget* historyList() const { return history_; }
+    QString status() const;
+
+  private:
+    void showLines();
+
+    views::StatsModel model_;
+    QTreeWidget* lines_;
+    QTreeWidget* history_;
+    QLabel* status_;
+};
+
+// The engine's output as plain text in the fixed font.
+class CEngineOutputView : public QWidget, public View {
+    Q_OBJECT
+
+  public:
+    explicit CEngineOutputView(QWidget* parent = nullptr);
+
+    void onUpdate(View* sender, int code, const Hint* hint) override;
+    // Text the engine writes itself (the frame's engine text).
+    void appendText(const std::string& text);
+    QString text() const;
+
+  private:
+    views::EngineOutputText text_;
+    QPlainTextEdit* edit_;
+};
+
+}  // namespace zw

@@ -1,0 +1,138 @@
+#include "zw/views/view_text.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "zw/chess/notation.h"
+
+namespace zw::views {
+
+namespace {
+// Menu order: ! ? !! ?? !? ?! zugzwang, only move, worst move, then
+// == =~ =! ~~ += =+ +- -+ +/- -/+.
+constexpr std::array<int, 20> kSymbolNag = {0,  1,  2,  3,  4,  5,  6,  22, 7,  9,
+                                            10, 11, 12, 13, 14, 15, 18, 19, 16, 17};
+
+struct NagName {
+    int nag;
+    const char* text;
+};
+constexpr NagName kNagNames[] = {
+    {1, "!"},  {2, "?"},   {3, "!!"},  {4, "??"}, {5, "!?"},  {6, "?!"},  {7, "□"},
+    {10, "="}, {11, "=~"}, {12, "=!"}, {13, "∞"}, {14, "+="}, {15, "=+"}, {16, "±"},
+    {17, "∓"}, {18, "+-"}, {19, "-+"}, {22, "⊙"}, {23, "⊙"},
+};
+}  // namespace
+
+int nagOfSymbol(int symbol) {
+    if (symbol < 1 || symbol >= static_cast<int>(kSymbolNag.size())) return 0;
+    return kSymbolNag[static_cast<std::size_t>(symbol)];
+}
+
+SymbolKind kindOfNag(int nag) {
+    return (nag >= 1 && nag <= 9) || nag == 22 || nag == 23 ? SymbolKind::Move
+                                                            : SymbolKind::Position;
+}
+
+std::uint32_t clearSymbols(std::uint32_t nags, SymbolKind kind) {
+    std::uint32_t out = 0;
+    int shift = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t n = (nags >> (8 * i)) & 0xFF;
+        if (n == 0 || kindOfNag(static_cast<int>(n)) == kind) continue;
+        out |= n << shift;
+        shift += 8;
+    }
+    return out;
+}
+
+std::uint32_t applySymbol(std::uint32_t nags, int symbol) {
+    const int nag = nagOfSymbol(symbol);
+    if (nag == 0) return nags;
+    const SymbolKind kind = kindOfNag(nag);
+    // Move judgement first, then the position's, then whatever else was there.
+    const std::uint32_t rest = clearSymbols(nags, kind);
+    std::uint32_t out = 0;
+    int shift = 0;
+    auto put = [&](std::uint32_t n) {
+        if (shift < 32) out |= n << shift;
+        shift += 8;
+    };
+    if (kind == SymbolKind::Move) {
+        put(static_cast<std::uint32_t>(nag));
+        for (int i = 0; i < 3; ++i)
+            if (const std::uint32_t n = (rest >> (8 * i)) & 0xFF) put(n);
+    } else {
+        const std::uint32_t moveNags = clearSymbols(nags, SymbolKind::Position);
+        for (int i = 0; i < 4; ++i)
+            if (const std::uint32_t n = (moveNags >> (8 * i)) & 0xFF) put(n);
+        put(static_cast<std::uint32_t>(nag));
+    }
+    return out;
+}
+
+std::string nagText(int nag) {
+    for (const auto& n : kNagNames)
+        if (n.nag == nag) return n.text;
+    return "$" + std::to_string(nag);
+}
+
+std::string nagsText(std::uint32_t nags) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        const int n = static_cast<int>((nags >> (8 * i)) & 0xFF);
+        if (n == 0) continue;
+        // Move judgements stick to the move; position judgements stand apart.
+        if (kindOfNag(n) == SymbolKind::Position) out += ' ';
+        out += nagText(n);
+    }
+    return out;
+}
+
+std::string scoreText(int score) {
+    char buf[32];
+    const int mateBand = SCORE_MATE - 2 * 500;
+    if (score >= mateBand) {
+        std::snprintf(buf, sizeof buf, "#%d", (SCORE_MATE - score + 1) / 2);
+    } else if (score <= -mateBand) {
+        std::snprintf(buf, sizeof buf, "-#%d", (SCORE_MATE + score + 1) / 2);
+    } else {
+        const int a = std::abs(score);
+        std::snprintf(buf, sizeof buf, "%c%d.%02d", score < 0 ? '-' : '+', a / 100, a % 100);
+    }
+    return buf;
+}
+
+std::string clockText(std::int32_t ms) {
+    if (ms == INT32_MIN || ms < 0) return {};
+    const long s = ms / 1000;
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    return buf;
+}
+
+EVAR unpackMove(std::int32_t packed) {
+    const auto v = static_cast<std::uint32_t>(packed);
+    return EVAR{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+bool isOpenMarker(std::int32_t packed) {
+    const EVAR m = unpackMove(packed);
+    return m.from == 0xFF && m.to == 0xFF && m.flags == 0;
+}
+
+bool isCloseMarker(std::int32_t packed) {
+    const EVAR m = unpackMove(packed);
+    return m.from == 0xFF && m.to == 0xFF && m.flags == 1;
+}
+
+std::string sanOfPacked(std::int32_t packed) {
+    return chess::moveToSan(unpackMove(packed));
+}
+
+}  // namespace zw::views
