@@ -94,7 +94,9 @@ std::int32_t ControllerAutomation::moveIndex() const {
 }
 
 Status ControllerAutomation::setMoveIndex(std::int32_t index) {
-    if (index < -1) return E_INVALIDARG;
+    std::int32_t count = 0;
+    ctl_.game()->Count(&count);
+    if (index < -1 || index >= count) return E_INVALIDARG;
     if (index == moveIndex()) return S_OK;
     return ctl_.goToMove(index) ? S_OK : E_INVALIDARG;
 }
