@@ -19,7 +19,7 @@ bool automationEnabled(const QStringList& arguments, const SettingsRoot* setting
 
 struct AutomationService::Game {
     QString path;
-    std::unique_ptr<QObject> object;
+    std::unique_ptr<ControllerAdaptor> object;
     std::unique_ptr<ControllerAutomation> automation;
     QMetaObject::Connection destroyed;
 };
@@ -44,6 +44,7 @@ AutomationService* AutomationService::start(QDBusConnection bus, QObject* parent
                  qPrintable(bus.lastError().message()));
         return nullptr;
     }
+    qRegisterMetaType<QDBusObjectPath>();
     QString name = QString::fromLatin1(kServiceName);
     if (!bus.registerService(name)) {
         name += QStringLiteral(".instance%1").arg(::getpid());
@@ -70,13 +71,11 @@ ControllerAutomation* AutomationService::publish(GameController& controller, Eng
     g->path = QStringLiteral("%1/Game/%2").arg(QString::fromLatin1(kAppPath)).arg(next_++);
     g->automation = std::make_unique<ControllerAutomation>(controller, host);
     g->automation->setFrame(frame);
-    g->object = std::make_unique<QObject>();
-    // The adaptor sends PropertiesChanged itself and needs to know where it lives.
-    g->object->setProperty("zwBusPath", g->path);
-    g->object->setProperty("zwBusName", bus_.name());
-    new ControllerAdaptor(g->object.get(), *g->automation);
+    g->object = std::make_unique<ControllerAdaptor>(*g->automation, bus_.name(), g->path);
     new EventsAdaptor(g->object.get(), *g->automation);
-    if (!bus_.registerObject(g->path, g->object.get(), QDBusConnection::ExportAdaptors)) {
+    if (!bus_.registerObject(g->path, g->object.get(),
+                             QDBusConnection::ExportAdaptors | QDBusConnection::ExportAllSlots |
+                                 QDBusConnection::ExportAllProperties)) {
         qWarning("automation: cannot register %s", qPrintable(g->path));
         return nullptr;
     }

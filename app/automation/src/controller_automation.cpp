@@ -123,7 +123,8 @@ Status ControllerAutomation::setLevel(const std::string& relativeName) {
 }
 
 bool ControllerAutomation::doMove(const std::string& move) {
-    return ctl_.centralMove(move, true, true, MoveSource::Automation) == 0;
+    // As a board move without a sending view: the engine answers when it is to move.
+    return ctl_.userMove(move, nullptr) == 0;
 }
 
 bool ControllerAutomation::newGame() {

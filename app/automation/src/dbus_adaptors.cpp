@@ -15,8 +15,9 @@ const QString kFailed = QStringLiteral("org.velmora.Zugwerk6.Error.Failed");
 const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 }  // namespace
 
-ControllerAdaptor::ControllerAdaptor(QObject* owner, ControllerAutomation& automation)
-    : QDBusAbstractAdaptor(owner), a_(automation) {
+ControllerAdaptor::ControllerAdaptor(ControllerAutomation& automation, QString busName,
+                                     QString path)
+    : a_(automation), busName_(std::move(busName)), path_(std::move(path)) {
     const auto changed = [this] { propertiesChanged(); };
     auto& ctl = a_.controller();
     connect(&ctl, &GameController::moveEvent, this, changed);
@@ -29,14 +30,11 @@ void ControllerAdaptor::propertiesChanged() {
     QVariantMap values{{QStringLiteral("FEN"), fen()},
                        {QStringLiteral("MoveIndex"), moveIndex()},
                        {QStringLiteral("IsComputing"), isComputing()}};
-    const QString objectPath = parent()->property("zwBusPath").toString();
-    const QString busName = parent()->property("zwBusName").toString();
-    if (objectPath.isEmpty() || busName.isEmpty()) return;
     QDBusMessage m =
-        QDBusMessage::createSignal(objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QDBusMessage::createSignal(path_, QStringLiteral("org.freedesktop.DBus.Properties"),
                                    QStringLiteral("PropertiesChanged"));
     m << kInterface << values << QStringList{QStringLiteral("PGN")};
-    QDBusConnection(busName).send(m);
+    QDBusConnection(busName_).send(m);
 }
 
 bool ControllerAdaptor::fail(Status s) {
@@ -58,13 +56,13 @@ bool ControllerAdaptor::outOfShort(int v) {
     return true;
 }
 
-void ControllerAdaptor::setMoveIndex(int index) {
-    fail(a_.setMoveIndex(index));
+void ControllerAdaptor::SetMoveIndex(int index) {
+    if (!fail(a_.setMoveIndex(index))) propertiesChanged();
 }
-void ControllerAdaptor::setLevel(const QString& name) {
+void ControllerAdaptor::SetLevel(const QString& name) {
     fail(a_.setLevel(name.toStdString()));
 }
-void ControllerAdaptor::setPgn(const QString& text) {
+void ControllerAdaptor::SetPGN(const QString& text) {
     fail(a_.setPgn(text.toStdString()));
 }
 

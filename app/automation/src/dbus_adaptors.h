@@ -12,34 +12,37 @@
 
 namespace zw {
 
-class ControllerAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+// The member interface is the object's own (not an adaptor), so that failures of
+// calls and property writes come back as errors through QDBusContext.
+class ControllerAdaptor : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.velmora.Zugwerk6.Controller1")
     Q_PROPERTY(bool IsAnalyzing READ isAnalyzing)
     Q_PROPERTY(bool IsComputing READ isComputing)
     Q_PROPERTY(bool IsExpectMove READ isExpectMove)
-    Q_PROPERTY(int MoveIndex READ moveIndex WRITE setMoveIndex)
+    Q_PROPERTY(int MoveIndex READ moveIndex)
     Q_PROPERTY(QString EngineName READ engineName)
-    Q_PROPERTY(QString Level READ level WRITE setLevel)
-    Q_PROPERTY(QString PGN READ pgn WRITE setPgn)
+    Q_PROPERTY(QString Level READ level)
+    Q_PROPERTY(QString PGN READ pgn)
     Q_PROPERTY(QString FEN READ fen)
 
   public:
-    ControllerAdaptor(QObject* owner, ControllerAutomation& automation);
+    ControllerAdaptor(ControllerAutomation& automation, QString busName, QString path);
 
     bool isAnalyzing() const { return a_.isAnalyzing(); }
     bool isComputing() const { return a_.isComputing(); }
     bool isExpectMove() const { return a_.isExpectMove(); }
     int moveIndex() const { return a_.moveIndex(); }
-    void setMoveIndex(int index);
     QString engineName() const { return QString::fromStdString(a_.engineName()); }
     QString level() const { return QString::fromStdString(a_.level()); }
-    void setLevel(const QString& name);
     QString pgn() const { return QString::fromStdString(a_.pgn()); }
-    void setPgn(const QString& text);
     QString fen() const { return QString::fromStdString(a_.fen()); }
 
   public slots:
+    // Writes go through methods: a property write cannot answer with an error.
+    void SetMoveIndex(int index);
+    void SetLevel(const QString& name);
+    void SetPGN(const QString& text);
     bool DoMove(const QString& move);
     bool StartCompute(bool expectMove);
     bool StopCompute(bool moveNow, bool wait);
@@ -66,6 +69,7 @@ class ControllerAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
     void propertiesChanged();
 
     ControllerAutomation& a_;
+    QString busName_, path_;
 };
 
 class EventsAdaptor : public QDBusAbstractAdaptor {
