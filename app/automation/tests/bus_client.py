@@ -2,7 +2,7 @@
 """A client of the program's session-bus interface, as another program would
 drive it. The client chooses its own moves with a Stockfish of its own.
 
-usage: bus_client.py SCENARIO SERVICE   (scenarios: game, remote, errors)
+usage: bus_client.py SCENARIO SERVICE   (scenarios: game, remote, errors, bench)
 Exit status 0 when every check held; the failures are printed.
 """
 import subprocess
@@ -201,6 +201,20 @@ def scenario_errors(c, service):
     c.check(int(c.prop("MoveIndex")) == 0, "MoveIndex after one move")
 
 
+def scenario_bench(c):
+    """Round trips of a call that reads the FEN; median and 90th percentile."""
+    import time
+    samples = []
+    for _ in range(2000):
+        t0 = time.perf_counter_ns()
+        c.props.Get(CTL, "FEN")
+        samples.append(time.perf_counter_ns() - t0)
+    samples.sort()
+    print("FEN round trip: median %.0f us, p90 %.0f us (%d calls)"
+          % (samples[len(samples) // 2] / 1000, samples[len(samples) * 9 // 10] / 1000,
+             len(samples)), flush=True)
+
+
 def main():
     scenario, service = sys.argv[1], sys.argv[2]
     c = Client(service)
@@ -208,6 +222,8 @@ def main():
         scenario_game(c)
     elif scenario == "remote":
         scenario_remote(c)
+    elif scenario == "bench":
+        scenario_bench(c)
     elif scenario == "errors":
         scenario_errors(c, service)
     else:
