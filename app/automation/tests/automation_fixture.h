@@ -52,6 +52,9 @@ class AutomationTest : public ::testing::Test {
         setenv("HOME", dir_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        std::filesystem::create_directories(dir_ / "runtime");
+        std::filesystem::permissions(dir_ / "runtime", std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
         setenv("ZW_REGISTRY_DIR", (dir_ / "config").c_str(), 1);
         setRegistryDir(dir_ / "config");
         setErrorLogFolder(dir_);
