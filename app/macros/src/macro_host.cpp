@@ -1,6 +1,7 @@
 #include "zw/macros/macro_host.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <lua.hpp>
@@ -74,35 +75,53 @@ struct MacroHostAccess {
     }
 
     // Engine.Member(...) and Engine:Member(...) both call the member.
-    static int callMember(lua_State* L) {
+    // Lua errors unwind with longjmp: each entry raises them only after its C++
+    // objects are gone, with the message in a plain buffer.
+    using Message = char[256];
+
+    static bool invokeMember(lua_State* L, DispId id, const char* name, int first, Message msg) {
         MacroHost& h = of(L);
-        const DispId id = static_cast<DispId>(lua_tointeger(L, lua_upvalueindex(1)));
-        const char* name = lua_tostring(L, lua_upvalueindex(2));
-        int first = 1;
-        if (lua_gettop(L) >= 1 && lua_rawequal(L, 1, lua_upvalueindex(3))) first = 2;
         std::vector<Variant> args;
         for (int i = first; i <= lua_gettop(L); ++i) args.push_back(toVariant(L, i));
         Variant result;
         const Status s = h.engine_->invoke(id, InvokeKind::Method | InvokeKind::PropertyGet,
                                            DispatchArgs(args.data(), args.size()), &result);
-        if (failed(s)) return luaL_error(L, "Engine.%s: %s", name, statusText(s).c_str());
+        if (failed(s)) {
+            std::snprintf(msg, sizeof(Message), "Engine.%s: %s", name, statusText(s).c_str());
+            return false;
+        }
+        pushVariant(L, result);
+        return true;
+    }
+
+    // Engine.Member(...) and Engine:Member(...) both call the member.
+    static int callMember(lua_State* L) {
+        const DispId id = static_cast<DispId>(lua_tointeger(L, lua_upvalueindex(1)));
+        const char* name = lua_tostring(L, lua_upvalueindex(2));
+        int first = 1;
+        if (lua_gettop(L) >= 1 && lua_rawequal(L, 1, lua_upvalueindex(3))) first = 2;
+        Message msg;
+        if (!invokeMember(L, id, name, first, msg)) return luaL_error(L, "%s", msg);
+        return 1;
+    }
+
+    // 1: a property value pushed; 0: a member to call; -1: no such member.
+    static int readMember(lua_State* L, const char* name, DispId* id) {
+        MacroHost& h = of(L);
+        if (failed(h.engine_->getIdsOfNames(name, id))) return -1;
+        Variant result;
+        if (h.engine_->invoke(*id, InvokeKind::PropertyGet, {}, &result) != S_OK) return 0;
         pushVariant(L, result);
         return 1;
     }
 
     // A property reads at once; anything else is a member to call.
     static int index(lua_State* L) {
-        MacroHost& h = of(L);
         const char* name = luaL_checkstring(L, 2);
         DispId id = 0;
-        if (failed(h.engine_->getIdsOfNames(name, &id)))
-            return luaL_error(L, "Engine has no member %s", name);
-        Variant result;
-        const Status s = h.engine_->invoke(id, InvokeKind::PropertyGet, {}, &result);
-        if (s == S_OK) {
-            pushVariant(L, result);
-            return 1;
-        }
+        const int r = readMember(L, name, &id);
+        if (r < 0) return luaL_error(L, "Engine has no member %s", name);
+        if (r > 0) return 1;
         lua_pushinteger(L, id);
         lua_pushstring(L, name);
         lua_pushvalue(L, 1);
@@ -110,28 +129,43 @@ struct MacroHostAccess {
         return 1;
     }
 
-    static int newIndex(lua_State* L) {
+    static bool writeMember(lua_State* L, const char* name, Message msg) {
         MacroHost& h = of(L);
-        const char* name = luaL_checkstring(L, 2);
         DispId id = 0;
-        if (failed(h.engine_->getIdsOfNames(name, &id)))
-            return luaL_error(L, "Engine has no member %s", name);
+        if (failed(h.engine_->getIdsOfNames(name, &id))) {
+            std::snprintf(msg, sizeof(Message), "Engine has no member %s", name);
+            return false;
+        }
         const Variant v = toVariant(L, 3);
         const Status s =
             h.engine_->invoke(id, InvokeKind::PropertyPut, DispatchArgs(&v, 1), nullptr);
-        if (failed(s)) return luaL_error(L, "Engine.%s: %s", name, statusText(s).c_str());
+        if (failed(s)) {
+            std::snprintf(msg, sizeof(Message), "Engine.%s: %s", name, statusText(s).c_str());
+            return false;
+        }
+        return true;
+    }
+
+    static int newIndex(lua_State* L) {
+        const char* name = luaL_checkstring(L, 2);
+        Message msg;
+        if (!writeMember(L, name, msg)) return luaL_error(L, "%s", msg);
         return 0;
     }
 
     static int print(lua_State* L) {
-        MacroHost& h = of(L);
-        std::string line;
-        for (int i = 1; i <= lua_gettop(L); ++i) {
-            if (i > 1) line += '\t';
-            line += luaL_tolstring(L, i, nullptr);
-            lua_pop(L, 1);
+        // Built on the Lua stack: a failing __tostring leaves nothing of ours behind.
+        const int n = lua_gettop(L);
+        luaL_checkstack(L, 2 * n + 1, "too many arguments to print");
+        for (int i = 1; i <= n; ++i) {
+            if (i > 1) lua_pushliteral(L, "\t");
+            luaL_tolstring(L, i, nullptr);
         }
-        if (h.printSink_) h.printSink_(line);
+        lua_concat(L, n > 0 ? 2 * n - 1 : 0);
+        std::size_t len = 0;
+        const char* text = lua_tolstring(L, -1, &len);
+        MacroHost& h = of(L);
+        if (h.printSink_) h.printSink_(std::string(text, len));
         return 0;
     }
 
