@@ -15,6 +15,7 @@ packages=(
   stockfish ethereal-chess toga2 glaurung fairymax phalanx hoichess sjeng
   gnuchess gnuchess-book fairy-stockfish
   pgn-extract polyglot python3-pyftpdlib xvfb xauth pychess
+  dbus dbus-daemon python3-dbus
   scid
   # manual pages: the docs test reads them with groff
   groff-base

@@ -32,6 +32,8 @@ const Row kPrograms[] = {
     {"folprune", {"--analyse", "book.bk", "--no-such-option"}},
     {"zwprobe", {"--no-such-option", "exe:/bin/true"}},
     {"zwperft", {"8/8/8/8/8/8/8/K1k5 w - - 0 1", "1", "--no-such-option"}},
+    {"tavlux96", {"--no-such-option", "game.pgn"}},
+    {"tnx", {"--engine", "cmd=/bin/true", "--no-such-option"}},
 };
 
 struct Outcome {

@@ -55,9 +55,9 @@ GameWindow::GameWindow(std::unique_ptr<shell::GameSession> session, QWidget* par
     title_ = new QLabel(this);
     title_->setTextFormat(Qt::PlainText);
     layout->addWidget(title_);
-    QWidget* views = viewFactory ? viewFactory(*this) : nullptr;
-    if (views) {
-        layout->addWidget(views, 1);
+    views_ = viewFactory ? viewFactory(*this) : nullptr;
+    if (views_) {
+        layout->addWidget(views_, 1);
     } else {
         view_ = new QPlainTextEdit(this);
         view_->setReadOnly(true);
@@ -70,6 +70,8 @@ GameWindow::GameWindow(std::unique_ptr<shell::GameSession> session, QWidget* par
 
 GameWindow::~GameWindow() {
     session_->onChanged = nullptr;
+    // The views talk to the session's controller until they are gone.
+    delete views_;
 }
 
 void GameWindow::refresh() {

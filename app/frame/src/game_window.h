@@ -51,6 +51,7 @@ class GameWindow : public QWidget {
     std::unique_ptr<shell::Prompts> prompts_;
     QLabel* title_ = nullptr;
     QPlainTextEdit* view_ = nullptr;
+    QWidget* views_ = nullptr;  // from viewFactory; goes before the session
 };
 
 }  // namespace zw::frame

@@ -325,12 +325,18 @@ GameWindow* MainFrame::openGameWindow() {
     auto pending = std::find_if(
         pendingChildren_.begin(), pendingChildren_.end(),
         [](const shell::LayoutRecord& r) { return r.name == GameWindow::LAYOUT_NAME; });
-    if (pending != pendingChildren_.end()) {
+    const bool recorded = pending != pendingChildren_.end();
+    if (recorded) {
         applyChildPayload(sub, pending->payload);
         pendingChildren_.erase(pending);
     }
     connect(window, &GameWindow::changed, this, [this] { updateCommands(); });
-    sub->show();
+    // The only window without a record of its own fills the area: the board
+    // is what the user came for.
+    if (!recorded && area_->subWindowList().size() == 1)
+        sub->showMaximized();
+    else
+        sub->show();
     updateCommands();
     if (!firstShown_) {
         firstShown_ = true;

@@ -42,8 +42,13 @@ void scheduleScreenshots(MainFrame& frame, const std::string& dirText) {
     frame.showMaximized();
     QTimer::singleShot(800, &frame, [&frame, dir] {
         // A few moves so the window shows a game in progress.
-        if (GameWindow* game = frame.currentGameWindow())
-            shell::pasteText(game->session(), "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6");
+        // A few moves, then the engine answers, so the window shows a game in progress.
+        if (GameWindow* game = frame.currentGameWindow()) {
+            shell::pasteText(game->session(), "1. e4 e5 2. Nf3 Nc6 3. Bb5");
+            game->session().startCompute();
+        }
+    });
+    QTimer::singleShot(4000, &frame, [&frame, dir] {
         QApplication::processEvents();
         save(&frame, dir, "tavlux96-main.png");
         if (auto* menu = frame.menuBar()->findChild<QMenu*>(QStringLiteral("GameMenu"))) {

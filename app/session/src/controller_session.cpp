@@ -146,7 +146,9 @@ int ControllerSession::moveIndex() const {
 }
 
 Status ControllerSession::playMove(std::string_view move) {
-    const int r = controller_->centralMove(std::string(move), true, false, MoveSource::Automation);
+    // As a move made on the board: views are told, and the engine answers once
+    // the pasted moves are in (its search is queued, not started inside).
+    const int r = controller_->userMove(std::string(move), nullptr, false);
     return r == 0 ? S_OK : S_FALSE;
 }
 

@@ -9,6 +9,10 @@
 #include "main_frame.h"
 #include "shell_app.h"
 #include "zw/board/board_view.h"
+#include "zw/pieces/piece_set.h"
+#include "zw/views/histo_view.h"
+#include "zw/views/moves_view.h"
+#include "zw/views/stats_view.h"
 #include "zw/enginehost/engine_choice.h"
 #include "zw/levels/level_file.h"
 #include "zw/levels/recorded_level.h"
@@ -62,10 +66,37 @@ void ProgramViews::install() {
         auto* board = new board::CBoardView(splitter);
         board->setObjectName(QStringLiteral("CBoardView"));
         board->setMinimumSize(240, 240);
-        auto* adapter = new BoardAdapter(session->controller(), board);
+        // The built-in figurines until the user picks another set.
+        static const std::shared_ptr<const pieces::PieceSet> figurines = pieces::makeFigurineSet();
+        board->setPieceSet(figurines);
+        GameController& controller = session->controller();
+        auto* adapter = new BoardAdapter(controller, board);
         // The adapter lives as long as the board shows the game.
-        QObject::connect(board, &QObject::destroyed, [adapter] { delete adapter; });
+        QObject::connect(board, &QObject::destroyed, [adapter] {
+            adapter->forgetView();
+            delete adapter;
+        });
         splitter->addWidget(board);
+
+        auto* side = new QSplitter(Qt::Vertical, splitter);
+        auto* moves = new CMovesView(controller, side);
+        moves->setObjectName(QStringLiteral("CMovesView"));
+        auto* histo = new CHistoView(controller, side);
+        histo->setObjectName(QStringLiteral("CHistoView"));
+        auto* stats = new CStatsView(side);
+        stats->setObjectName(QStringLiteral("CStatsView"));
+        for (View* v : std::initializer_list<View*>{moves, histo, stats}) controller.addView(v);
+        for (QWidget* w : std::initializer_list<QWidget*>{moves, histo, stats}) {
+            View* v = dynamic_cast<View*>(w);
+            QObject::connect(w, &QObject::destroyed, [&controller, v] { controller.removeView(v); });
+        }
+        side->setStretchFactor(0, 3);
+        side->setStretchFactor(1, 1);
+        side->setStretchFactor(2, 2);
+        splitter->addWidget(side);
+        splitter->setStretchFactor(0, 3);
+        splitter->setStretchFactor(1, 2);
+        moves->rebuild();
         QPointer<frame::GameWindow> guard(&window);
         // Engine and game-end messages: never modal, they may come from the event queue.
         session->onMessage = [guard](const ChessMessage& m) {

@@ -8,9 +8,12 @@
 #include "match_window.h"
 #include "screenshots.h"
 #include "zw/tnx/cli_session.h"
+#include "zw/program_help.h"
 #include "zw/tnx/command_line.h"
 
 int main(int argc, char** argv) {
+    const zw::program::Text text{"tnx", zw::tnx::usageText(), {}};
+    if (const int rc = zw::program::answerHelpOrVersion(text, argc, argv); rc >= 0) return rc;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (argc == 2 && args[0].rfind("--screenshot=", 0) == 0) {
         QApplication app(argc, argv);

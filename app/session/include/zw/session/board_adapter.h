@@ -31,6 +31,8 @@ class BoardAdapter final : public board::BoardGame, public View {
     void setMoveComment(const std::string& text) override;
 
     void onUpdate(View* sender, int code, const Hint* hint) override;
+    // The board is going away: nothing more is told to it.
+    void forgetView() { view_ = nullptr; }
 
   private:
     GameController& controller_;
