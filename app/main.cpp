@@ -13,7 +13,7 @@ namespace {
 
 const zw::program::Text kProgram{
     "tavlux96",
-    "usage: tavlux96 [SWITCH=VALUE...] [FILE.pgn]\n",
+    "usage: tavlux96 [-SWITCH=VALUE...] [FILE.pgn]\n",
     "Plays, analyses and annotates chess games against UCI and WinBoard engines.\n"
     "\n"
     "Switches (after - or --, names without case):\n"
@@ -22,6 +22,7 @@ const zw::program::Text kProgram{
     "  HostType=N, HostOptions=N, Host=HOST[:PORT], Name=USER\n"
     "                      an internet chess server to connect to\n"
     "  Screenshot=DIR      write pictures of the windows to DIR and quit\n"
+    "  --no-automation     do not offer the game windows on the session bus\n"
     "  --help, -h          this text;  --version  the version\n"};
 
 // The program's switches all carry a value ("Name=..."); a bare "--word" is a
@@ -29,6 +30,7 @@ const zw::program::Text kProgram{
 const char* mistypedOption(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
+        if (std::strcmp(a, "--no-automation") == 0) continue;
         if (a[0] == '-' && a[1] != '\0' && std::strchr(a, '=') == nullptr) return a;
     }
     return nullptr;

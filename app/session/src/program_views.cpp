@@ -8,6 +8,10 @@
 #include "game_window.h"
 #include "main_frame.h"
 #include "shell_app.h"
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include "zw/automation/automation_service.h"
 #include "zw/board/board_view.h"
 #include "zw/pieces/piece_set.h"
 #include "zw/views/histo_view.h"
@@ -25,6 +29,7 @@ namespace zw::session {
 ProgramViews::ProgramViews() = default;
 
 ProgramViews::~ProgramViews() {
+    bus_.reset();
     frame::setSessionFactory({});
     frame::GameWindow::viewFactory = {};
     if (engine_) engine_->host().release();
@@ -56,7 +61,14 @@ void ProgramViews::install() {
             else
                 std::cerr << "tavlux96: level " << path << ": " << error << '\n';
         }
-        return std::unique_ptr<shell::GameSession>(new ControllerSession(*engine_));
+        auto session = std::make_unique<ControllerSession>(*engine_);
+        if (!busChecked_) {
+            busChecked_ = true;
+            if (automationEnabled(QCoreApplication::arguments(), engine_->settings()))
+                bus_.reset(AutomationService::start(QDBusConnection::sessionBus()));
+        }
+        if (bus_) bus_->publish(session->controller(), engine_->host());
+        return std::unique_ptr<shell::GameSession>(std::move(session));
     });
 
     frame::GameWindow::viewFactory = [](frame::GameWindow& window) -> QWidget* {

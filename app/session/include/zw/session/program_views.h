@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <memory>
 
+namespace zw {
+class AutomationService;
+}
+
 namespace zw::session {
 
 class ProgramEngine;
@@ -21,6 +25,8 @@ class ProgramViews {
 
   private:
     std::unique_ptr<ProgramEngine> engine_;
+    std::unique_ptr<AutomationService> bus_;  // the session bus, when there is one
+    bool busChecked_ = false;
     std::filesystem::path levelRoot_, customLevelRoot_;
 };
 
