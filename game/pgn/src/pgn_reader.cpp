@@ -37,6 +37,8 @@ std::string_view stopReasonText(StopReason r) {
             return "')' without a variation";
         case StopReason::OpenComment:
             return "comment without '}'";
+        case StopReason::UnknownToken:
+            return "no move: unknown piece letter";
     }
     return "?";
 }
@@ -112,6 +114,11 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
     std::string_view pending;
     bool lineStart = true;
 
+    auto nonAscii = [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; };
+    auto wordEnd = [&](std::size_t from) {
+        while (from < n && (is(s[from], kMovePart | kWord) || nonAscii(s[from]))) ++from;
+        return from;
+    };
     auto stop = [&](StopReason r, std::size_t at, std::size_t size) {
         out.reason = r;
         out.offset = at;
@@ -176,6 +183,16 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
             std::size_t end = i + 1;
             while (end < n && is(s[end], kNumberPart)) ++end;
             if (isResult(text.substr(i, end - i))) return stop(StopReason::Result, i, end - i);
+            i = end;
+        } else if (is(c, kWord) && !is(c, kMoveStart)) {
+            // Skipped, its rest would read as another move ("Xf3" as "f3").
+            return stop(StopReason::UnknownToken, i, wordEnd(i + 1) - i);
+        } else if (nonAscii(c)) {
+            // Likewise a figurine or other symbol glued to a move.
+            std::size_t end = i + 1;
+            while (end < n && nonAscii(s[end])) ++end;
+            if (end < n && is(s[end], kWord))
+                return stop(StopReason::UnknownToken, i, wordEnd(end) - i);
             i = end;
         } else if (is(c, kMoveStart)) {
             std::size_t end = i + 1;

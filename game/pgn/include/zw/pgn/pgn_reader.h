@@ -31,6 +31,7 @@ enum class StopReason {
     TooDeep,         // a "(" beyond kMaxVariationDepth open variations
     UnmatchedClose,  // a ")" without an open variation
     OpenComment,     // a "{" without its "}"
+    UnknownToken,    // a word that is no move: a piece letter no notation knows
 };
 std::string_view stopReasonText(StopReason r);
 
