@@ -318,6 +318,9 @@ TEST(PgnSplit, GamesStartAtTagSections) {
          "[A \"1\"]\n1. e4 {oops\n[Event \"2\"]\n*",
          {"[A \"1\"]\n1. e4 {oops\n", "[Event \"2\"]\n*"}},
         {"movetext without tags", "1. e4 e5 *\n", {"1. e4 e5 *\n"}},
+        {"the result on the last tag line",
+         "[A \"1\"]\n[B \"x]\\\"\"] 0-1\n\n[A \"2\"] [B \"3\"]\n\n1. d4 *\n",
+         {"[A \"1\"]\n[B \"x]\\\"\"] 0-1\n\n", "[A \"2\"] [B \"3\"]\n\n1. d4 *\n"}},
         {"nothing", " \r\n\n", {}},
     };
     for (const auto& c : cases) {
@@ -328,6 +331,18 @@ TEST(PgnSplit, GamesStartAtTagSections) {
         while (split.next(g)) got.emplace_back(g);
         EXPECT_EQ(got, c.games);
     }
+}
+
+TEST(PgnText, TagsAndMovetextSharingLines) {
+    CPartitur g;
+    g.put_PGN("[White \"A]\"] [Black \"B\"]\n[Result \"0-1\"] 1. e4 e5 0-1\n");
+    std::string white, black;
+    g.get_White(&white);
+    g.get_Black(&black);
+    EXPECT_EQ(white, "A]");
+    EXPECT_EQ(black, "B");
+    EXPECT_EQ(listText(g), "e4 e5");
+    EXPECT_EQ(g.lastRead().outcome.reason, pgn::StopReason::Result);
 }
 
 }  // namespace
