@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "zw/pgn/token_classes.h"
 
@@ -111,7 +112,10 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
     int depth = 0;
     bool afterOpen = false;  // a "(" was read and no move yet in its variation
     bool hasPending = false;
-    std::string_view pending;
+    std::string pending;
+    // Comments in a row all belong to one place; they are joined, not replaced.
+    bool commentRun = false;
+    std::string joined;
     bool lineStart = true;
 
     auto nonAscii = [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; };
@@ -153,13 +157,20 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
             if (!close) return stop(StopReason::OpenComment, i, n - i);
             std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - s);
             std::string_view comment = text.substr(i + 1, end - i - 1);
+            if (commentRun) {
+                joined += ' ';
+                joined += comment;
+            } else {
+                joined.assign(comment);
+                commentRun = true;
+            }
             if (afterOpen) {
-                pending = comment;
+                pending = joined;
                 hasPending = true;
             } else if (current < 0) {
-                sink.setGameComment(comment);
+                sink.setGameComment(joined);
             } else {
-                sink.setComment(current, comment);
+                sink.setComment(current, joined);
             }
             i = end + 1;
         } else if (c == '(') {
@@ -169,6 +180,7 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
             current = sink.cursor();
             afterOpen = true;
             hasPending = false;
+            commentRun = false;
             ++i;
         } else if (c == ')') {
             if (depth == 0) return stop(StopReason::UnmatchedClose, i, 1);
@@ -176,6 +188,7 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
             sink.setCursor(current);
             afterOpen = false;
             hasPending = false;
+            commentRun = false;
             ++i;
         } else if (c == '*') {
             return stop(StopReason::Result, i, 1);
@@ -208,6 +221,7 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
             if (afterOpen && hasPending && ix > 0) sink.setComment(ix - 1, pending);
             afterOpen = false;
             hasPending = false;
+            commentRun = false;
             i = end;
         } else {
             ++i;

@@ -112,7 +112,8 @@ TEST(PgnText, TagsAndGameComment) {
     EXPECT_EQ(pgnOf(g),
               "[Event \"?\"]\n[Site \"Bad \\\"Town\\\\\"]\n[Date \"2010.12.19\"]\n[Round \"3\"]\n"
               "[White \"O\\\"Neil, \xC3\x89mile\"]\n[Black \"Kasparov\"]\n"
-              "[Result \"1/2-1/2\"]\n[WhiteElo \"2700\"]\n[Opening \"C20\"]\n\n"
+              "[Result \"1/2-1/2\"]\n[WhiteElo \"2700\"]\n[BlackElo \"x\"]\n[ECO \"C20\"]\n"
+              "[Unknown \"ignored\"]\n\n"
               "{Before the moves}\n1. e4 e5 1/2-1/2\n\n");
     // The escaped values read back the same.
     CPartitur h;
