@@ -394,6 +394,7 @@ TEST_F(BookEdit, FailedWritesNeverLeaveAHeaderAheadOfTheFile) {
         ASSERT_EQ(b.create(path, "ZWSTD,SMALL"), S_OK);
         ASSERT_EQ(b.close(), S_OK);
         ASSERT_EQ(b.open(path, mode), 0);
+        const auto before = test::readFile(path);
         rlimit old{};
         ::getrlimit(RLIMIT_FSIZE, &old);
         rlimit lim = old;
@@ -409,6 +410,17 @@ TEST_F(BookEdit, FailedWritesNeverLeaveAHeaderAheadOfTheFile) {
         BOOKHEADER h;
         std::memcpy(&h, bytes.data(), sizeof h);
         EXPECT_LE(static_cast<std::size_t>(h.recordCount) * 512, bytes.size());
+        if (mode == kOpenMemory) {
+            // Written aside: the old book stands as it was, and nothing is left beside it.
+            EXPECT_EQ(bytes, before);
+            int files = 0;
+            for (const auto& e : std::filesystem::directory_iterator(
+                     std::filesystem::path(path).parent_path())) {
+                EXPECT_EQ(e.path(), std::filesystem::path(path));
+                ++files;
+            }
+            EXPECT_EQ(files, 1);
+        }
         ASSERT_EQ(b.open(path, kOpenMemory), 0);
         EXPECT_EQ(b.close(), S_OK);
     }
