@@ -1,5 +1,8 @@
 #include "store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -159,7 +162,43 @@ bool isOurHeader(std::span<const std::uint8_t> h) {
 Store::~Store() {
     for (auto& [sql, s] : statements_) sqlite3_finalize(s);
     sqlite3_close_v2(db_);
+    if (tidyPath_.empty()) return;
+    // Only a writer may remove the log files; as the last connection it does so on closing.
+    sqlite3* writer = nullptr;
+    if (sqlite3_open_v2(tidyPath_.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK)
+        sqlite3_exec(writer, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(writer);
 }
+
+namespace {
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "file:" URI of a path: the characters a URI gives meaning to are escaped.
+std::string fileUri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri;
+}
+
+}  // namespace
 
 int Store::error(const char* what) {
     const int rc = sqlite3_extended_errcode(db_);
@@ -209,10 +248,24 @@ int Store::setUp(bool readWrite) {
 
 int Store::open(const std::string& path, bool readWrite, std::unique_ptr<Store>& out) {
     sqlite3* db = nullptr;
-    const int flags = (readWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int flags = (readWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
+                SQLITE_OPEN_PRIVATECACHE;
+    std::string name = path;
+    bool tidy = false;
+    if (!readWrite && !fileExists(path + "-wal")) {
+        // No writer is at work (it would hold the log open). Where the log files cannot
+        // be made (read-only folder or medium) the file is read as it stands; where they
+        // can, they are removed again on closing, so a reader leaves no trace.
+        if (::access(path.c_str(), W_OK) != 0 || ::access(folderOf(path).c_str(), W_OK) != 0) {
+            name = fileUri(path) + "?immutable=1";
+            flags |= SQLITE_OPEN_URI;
+        } else {
+            tidy = !fileExists(path + "-shm");
+        }
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     std::unique_ptr<Store> store(new Store(db));
+    if (tidy) store->tidyPath_ = path;
     if (rc != SQLITE_OK) {
         std::fprintf(stderr, "tavxbase: cannot open %s: %s\n", path.c_str(), sqlite3_errmsg(db));
         return codeFor(rc, false);

@@ -1,8 +1,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -395,6 +398,52 @@ TEST_F(ApiTest, ReadOnlyFileRefusesWritingAndOpensReadOnly) {
     EXPECT_EQ(readCurrent(ro), makeRecord(game("A", "B")));
     CloseDataBase(ro);
     EXPECT_EQ(readFile(path), before);
+}
+
+// Read-only opens need nothing written: they work on read-only folders and media
+// (checked as an unprivileged user when the tests run as root) and leave no log
+// files behind where they could have made them.
+TEST_F(ApiTest, ReadOnlyOpensLeaveNoLogFilesAndWorkInReadOnlyFolders) {
+    const std::string folder = dir.file("media");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/ro.tdb";
+    const TAVXHANDLE h = CreateDataBase(path.c_str(), "ro", 0);
+    ASSERT_NE(h, 0);
+    const TAVXDBPTR p = add(h, makeRecord(game("A", "B")));
+    CloseDataBase(h);
+    auto folderFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(folderFiles(), std::vector<std::string>{"ro.tdb"});
+    const TAVXHANDLE ro = OpenDataBase(path.c_str(), TAVX_OPEN_READONLY);
+    ASSERT_NE(ro, 0);
+    ASSERT_EQ(SetCurrentDBPTR(ro, p), TAVX_OK);
+    EXPECT_EQ(readCurrent(ro), makeRecord(game("A", "B")));
+    CloseDataBase(ro);
+    EXPECT_EQ(folderFiles(), std::vector<std::string>{"ro.tdb"});
+
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.file("").c_str(), 0755), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        const TAVXHANDLE c = OpenDataBase(path.c_str(), TAVX_OPEN_READONLY);
+        if (c == 0) ::_exit(4);
+        const bool ok =
+            SetCurrentDBPTR(c, p) == TAVX_OK && readCurrent(c) == makeRecord(game("A", "B"));
+        CloseDataBase(c);
+        ::_exit(ok ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(folderFiles(), std::vector<std::string>{"ro.tdb"});
+    ::chmod(folder.c_str(), 0755);
 }
 
 TEST_F(ApiTest, OneWriterPerDatabaseAndAnyNumberOfReaders) {
