@@ -92,11 +92,16 @@ class Transaction {
         if (rc_ == SQLITE_OK && !done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     int started() const { return rc_; }
+    // SQLITE_OK, or the failed commit's code, reported before the rollback
+    // replaces the connection's last error (a full disk must not read as unknown).
     int commit() {
         done_ = true;
         const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return rc;
+        if (rc == SQLITE_OK) return rc;
+        const int code = sqlite3_extended_errcode(db_);
+        std::fprintf(stderr, "tavxbase: commit: %s (%d)\n", sqlite3_errmsg(db_), code);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return code;
     }
 
   private:
@@ -326,7 +331,7 @@ int Store::createSchema(const std::string& description) {
                         put("changed", now) && put("deleted", sqlite3_int64{0});
         sqlite3_finalize(s);
         if (!ok) return error("meta");
-        if (t.commit() != SQLITE_OK) return error("commit");
+        if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
     }
     return TAVX_OK;
 }
@@ -385,9 +390,10 @@ int Store::begin() {
 
 int Store::commit() {
     inBatch_ = false;
-    if (exec("COMMIT") == TAVX_OK) return TAVX_OK;
+    const int rc = exec("COMMIT");  // the code is read before the rollback
+    if (rc == TAVX_OK) return TAVX_OK;
     rollback();
-    return TAVX_E_WRITE;
+    return rc;
 }
 
 void Store::rollback() {
@@ -440,7 +446,7 @@ int Store::addAll(std::span<const std::span<const std::uint8_t>> records,
     for (std::size_t i = 0; i < records.size(); ++i)
         if (const int rc = insert(records[i], added[i]); rc != TAVX_OK) return rc;  // rolls back
     if (const int rc = touch(false); rc != TAVX_OK) return rc;
-    if (t.commit() != SQLITE_OK) return error("commit");
+    if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
     ids = std::move(added);
     return TAVX_OK;
 }
@@ -461,7 +467,8 @@ int Store::update(std::uint32_t id, std::span<const std::uint8_t> record) {
     if (sqlite3_step(s) != SQLITE_DONE) return error("update game");
     if (sqlite3_changes(db_) != 1) return TAVX_E_POINTER;
     if (const int rc = touch(false); rc != TAVX_OK) return rc;
-    return t.commit() == SQLITE_OK ? TAVX_OK : error("commit");
+    if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
+    return TAVX_OK;
 }
 
 int Store::remove(std::uint32_t id) {
@@ -474,7 +481,8 @@ int Store::remove(std::uint32_t id) {
     if (sqlite3_step(s) != SQLITE_DONE) return error("delete game");
     if (sqlite3_changes(db_) != 1) return TAVX_E_POINTER;
     if (const int rc = touch(true); rc != TAVX_OK) return rc;
-    return t.commit() == SQLITE_OK ? TAVX_OK : error("commit");
+    if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
+    return TAVX_OK;
 }
 
 int Store::read(std::uint32_t id, std::vector<std::uint8_t>& record) {
@@ -646,7 +654,7 @@ int Store::reindex(TavxProgressFn progress) {
     }
     if (exec("REINDEX") != TAVX_OK || exec("ANALYZE") != TAVX_OK) return TAVX_E_INDEX_WRITE;
     if (!state.report(99)) return TAVX_E_INTERRUPTED;
-    if (t.commit() != SQLITE_OK) return error("commit");
+    if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
     ++localChanges_;
     state.report(100);
     return TAVX_OK;

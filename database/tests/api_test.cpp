@@ -1,8 +1,10 @@
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -444,6 +446,40 @@ TEST_F(ApiTest, ReadOnlyOpensLeaveNoLogFilesAndWorkInReadOnlyFolders) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(folderFiles(), std::vector<std::string>{"ro.tdb"});
     ::chmod(folder.c_str(), 0755);
+}
+
+// A disk that fills up during an import is a write error, not an unknown one,
+// and the batch leaves nothing behind.
+TEST_F(ApiTest, FullDiskDuringABatchIsAWriteError) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const TAVXHANDLE h = createDb("full.tdb");
+    add(h, makeRecord(game("First", "B")));
+    std::vector<Bytes> records;
+    for (int i = 0; i < 3000; ++i) {
+        RecordSpec s = game(("White " + std::to_string(i)).c_str(), "Black");
+        s.event = std::string(900, static_cast<char>('a' + i % 26));
+        records.push_back(makeRecord(s));
+    }
+    std::vector<const void*> data;
+    std::vector<std::uint32_t> lengths;
+    for (const auto& r : records) {
+        data.push_back(r.data());
+        lengths.push_back(static_cast<std::uint32_t>(r.size()));
+    }
+    std::vector<TAVXDBPTR> pointers(records.size(), 0);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lim = old;
+    lim.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    const int rc = TavxAddGames(h, data.data(), lengths.data(),
+                                static_cast<std::uint32_t>(data.size()), pointers.data());
+    const auto error = lastError();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(rc, TAVX_E_WRITE);
+    EXPECT_EQ(error, std::make_pair(int{TAVX_FN_ADD}, int{TAVX_E_WRITE}));
+    EXPECT_EQ(findAll(h, nullptr).size(), 1u);
+    CloseDataBase(h);
 }
 
 TEST_F(ApiTest, OneWriterPerDatabaseAndAnyNumberOfReaders) {
