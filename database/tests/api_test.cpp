@@ -341,7 +341,14 @@ TEST_F(ApiTest, FunctionsAnswerWithTheirCodes) {
         EXPECT_EQ(c.call(static_cast<TAVXHANDLE>(ro + 7)), TAVX_E_HANDLE) << c.what;
         EXPECT_EQ(lastError(), std::make_pair(c.function, int{TAVX_E_HANDLE})) << c.what;
     }
-    for (int cap : {1, 3, 6, 22, 27}) EXPECT_EQ(QueryCap(ro, cap), TAVX_OK) << cap;
+    const TAVXHANDLE rw = OpenDataBase(dir.file("codes.tdb").c_str(), TAVX_OPEN_READWRITE);
+    ASSERT_NE(rw, 0);
+    for (int cap : {1, 3, 6, 7, 22, 27}) {
+        EXPECT_EQ(QueryCap(ro, cap), TAVX_E_ACCESS) << cap;
+        EXPECT_EQ(QueryCap(rw, cap), TAVX_OK) << cap;
+    }
+    CloseDataBase(rw);
+    for (int cap : {9, 11, 14, 23}) EXPECT_EQ(QueryCap(ro, cap), TAVX_OK) << cap;
     EXPECT_NE(QueryCap(ro, TAVX_CAP_POSITIONS), TAVX_OK);
     for (int cap : {4, 10, 12, 20, 29, 35, -1})
         EXPECT_EQ(QueryCap(ro, cap), TAVX_E_FUNCTION) << cap;
