@@ -89,8 +89,19 @@ TEST(Zwdb, CreatesFindsAndMaintainsDatabases) {
     EXPECT_EQ(zwdb("reindex " + db).status, 0);
     EXPECT_NE(zwdb("info " + db).out.find("deleted games: 0\n"), std::string::npos);
     EXPECT_EQ(zwdb("find " + db + " --player1 kasp --colour white").out.substr(0, 2), "1\t");
-    EXPECT_EQ(zwdb("find " + dir.file("none.tdb")).status, 1);
+    // A failed search reports no count; an unreadable date is refused, not ignored.
+    const Output missing = zwdb("find " + dir.file("none.tdb"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
     EXPECT_EQ(zwdb("find " + db + " --colour green").status, 2);
+    for (const char* date : {"yesterday", "12/4", "1990-later"})
+        EXPECT_EQ(zwdb("find " + db + " --date '" + date + "'").status, 2) << date;
+    EXPECT_EQ(zwdb("find " + db + " --date 1990-2030").status, 0);
+    // A binary file is no PGN: refused whole, nothing stored.
+    const std::string binary = dir.file("binary.pgn");
+    writeFile(binary, readFile(db));
+    EXPECT_EQ(zwdb("import " + db + " " + binary).status, 1);
+    EXPECT_NE(zwdb("info " + db).out.find("games: 2\n"), std::string::npos);
 }
 
 // The records the game object makes of each game of the PGN text.

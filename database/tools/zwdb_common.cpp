@@ -30,6 +30,14 @@ bool parseFilter(int argc, char** argv, GamesFilter& filter) {
         } else if (opt == "--event") {
             filter.event = value;
         } else if (opt == "--date") {
+            // An unreadable date would filter nothing and match every game.
+            if (parseFilterDate(value).empty()) {
+                std::fprintf(stderr,
+                             "zwdb: --date \"%s\": give a year (1990) or a day (12/4/1990), or "
+                             "two of them joined by \"-\"\n",
+                             value);
+                return false;
+            }
             filter.date = value;
         } else if (opt == "--colour" || opt == "--color") {
             const std::string_view v = value;
