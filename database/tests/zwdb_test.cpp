@@ -97,6 +97,7 @@ TEST(Zwdb, CreatesFindsAndMaintainsDatabases) {
     for (const char* date : {"yesterday", "12/4", "1990-later"})
         EXPECT_EQ(zwdb("find " + db + " --date '" + date + "'").status, 2) << date;
     EXPECT_EQ(zwdb("find " + db + " --date 1990-2030").status, 0);
+    EXPECT_EQ(zwdb("find " + db + " --player1 " + std::string(201, 'k')).status, 2);
     // A binary file is no PGN: refused whole, nothing stored.
     const std::string binary = dir.file("binary.pgn");
     writeFile(binary, readFile(db));
