@@ -51,19 +51,37 @@ CBook::~CBook() {
 
 int CBook::open(const std::string& path, std::uint32_t flags) {
     if (isOpen()) close();
+    openProblem_.clear();
+    openStatus_ = S_OK;
+    auto refuse = [&](int fd, int code, Status status, std::string why) {
+        if (fd >= 0) ::close(fd);
+        openProblem_ = std::move(why);
+        openStatus_ = status;
+        return code;
+    };
     const bool readOnly = (flags & 0xC0000000u) == kOpenRead || lastExtensionIs(path, ".bk1");
     const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) return kOpenCannotOpen;
+    if (fd < 0) {
+        const int err = errno;
+        return refuse(-1, kOpenCannotOpen, statusFromErrno(err), std::strerror(err));
+    }
     // Writers exclude each other; read-only opens share with everyone.
-    if (!readOnly && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return kOpenCannotOpen;
-    }
+    if (!readOnly && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return refuse(fd, kOpenCannotOpen, statusFromErrno(EBUSY),
+                      "in use: another program (an import, an editor) is writing it");
     BOOKHEADER h{};
-    if (!readExact(fd, 0, &h, sizeof h) || !hasValidMagic(h) || !plausibleGeometry(h)) {
-        ::close(fd);
-        return kOpenNotABook;
-    }
+    if (!readExact(fd, 0, &h, sizeof h) || !hasValidMagic(h))
+        return refuse(fd, kOpenNotABook, BOOK_E_NOTABOOK, "not a book file (no book header)");
+    if (!plausibleGeometry(h))
+        return refuse(fd, kOpenNotABook, BOOK_E_NOTABOOK,
+                      "damaged: its header describes no possible book");
+    // Direct mode reads records as asked; a book cut short would answer nothing.
+    struct stat st {};
+    const auto needed = static_cast<std::uint64_t>(h.recordCount) * h.recordSize;
+    if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < needed)
+        return refuse(fd, kOpenNotABook, BOOK_E_NOTABOOK,
+                      "cut short: " + std::to_string(st.st_size) + " of its " +
+                          std::to_string(needed) + " bytes");
     fd_ = fd;
     writable_ = !readOnly;
     memoryMode_ = (flags & kOpenMemory) != 0;
@@ -88,6 +106,8 @@ int CBook::open(const std::string& path, std::uint32_t flags) {
                     freeChunks();
                     ::close(fd);
                     fd_ = -1;
+                    openProblem_ = "damaged: a record cannot be read";
+                    openStatus_ = BOOK_E_NOTABOOK;
                     return kOpenNotABook;
                 }
             }
@@ -101,6 +121,8 @@ int CBook::open(const std::string& path, std::uint32_t flags) {
                            desc.data(), desc.size())) {
                 ::close(fd);
                 fd_ = -1;
+                openProblem_ = "damaged: a record cannot be read";
+                openStatus_ = BOOK_E_NOTABOOK;
                 return kOpenNotABook;
             }
         }
@@ -110,6 +132,8 @@ int CBook::open(const std::string& path, std::uint32_t flags) {
         freeChunks();
         ::close(fd);
         fd_ = -1;
+        openProblem_ = "not enough memory to hold it";
+        openStatus_ = E_OUTOFMEMORY;
         return kOpenNoMemory;
     }
     return kOpenOk;
