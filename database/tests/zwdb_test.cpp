@@ -150,6 +150,25 @@ std::string lastLine(const std::string& text) {
     return text.substr(start == std::string::npos ? 0 : start + 1, end - start - 1);
 }
 
+// Tags the game object keeps beyond its members travel through the database, and
+// the ECO code still serves the opening search where a game names no opening.
+TEST(Zwdb, ImportKeepsEveryTagAndFindsOpeningsByTheirCode) {
+    TempDir dir;
+    const std::string db = dir.file("tags.tdb"), in = dir.file("in.pgn"), out = dir.file("out.pgn");
+    const std::string text =
+        "[Event \"E\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[ECO \"B12\"]\n"
+        "[WhiteTitle \"GM\"]\n[TimeControl \"40/7200\"]\n\n1. e4 c6 {a} {b} 1-0\n";
+    writeFile(in, Bytes(text.begin(), text.end()));
+    ASSERT_EQ(zwdb("create " + db + " tags").status, 0);
+    ASSERT_EQ(zwdb("import " + db + " " + in).status, 0);
+    EXPECT_EQ(zwdb("find " + db + " --opening b1").out.substr(0, 2), "1\t");
+    ASSERT_EQ(zwdb("export " + db + " " + out).status, 0);
+    const std::string back = textOf(out);
+    for (const char* kept :
+         {"[ECO \"B12\"]", "[WhiteTitle \"GM\"]", "[TimeControl \"40/7200\"]", "{a b}"})
+        EXPECT_NE(back.find(kept), std::string::npos) << kept << "\n" << back;
+}
+
 TEST(Zwdb, ImportStoresTheGameObjectsRecordsAndExportGivesTheGamesBack) {
     std::vector<std::string> sources;
     for (const char* f : {"/work/shared/data/pgn/dhtmlchess/Lasker.pgn",
