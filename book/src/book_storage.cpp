@@ -1,6 +1,7 @@
 // Opening, creating, record access and write-back of book files.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "zw/book/book.h"
 #include "zw/file_io.h"
@@ -49,19 +51,37 @@ CBook::~CBook() {
 
 int CBook::open(const std::string& path, std::uint32_t flags) {
     if (isOpen()) close();
+    openProblem_.clear();
+    openStatus_ = S_OK;
+    auto refuse = [&](int fd, int code, Status status, std::string why) {
+        if (fd >= 0) ::close(fd);
+        openProblem_ = std::move(why);
+        openStatus_ = status;
+        return code;
+    };
     const bool readOnly = (flags & 0xC0000000u) == kOpenRead || lastExtensionIs(path, ".bk1");
     const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) return kOpenCannotOpen;
+    if (fd < 0) {
+        const int err = errno;
+        return refuse(-1, kOpenCannotOpen, statusFromErrno(err), std::strerror(err));
+    }
     // Writers exclude each other; read-only opens share with everyone.
-    if (!readOnly && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return kOpenCannotOpen;
-    }
+    if (!readOnly && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return refuse(fd, kOpenCannotOpen, statusFromErrno(EBUSY),
+                      "in use: another program (an import, an editor) is writing it");
     BOOKHEADER h{};
-    if (!readExact(fd, 0, &h, sizeof h) || !hasValidMagic(h) || !plausibleGeometry(h)) {
-        ::close(fd);
-        return kOpenNotABook;
-    }
+    if (!readExact(fd, 0, &h, sizeof h) || !hasValidMagic(h))
+        return refuse(fd, kOpenNotABook, BOOK_E_NOTABOOK, "not a book file (no book header)");
+    if (!plausibleGeometry(h))
+        return refuse(fd, kOpenNotABook, BOOK_E_NOTABOOK,
+                      "damaged: its header describes no possible book");
+    // Direct mode reads records as asked; a book cut short would answer nothing.
+    struct stat st {};
+    const auto needed = static_cast<std::uint64_t>(h.recordCount) * h.recordSize;
+    if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < needed)
+        return refuse(fd, kOpenNotABook, BOOK_E_NOTABOOK,
+                      "cut short: " + std::to_string(st.st_size) + " of its " +
+                          std::to_string(needed) + " bytes");
     fd_ = fd;
     writable_ = !readOnly;
     memoryMode_ = (flags & kOpenMemory) != 0;
@@ -86,6 +106,8 @@ int CBook::open(const std::string& path, std::uint32_t flags) {
                     freeChunks();
                     ::close(fd);
                     fd_ = -1;
+                    openProblem_ = "damaged: a record cannot be read";
+                    openStatus_ = BOOK_E_NOTABOOK;
                     return kOpenNotABook;
                 }
             }
@@ -99,6 +121,8 @@ int CBook::open(const std::string& path, std::uint32_t flags) {
                            desc.data(), desc.size())) {
                 ::close(fd);
                 fd_ = -1;
+                openProblem_ = "damaged: a record cannot be read";
+                openStatus_ = BOOK_E_NOTABOOK;
                 return kOpenNotABook;
             }
         }
@@ -108,6 +132,8 @@ int CBook::open(const std::string& path, std::uint32_t flags) {
         freeChunks();
         ::close(fd);
         fd_ = -1;
+        openProblem_ = "not enough memory to hold it";
+        openStatus_ = E_OUTOFMEMORY;
         return kOpenNoMemory;
     }
     return kOpenOk;
@@ -260,31 +286,63 @@ Status CBook::writeHeader() {
     return s;
 }
 
-// Changed records go out in groups of 8; the header goes last, after the data it
-// counts is on disk, so a failure leaves the old header in place.
+// The whole book is written to a file beside it and renamed over it, so a full
+// disk, a failure or a kill at any point leaves either the old book or the new
+// one whole. The lock stays on the old file until close, which follows at once.
 Status CBook::writeBack() {
-    const int count = header_.recordCount;
+    bool changed = false;
+    for (std::uint8_t bits : changed_) changed = changed || bits != 0;
+    if (!changed) return S_OK;
     std::memcpy(recordPtr(0), &header_, sizeof header_);
-    // Any changed record may have changed the counters: the header goes too.
-    bool headerChanged = false;
-    for (std::uint8_t bits : changed_) headerChanged = headerChanged || bits != 0;
-    for (int g = 0; g < count; g += 8) {
-        const int end = std::min(g + 8, count);
-        int first = g == 0 ? 1 : g;
-        bool any = false;
-        for (int r = first; r < end && !any; ++r) any = isChanged(r);
-        if (!any) continue;
-        // Within a chunk the records are contiguous; groups never straddle chunks.
-        const Status s = writeAt(static_cast<std::uint64_t>(first) * recordSize_, recordPtr(first),
-                                 static_cast<std::size_t>(end - first) * recordSize_);
-        if (failed(s)) return s;
+    const std::string tmp = path_ + ".tmp." + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int err = errno;
+        std::fprintf(stderr, "book: %s: cannot write the new book beside it: %s\n", path_.c_str(),
+                     std::strerror(err));
+        return statusFromErrno(err);
     }
-    if (!headerChanged) return S_OK;
-    if (::fsync(fd_) != 0) return statusFromErrno(errno);
-    Status s = writeAt(0, recordPtr(0), static_cast<std::size_t>(recordSize_));
-    if (succeeded(s) && ::fsync(fd_) != 0) s = statusFromErrno(errno);
-    if (succeeded(s)) std::fill(changed_.begin(), changed_.end(), 0);
-    return s;
+    auto fail = [&](const char* what) {
+        const int err = errno ? errno : EIO;
+        std::fprintf(stderr, "book: %s: %s: %s; the book is unchanged\n", path_.c_str(), what,
+                     std::strerror(err));
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return statusFromErrno(err);
+    };
+    struct stat old {};
+    if (::fstat(fd_, &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+        return fail("cannot copy the permissions");
+    const int count = header_.recordCount;
+    for (int c = 0; c * kChunkRecords < count; ++c) {
+        const int n = std::min(kChunkRecords, count - c * kChunkRecords);
+        errno = 0;
+        if (!writeAll(fd, chunks_[c].get(), static_cast<std::size_t>(n) * recordSize_))
+            return fail("writing the new book failed");
+    }
+    if (::fsync(fd) != 0) return fail("writing the new book failed");
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        std::fprintf(stderr, "book: %s: writing the new book failed: %s; the book is unchanged\n",
+                     path_.c_str(), std::strerror(err));
+        return statusFromErrno(err);
+    }
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        std::fprintf(stderr, "book: %s: cannot replace the book: %s; the book is unchanged\n",
+                     path_.c_str(), std::strerror(err));
+        return statusFromErrno(err);
+    }
+    const auto slash = path_.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
+    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    std::fill(changed_.begin(), changed_.end(), 0);
+    return S_OK;
 }
 
 Status CBook::checkWritable() const {

@@ -142,7 +142,23 @@ TEST_F(BookEdit, OpenFailuresAndReadOnlyRules) {
     auto bytes = test::readFile(path);
     bytes.resize(bytes.size() - 100);
     test::writeFile(dir.file("cut.bk"), bytes);
-    EXPECT_EQ(b.open(dir.file("cut.bk"), kOpenMemory), kOpenNotABook);
+    // Each failure says what is wrong; a book cut short is refused in direct mode too.
+    const struct {
+        std::string file;
+        std::uint32_t flags;
+        int result;
+        const char* problem;
+    } refused[] = {
+        {dir.file("missing.bk"), 0, kOpenCannotOpen, "No such file"},
+        {dir.file("junk.bk"), kOpenRead, kOpenNotABook, "not a book file"},
+        {dir.file("cut.bk"), kOpenMemory, kOpenNotABook, "cut short"},
+        {dir.file("cut.bk"), kOpenRead, kOpenNotABook, "cut short"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(b.open(r.file, r.flags), r.result) << r.file;
+        EXPECT_NE(b.openProblem().find(r.problem), std::string::npos) << b.openProblem();
+        EXPECT_TRUE(failed(b.openStatus())) << r.file;
+    }
 
     std::filesystem::copy_file(path, dir.file("t.BK1"));
     struct Case {
@@ -180,6 +196,7 @@ TEST_F(BookEdit, OpenFailuresAndReadOnlyRules) {
     ASSERT_EQ(b.open(path, 0), 0);
     CBook other;
     EXPECT_EQ(other.open(path, 0), kOpenCannotOpen);
+    EXPECT_NE(other.openProblem().find("in use"), std::string::npos) << other.openProblem();
     EXPECT_EQ(other.open(path, kOpenRead), 0);
 }
 
@@ -394,6 +411,7 @@ TEST_F(BookEdit, FailedWritesNeverLeaveAHeaderAheadOfTheFile) {
         ASSERT_EQ(b.create(path, "ZWSTD,SMALL"), S_OK);
         ASSERT_EQ(b.close(), S_OK);
         ASSERT_EQ(b.open(path, mode), 0);
+        const auto before = test::readFile(path);
         rlimit old{};
         ::getrlimit(RLIMIT_FSIZE, &old);
         rlimit lim = old;
@@ -409,6 +427,17 @@ TEST_F(BookEdit, FailedWritesNeverLeaveAHeaderAheadOfTheFile) {
         BOOKHEADER h;
         std::memcpy(&h, bytes.data(), sizeof h);
         EXPECT_LE(static_cast<std::size_t>(h.recordCount) * 512, bytes.size());
+        if (mode == kOpenMemory) {
+            // Written aside: the old book stands as it was, and nothing is left beside it.
+            EXPECT_EQ(bytes, before);
+            int files = 0;
+            for (const auto& e :
+                 std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+                EXPECT_EQ(e.path(), std::filesystem::path(path));
+                ++files;
+            }
+            EXPECT_EQ(files, 1);
+        }
         ASSERT_EQ(b.open(path, kOpenMemory), 0);
         EXPECT_EQ(b.close(), S_OK);
     }

@@ -351,7 +351,8 @@ int QueryCap(TAVXHANDLE handle, int capability) {
         case TAVX_FN_DELETE_ABS:
         case TAVX_FN_REINDEX:
         case TAVX_FN_UPDATE:
-            // A read-only handle can still answer; the call itself would then fail with -23.
+            // Asked before offering to save: a read-only handle cannot.
+            return db->readOnly ? result(fn, TAVX_E_ACCESS) : TAVX_OK;
         case TAVX_FN_CLOSE:
         case TAVX_FN_CREATE:
         case TAVX_FN_EXIT:

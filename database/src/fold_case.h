@@ -1,6 +1,6 @@
 #pragma once
 // Search keys: texts folded so that a byte-wise range compares them without regard
-// to case (ASCII and the Latin-1 letters in UTF-8).
+// to case: every UTF-8 letter with a lower-case form.
 #include <optional>
 #include <string>
 #include <string_view>

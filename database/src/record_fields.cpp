@@ -27,6 +27,7 @@ bool isWellFormedRecord(std::span<const std::uint8_t> record) {
 bool readRecordFields(std::span<const std::uint8_t> record, RecordFields& fields) {
     fields = RecordFields{};
     bool haveDate = false;
+    std::string eco;
     ChunkReader reader(record);
     Chunk chunk;
     while (reader.next(chunk)) {
@@ -62,10 +63,19 @@ bool readRecordFields(std::span<const std::uint8_t> record, RecordFields& fields
             case kChunkMoves2Alt:
                 if (p.size() >= 7 && p[0] <= 3) fields.result = p[0];
                 break;
+            case kChunkTag: {
+                // The opening key is the opening's name, else its ECO code, as
+                // games kept it before the code became a tag of its own.
+                const std::string name = chunkText(p);
+                if (name == "ECO" && name.size() < p.size())
+                    eco = chunkText(p.subspan(name.size() + 1));
+                break;
+            }
             default:
                 break;
         }
     }
+    if (fields.opening.empty()) fields.opening = std::move(eco);
     return !reader.malformed();
 }
 

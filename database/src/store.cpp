@@ -1,5 +1,8 @@
 #include "store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -89,11 +92,16 @@ class Transaction {
         if (rc_ == SQLITE_OK && !done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     int started() const { return rc_; }
+    // SQLITE_OK, or the failed commit's code, reported before the rollback
+    // replaces the connection's last error (a full disk must not read as unknown).
     int commit() {
         done_ = true;
         const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return rc;
+        if (rc == SQLITE_OK) return rc;
+        const int code = sqlite3_extended_errcode(db_);
+        std::fprintf(stderr, "tavxbase: commit: %s (%d)\n", sqlite3_errmsg(db_), code);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return code;
     }
 
   private:
@@ -159,7 +167,43 @@ bool isOurHeader(std::span<const std::uint8_t> h) {
 Store::~Store() {
     for (auto& [sql, s] : statements_) sqlite3_finalize(s);
     sqlite3_close_v2(db_);
+    if (tidyPath_.empty()) return;
+    // Only a writer may remove the log files; as the last connection it does so on closing.
+    sqlite3* writer = nullptr;
+    if (sqlite3_open_v2(tidyPath_.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK)
+        sqlite3_exec(writer, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(writer);
 }
+
+namespace {
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "file:" URI of a path: the characters a URI gives meaning to are escaped.
+std::string fileUri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri;
+}
+
+}  // namespace
 
 int Store::error(const char* what) {
     const int rc = sqlite3_extended_errcode(db_);
@@ -209,10 +253,24 @@ int Store::setUp(bool readWrite) {
 
 int Store::open(const std::string& path, bool readWrite, std::unique_ptr<Store>& out) {
     sqlite3* db = nullptr;
-    const int flags = (readWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int flags = (readWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
+                SQLITE_OPEN_PRIVATECACHE;
+    std::string name = path;
+    bool tidy = false;
+    if (!readWrite && !fileExists(path + "-wal")) {
+        // No writer is at work (it would hold the log open). Where the log files cannot
+        // be made (read-only folder or medium) the file is read as it stands; where they
+        // can, they are removed again on closing, so a reader leaves no trace.
+        if (::access(path.c_str(), W_OK) != 0 || ::access(folderOf(path).c_str(), W_OK) != 0) {
+            name = fileUri(path) + "?immutable=1";
+            flags |= SQLITE_OPEN_URI;
+        } else {
+            tidy = !fileExists(path + "-shm");
+        }
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     std::unique_ptr<Store> store(new Store(db));
+    if (tidy) store->tidyPath_ = path;
     if (rc != SQLITE_OK) {
         std::fprintf(stderr, "tavxbase: cannot open %s: %s\n", path.c_str(), sqlite3_errmsg(db));
         return codeFor(rc, false);
@@ -273,7 +331,7 @@ int Store::createSchema(const std::string& description) {
                         put("changed", now) && put("deleted", sqlite3_int64{0});
         sqlite3_finalize(s);
         if (!ok) return error("meta");
-        if (t.commit() != SQLITE_OK) return error("commit");
+        if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
     }
     return TAVX_OK;
 }
@@ -332,9 +390,10 @@ int Store::begin() {
 
 int Store::commit() {
     inBatch_ = false;
-    if (exec("COMMIT") == TAVX_OK) return TAVX_OK;
+    const int rc = exec("COMMIT");  // the code is read before the rollback
+    if (rc == TAVX_OK) return TAVX_OK;
     rollback();
-    return TAVX_E_WRITE;
+    return rc;
 }
 
 void Store::rollback() {
@@ -387,7 +446,7 @@ int Store::addAll(std::span<const std::span<const std::uint8_t>> records,
     for (std::size_t i = 0; i < records.size(); ++i)
         if (const int rc = insert(records[i], added[i]); rc != TAVX_OK) return rc;  // rolls back
     if (const int rc = touch(false); rc != TAVX_OK) return rc;
-    if (t.commit() != SQLITE_OK) return error("commit");
+    if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
     ids = std::move(added);
     return TAVX_OK;
 }
@@ -408,7 +467,8 @@ int Store::update(std::uint32_t id, std::span<const std::uint8_t> record) {
     if (sqlite3_step(s) != SQLITE_DONE) return error("update game");
     if (sqlite3_changes(db_) != 1) return TAVX_E_POINTER;
     if (const int rc = touch(false); rc != TAVX_OK) return rc;
-    return t.commit() == SQLITE_OK ? TAVX_OK : error("commit");
+    if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
+    return TAVX_OK;
 }
 
 int Store::remove(std::uint32_t id) {
@@ -421,7 +481,8 @@ int Store::remove(std::uint32_t id) {
     if (sqlite3_step(s) != SQLITE_DONE) return error("delete game");
     if (sqlite3_changes(db_) != 1) return TAVX_E_POINTER;
     if (const int rc = touch(true); rc != TAVX_OK) return rc;
-    return t.commit() == SQLITE_OK ? TAVX_OK : error("commit");
+    if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
+    return TAVX_OK;
 }
 
 int Store::read(std::uint32_t id, std::vector<std::uint8_t>& record) {
@@ -593,7 +654,7 @@ int Store::reindex(TavxProgressFn progress) {
     }
     if (exec("REINDEX") != TAVX_OK || exec("ANALYZE") != TAVX_OK) return TAVX_E_INDEX_WRITE;
     if (!state.report(99)) return TAVX_E_INTERRUPTED;
-    if (t.commit() != SQLITE_OK) return error("commit");
+    if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
     ++localChanges_;
     state.report(100);
     return TAVX_OK;

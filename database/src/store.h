@@ -70,6 +70,8 @@ class Store {
     std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
     std::uint64_t localChanges_ = 0;
     bool inBatch_ = false;
+    // A read-only open made the log files; closing hands them back (see open).
+    std::string tidyPath_;
 };
 
 }  // namespace zw::tavx

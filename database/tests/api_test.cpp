@@ -1,8 +1,13 @@
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -336,7 +341,14 @@ TEST_F(ApiTest, FunctionsAnswerWithTheirCodes) {
         EXPECT_EQ(c.call(static_cast<TAVXHANDLE>(ro + 7)), TAVX_E_HANDLE) << c.what;
         EXPECT_EQ(lastError(), std::make_pair(c.function, int{TAVX_E_HANDLE})) << c.what;
     }
-    for (int cap : {1, 3, 6, 22, 27}) EXPECT_EQ(QueryCap(ro, cap), TAVX_OK) << cap;
+    const TAVXHANDLE rw = OpenDataBase(dir.file("codes.tdb").c_str(), TAVX_OPEN_READWRITE);
+    ASSERT_NE(rw, 0);
+    for (int cap : {1, 3, 6, 7, 22, 27}) {
+        EXPECT_EQ(QueryCap(ro, cap), TAVX_E_ACCESS) << cap;
+        EXPECT_EQ(QueryCap(rw, cap), TAVX_OK) << cap;
+    }
+    CloseDataBase(rw);
+    for (int cap : {9, 11, 14, 23}) EXPECT_EQ(QueryCap(ro, cap), TAVX_OK) << cap;
     EXPECT_NE(QueryCap(ro, TAVX_CAP_POSITIONS), TAVX_OK);
     for (int cap : {4, 10, 12, 20, 29, 35, -1})
         EXPECT_EQ(QueryCap(ro, cap), TAVX_E_FUNCTION) << cap;
@@ -395,6 +407,86 @@ TEST_F(ApiTest, ReadOnlyFileRefusesWritingAndOpensReadOnly) {
     EXPECT_EQ(readCurrent(ro), makeRecord(game("A", "B")));
     CloseDataBase(ro);
     EXPECT_EQ(readFile(path), before);
+}
+
+// Read-only opens need nothing written: they work on read-only folders and media
+// (checked as an unprivileged user when the tests run as root) and leave no log
+// files behind where they could have made them.
+TEST_F(ApiTest, ReadOnlyOpensLeaveNoLogFilesAndWorkInReadOnlyFolders) {
+    const std::string folder = dir.file("media");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/ro.tdb";
+    const TAVXHANDLE h = CreateDataBase(path.c_str(), "ro", 0);
+    ASSERT_NE(h, 0);
+    const TAVXDBPTR p = add(h, makeRecord(game("A", "B")));
+    CloseDataBase(h);
+    auto folderFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(folderFiles(), std::vector<std::string>{"ro.tdb"});
+    const TAVXHANDLE ro = OpenDataBase(path.c_str(), TAVX_OPEN_READONLY);
+    ASSERT_NE(ro, 0);
+    ASSERT_EQ(SetCurrentDBPTR(ro, p), TAVX_OK);
+    EXPECT_EQ(readCurrent(ro), makeRecord(game("A", "B")));
+    CloseDataBase(ro);
+    EXPECT_EQ(folderFiles(), std::vector<std::string>{"ro.tdb"});
+
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.file("").c_str(), 0755), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        const TAVXHANDLE c = OpenDataBase(path.c_str(), TAVX_OPEN_READONLY);
+        if (c == 0) ::_exit(4);
+        const bool ok =
+            SetCurrentDBPTR(c, p) == TAVX_OK && readCurrent(c) == makeRecord(game("A", "B"));
+        CloseDataBase(c);
+        ::_exit(ok ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(folderFiles(), std::vector<std::string>{"ro.tdb"});
+    ::chmod(folder.c_str(), 0755);
+}
+
+// A disk that fills up during an import is a write error, not an unknown one,
+// and the batch leaves nothing behind.
+TEST_F(ApiTest, FullDiskDuringABatchIsAWriteError) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const TAVXHANDLE h = createDb("full.tdb");
+    add(h, makeRecord(game("First", "B")));
+    std::vector<Bytes> records;
+    for (int i = 0; i < 3000; ++i) {
+        RecordSpec s = game(("White " + std::to_string(i)).c_str(), "Black");
+        s.event = std::string(900, static_cast<char>('a' + i % 26));
+        records.push_back(makeRecord(s));
+    }
+    std::vector<const void*> data;
+    std::vector<std::uint32_t> lengths;
+    for (const auto& r : records) {
+        data.push_back(r.data());
+        lengths.push_back(static_cast<std::uint32_t>(r.size()));
+    }
+    std::vector<TAVXDBPTR> pointers(records.size(), 0);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lim = old;
+    lim.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    const int rc = TavxAddGames(h, data.data(), lengths.data(),
+                                static_cast<std::uint32_t>(data.size()), pointers.data());
+    const auto error = lastError();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(rc, TAVX_E_WRITE);
+    EXPECT_EQ(error, std::make_pair(int{TAVX_FN_ADD}, int{TAVX_E_WRITE}));
+    EXPECT_EQ(findAll(h, nullptr).size(), 1u);
+    CloseDataBase(h);
 }
 
 TEST_F(ApiTest, OneWriterPerDatabaseAndAnyNumberOfReaders) {

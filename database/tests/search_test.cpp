@@ -25,6 +25,7 @@ const Game kGames[] = {
     {"Anand, V", "Kasparov, Garry", "PCA World Ch", "C80", 11, 9, 1995},
     {"Kasparov, Garry", "Anand, V", "PCA World Ch", "C84", 12, 10, 1995},
     {"Carlsen, M", "Anand, V", "World Championship", "D37", 9, 11, 2013},
+    {"Łukasiewicz, Żaneta", "Παπαδόπουλος, Σ", "Warszawa Open", "B00", 1, 5, 1970},
 };
 
 class SearchTest : public LibraryTest {
@@ -87,6 +88,7 @@ TEST_F(SearchTest, KeyListsFindTheGamesTheFilterDescribes) {
         {"both either", filter("anand", kEitherColour, "kasp"), {7, 8}},
         {"whole name no longer than the text", filter("Kasparov, Garry X", kEitherColour), {}},
         {"Latin-1 letters fold too", filter("östlund", kWhite, "ØRSTED"), {6}},
+        {"and every other script", filter("ŁUKASIEWICZ, ż", kWhite, "ΠΑΠΑΔΌΠΟΥΛΟΣ"), {10}},
         {"event", filter("", kEitherColour, "", "pca"), {2, 3, 7, 8}},
         {"opening", filter("", kEitherColour, "", "", "c8"), {2, 3, 7, 8}},
         {"year alone", filter("", kEitherColour, "", "", "", "1993"), {2, 3, 4}},
@@ -95,7 +97,7 @@ TEST_F(SearchTest, KeyListsFindTheGamesTheFilterDescribes) {
          {0, 1, 2, 3, 4, 6}},
         {"single slash sets no date",
          filter("", kEitherColour, "", "", "", "9/1993"),
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"exact day", filter("", kEitherColour, "", "", "", "9/11/1985"), {1}},
         {"day 0 matches any day", filter("", kEitherColour, "", "", "", "0/9/1993"), {2, 3}},
         {"range with open second day",

@@ -90,8 +90,20 @@ TEST(Zwdb, CreatesFindsAndMaintainsDatabases) {
     EXPECT_EQ(zwdb("reindex " + db).status, 0);
     EXPECT_NE(zwdb("info " + db).out.find("deleted games: 0\n"), std::string::npos);
     EXPECT_EQ(zwdb("find " + db + " --player1 kasp --colour white").out.substr(0, 2), "1\t");
-    EXPECT_EQ(zwdb("find " + dir.file("none.tdb")).status, 1);
+    // A failed search reports no count; an unreadable date is refused, not ignored.
+    const Output missing = zwdb("find " + dir.file("none.tdb"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
     EXPECT_EQ(zwdb("find " + db + " --colour green").status, 2);
+    for (const char* date : {"yesterday", "12/4", "1990-later"})
+        EXPECT_EQ(zwdb("find " + db + " --date '" + date + "'").status, 2) << date;
+    EXPECT_EQ(zwdb("find " + db + " --date 1990-2030").status, 0);
+    EXPECT_EQ(zwdb("find " + db + " --player1 " + std::string(201, 'k')).status, 2);
+    // A binary file is no PGN: refused whole, nothing stored.
+    const std::string binary = dir.file("binary.pgn");
+    writeFile(binary, readFile(db));
+    EXPECT_EQ(zwdb("import " + db + " " + binary).status, 1);
+    EXPECT_NE(zwdb("info " + db).out.find("games: 2\n"), std::string::npos);
 }
 
 // The records the game object makes of each game of the PGN text.
@@ -137,6 +149,25 @@ std::string lastLine(const std::string& text) {
     const std::size_t end = text.size() - (text.ends_with('\n') ? 1 : 0);
     const std::size_t start = text.rfind('\n', end - 1);
     return text.substr(start == std::string::npos ? 0 : start + 1, end - start - 1);
+}
+
+// Tags the game object keeps beyond its members travel through the database, and
+// the ECO code still serves the opening search where a game names no opening.
+TEST(Zwdb, ImportKeepsEveryTagAndFindsOpeningsByTheirCode) {
+    TempDir dir;
+    const std::string db = dir.file("tags.tdb"), in = dir.file("in.pgn"), out = dir.file("out.pgn");
+    const std::string text =
+        "[Event \"E\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[ECO \"B12\"]\n"
+        "[WhiteTitle \"GM\"]\n[TimeControl \"40/7200\"]\n\n1. e4 c6 {a} {b} 1-0\n";
+    writeFile(in, Bytes(text.begin(), text.end()));
+    ASSERT_EQ(zwdb("create " + db + " tags").status, 0);
+    ASSERT_EQ(zwdb("import " + db + " " + in).status, 0);
+    EXPECT_EQ(zwdb("find " + db + " --opening b1").out.substr(0, 2), "1\t");
+    ASSERT_EQ(zwdb("export " + db + " " + out).status, 0);
+    const std::string back = textOf(out);
+    for (const char* kept :
+         {"[ECO \"B12\"]", "[WhiteTitle \"GM\"]", "[TimeControl \"40/7200\"]", "{a b}"})
+        EXPECT_NE(back.find(kept), std::string::npos) << kept << "\n" << back;
 }
 
 TEST(Zwdb, ImportStoresTheGameObjectsRecordsAndExportGivesTheGamesBack) {

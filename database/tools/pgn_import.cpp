@@ -142,8 +142,18 @@ class BlockReader {
             std::string_view token =
                 text.substr(std::min(text.size(), info.movetextStart + info.outcome.offset), 24);
             token = token.substr(0, std::min(token.find('\n'), token.size()));
+            std::string shown(token);
+            for (char& c : shown)  // no control bytes on the terminal
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+            // Neither a tag nor a move: text that is no game is not stored as an empty one.
+            const std::size_t first = text.find_first_not_of(" \t\r\n");
+            if (info.outcome.moves == 0 && (first == text.npos || text[first] != '[')) {
+                r.record.clear();
+                r.note = where() + ": no tags and no moves at \"" + shown + "\"; not stored";
+                return r;
+            }
             r.partly = true;
-            r.note = where() + ": moves read up to \"" + std::string(token) + "\" (" +
+            r.note = where() + ": moves read up to \"" + shown + "\" (" +
                      std::string(zw::pgn::stopReasonText(info.outcome.reason)) + ")";
         }
         return r;
@@ -236,6 +246,12 @@ int importFile(TAVXHANDLE h, const char* path, FileTotals& totals) {
         return 1;
     }
     const std::string_view text = file.text();
+    // PGN is text; a NUL near the start means a binary file (a database, a book).
+    if (text.substr(0, 4096).find('\0') != std::string_view::npos) {
+        std::fprintf(stderr, "zwdb: %s is not a PGN file (it holds binary data); not imported\n",
+                     path);
+        return 1;
+    }
     BlockReader reader(path, text);
     BatchWriter writer(h, path, text.size());
     int status = 0;

@@ -94,7 +94,7 @@ int find(const char* path, int argc, char** argv) {
         ++found;
     }
     CloseDataBase(h);
-    std::printf("found %lu\n", found);
+    if (status == 0) std::printf("found %lu\n", found);
     return status;
 }
 

@@ -21,15 +21,34 @@ bool parseFilter(int argc, char** argv, GamesFilter& filter) {
         if (i + 1 >= argc) return false;
         const std::string_view opt = argv[i];
         const char* value = argv[i + 1];
+        // The key list has room for so much of each text; a longer one, cut, would
+        // find games it does not name.
+        auto fits = [&](std::size_t limit) {
+            if (std::string_view(value).size() <= limit) return true;
+            std::fprintf(stderr, "zwdb: %s: at most %zu bytes\n", argv[i], limit);
+            return false;
+        };
         if (opt == "--player1") {
+            if (!fits(kMaxPlayerText)) return false;
             filter.player1 = value;
         } else if (opt == "--player2") {
+            if (!fits(kMaxPlayerText)) return false;
             filter.player2 = value;
         } else if (opt == "--opening") {
+            if (!fits(kMaxOpeningText)) return false;
             filter.opening = value;
         } else if (opt == "--event") {
+            if (!fits(kMaxEventText)) return false;
             filter.event = value;
         } else if (opt == "--date") {
+            // An unreadable date would filter nothing and match every game.
+            if (parseFilterDate(value).empty()) {
+                std::fprintf(stderr,
+                             "zwdb: --date \"%s\": give a year (1990) or a day (12/4/1990), or "
+                             "two of them joined by \"-\"\n",
+                             value);
+                return false;
+            }
             filter.date = value;
         } else if (opt == "--colour" || opt == "--color") {
             const std::string_view v = value;

@@ -154,12 +154,28 @@ Status HiveStore::read(const std::function<Status(const RegNode& root)>& reader)
     return reader(tree_);
 }
 
+// Every writer holds the lock while its temporary file exists, so a temporary
+// file seen under the lock was left by a writer that died (killed mid-write).
+void HiveStore::removeStaleTemporaries() {
+    const std::string prefix = "." + file_.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(file_.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::error_code rm;
+        if (!std::filesystem::remove(it->path(), rm) && rm)
+            logWarning("cannot remove stale " + it->path().string() + ": " + rm.message());
+    }
+}
+
 Status HiveStore::modify(const std::function<Status(RegNode& root)>& change) {
     std::lock_guard lock(mutex_);
     int fd = -1;
     Status s = lockFile(fd);
     FdCloser closer{fd};
     if (failed(s)) return s;
+    removeStaleTemporaries();
     s = refresh(fd, true);
     if (failed(s)) return s;
     RegNode tree = tree_;

@@ -39,6 +39,7 @@ class HiveStore {
     Status refresh(int lockFd, bool force);
     Status moveAside(const std::string& reason);
     Status lockFile(int& fd);
+    void removeStaleTemporaries();
 
     std::filesystem::path file_;
     std::mutex mutex_;

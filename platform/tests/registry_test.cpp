@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "scratch_dir.h"
 
 namespace zw {
@@ -251,6 +253,23 @@ TEST_F(RegistryTest, CorruptFileIsKeptAsideAndReported) {
         EXPECT_EQ(key.setDword("fresh", 1), S_OK);
         EXPECT_TRUE(readWholeFile(file).starts_with("ZWREG 1\n"));
     }
+}
+
+// A writer killed between writing its temporary file and renaming it leaves the
+// file behind; the next write removes it under the lock, and keeps other files.
+TEST_F(RegistryTest, TemporaryFilesOfKilledWritersAreRemoved) {
+    RegKey key;
+    ASSERT_EQ(root.createKey("Software", key), S_OK);
+    const auto folder = file.parent_path();
+    writeWholeFile(folder / ".registry.reg.tmp.999999.0", "ZWREG 1\n");
+    writeWholeFile(folder / ".registry.reg.tmp.1.7", "");
+    writeWholeFile(folder / "notes.txt", "mine");
+    ASSERT_EQ(key.setDword("after", 1), S_OK);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "registry.reg", "registry.reg.lock"}));
 }
 
 TEST(RegistryLocation, HivesLiveUnderTheCompanyAndApplication) {

@@ -79,7 +79,10 @@ Status CMyBookHandler::setBoard(book::CBook& b, std::string_view positionText,
 
 Status CMyBookHandler::open(const std::string& file, std::uint32_t flags, int* index) {
     auto b = std::make_unique<book::CBook>();
-    if (b->open(file, flags) != book::kOpenOk) return E_FAIL;
+    if (b->open(file, flags) != book::kOpenOk) {
+        std::fprintf(stderr, "book: %s: %s\n", file.c_str(), b->openProblem().c_str());
+        return b->openStatus();
+    }
     *index = books_.add(std::move(b));
     return S_OK;
 }

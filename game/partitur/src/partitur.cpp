@@ -193,6 +193,7 @@ Status CPartitur::put_GameFormat(std::int16_t v) {
 void CPartitur::clearLocked() {
     event_.clear(), site_.clear(), round_.clear(), white_.clear(), black_.clear();
     opening_.clear(), comment_.clear();
+    tags_.clear();
     day_ = month_ = 0, year_ = 0, time_ = 0;
     whiteElo_ = blackElo_ = 0;
     result_ = 0;

@@ -76,17 +76,46 @@ struct PartiturForms {
             g.year_ = static_cast<std::uint16_t>(fits(d.year, 0xFFFF));
             g.month_ = static_cast<std::uint8_t>(fits(d.month, 0xFF));
             g.day_ = static_cast<std::uint8_t>(fits(d.day, 0xFF));
-        } else if (name == "WhiteElo") {
-            g.whiteElo_ = static_cast<std::uint16_t>(fits(pgn::parseTagNumber(value), 0xFFFF));
-        } else if (name == "BlackElo") {
-            g.blackElo_ = static_cast<std::uint16_t>(fits(pgn::parseTagNumber(value), 0xFFFF));
+        } else if ((name == "WhiteElo" || name == "BlackElo") && eloFits(value)) {
+            (name == "WhiteElo" ? g.whiteElo_ : g.blackElo_) =
+                static_cast<std::uint16_t>(pgn::parseTagNumber(value));
         } else if (name == "Result") {
             g.result_ = static_cast<std::int16_t>(pgn::parseResultText(value));
         } else if (name == "FEN") {
             if (g.put_Position(value) != S_OK) g.lastRead_.fenRefused = true;
-        } else if (name == "ECO" || name == "NIC" || name == "Opening") {
+        } else if (name == "Opening") {
             g.opening_.assign(value);
+        } else if (name == "Time" && timeFits(value)) {
+            g.time_ = *parseTime(value);
+        } else if (name != "Setup") {
+            // Written from the start position.
+            keepTag(g.tags_, name, value);
         }
+    }
+
+    // A time the packed form holds exactly (it keeps seconds in steps of two);
+    // another stays a tag of its own so that it is written back as read.
+    static bool timeFits(std::string_view value) {
+        const auto t = parseTime(value);
+        return t && formatTime(*t) == value;
+    }
+
+    // A rating the member holds as written; "0", "-" or "2700?" stay tags.
+    static bool eloFits(std::string_view value) {
+        const unsigned n = pgn::parseTagNumber(value);
+        return n > 0 && n <= 0xFFFF && std::to_string(n) == value;
+    }
+
+    // A repeated tag keeps its first place and its last value.
+    static void keepTag(pgn::TagList& tags, std::string_view name, std::string_view value) {
+        if (name.empty()) return;
+        for (auto& [n, v] : tags) {
+            if (n == name) {
+                v.assign(value);
+                return;
+            }
+        }
+        tags.emplace_back(std::string(name), std::string(value));
     }
 
     // The movetext with its result; flags as for GetPGNSpecial.
@@ -130,6 +159,7 @@ struct PartiturForms {
             t.result = g.result_;
             t.whiteElo = g.whiteElo_, t.blackElo = g.blackElo_;
             t.startFen = fen;
+            t.extra = &g.tags_;
             pgn::writeTagSection(out, t);
         }
         if (comments && !g.comment_.empty()) {
@@ -197,6 +227,7 @@ struct PartiturForms {
             for (const SLST_4X& e : g.el_) put16(scores, static_cast<std::uint16_t>(e.score));
             pgn::appendChunk(out, pgn::kChunkScores, scores);
         }
+        for (const auto& [name, value] : g.tags_) pgn::appendTagChunk(out, name, value);
         if (format == 1) {
             std::string clocks;
             put32(clocks, static_cast<std::uint32_t>(g.gameClocks_[0]));
@@ -216,6 +247,7 @@ struct PartiturForms {
         if (r.hasDate) g.day_ = r.day, g.month_ = r.month, g.year_ = r.year, g.time_ = r.time;
         g.whiteElo_ = r.whiteElo, g.blackElo_ = r.blackElo;
         if (r.hasClocks) g.gameClocks_ = {r.clocks[0], r.clocks[1]};
+        for (const auto& [name, value] : r.tags) keepTag(g.tags_, name, value);
         if (!r.hasMoves) return;
         pgn::MoveRecordHeader h;
         pgn::readMoveRecordHeader(r.moveRecord, h);
@@ -293,6 +325,11 @@ struct PartiturForms {
 
 void CPartitur::decodePending() {
     if (!pendingRecord_.empty()) PartiturForms::decode(*this);
+}
+
+pgn::TagList CPartitur::extraTags() const {
+    Lock lock(mutex_);
+    return tags_;
 }
 
 PgnReadInfo CPartitur::lastRead() const {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "zw/pgn/token_classes.h"
 
@@ -37,6 +38,8 @@ std::string_view stopReasonText(StopReason r) {
             return "')' without a variation";
         case StopReason::OpenComment:
             return "comment without '}'";
+        case StopReason::UnknownToken:
+            return "no move: unknown piece letter";
     }
     return "?";
 }
@@ -109,9 +112,17 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
     int depth = 0;
     bool afterOpen = false;  // a "(" was read and no move yet in its variation
     bool hasPending = false;
-    std::string_view pending;
+    std::string pending;
+    // Comments in a row all belong to one place; they are joined, not replaced.
+    bool commentRun = false;
+    std::string joined;
     bool lineStart = true;
 
+    auto nonAscii = [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; };
+    auto wordEnd = [&](std::size_t from) {
+        while (from < n && (is(s[from], kMovePart | kWord) || nonAscii(s[from]))) ++from;
+        return from;
+    };
     auto stop = [&](StopReason r, std::size_t at, std::size_t size) {
         out.reason = r;
         out.offset = at;
@@ -146,13 +157,20 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
             if (!close) return stop(StopReason::OpenComment, i, n - i);
             std::size_t end = static_cast<std::size_t>(static_cast<const char*>(close) - s);
             std::string_view comment = text.substr(i + 1, end - i - 1);
+            if (commentRun) {
+                joined += ' ';
+                joined += comment;
+            } else {
+                joined.assign(comment);
+                commentRun = true;
+            }
             if (afterOpen) {
-                pending = comment;
+                pending = joined;
                 hasPending = true;
             } else if (current < 0) {
-                sink.setGameComment(comment);
+                sink.setGameComment(joined);
             } else {
-                sink.setComment(current, comment);
+                sink.setComment(current, joined);
             }
             i = end + 1;
         } else if (c == '(') {
@@ -162,6 +180,7 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
             current = sink.cursor();
             afterOpen = true;
             hasPending = false;
+            commentRun = false;
             ++i;
         } else if (c == ')') {
             if (depth == 0) return stop(StopReason::UnmatchedClose, i, 1);
@@ -169,6 +188,7 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
             sink.setCursor(current);
             afterOpen = false;
             hasPending = false;
+            commentRun = false;
             ++i;
         } else if (c == '*') {
             return stop(StopReason::Result, i, 1);
@@ -176,6 +196,16 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
             std::size_t end = i + 1;
             while (end < n && is(s[end], kNumberPart)) ++end;
             if (isResult(text.substr(i, end - i))) return stop(StopReason::Result, i, end - i);
+            i = end;
+        } else if (is(c, kWord) && !is(c, kMoveStart)) {
+            // Skipped, its rest would read as another move ("Xf3" as "f3").
+            return stop(StopReason::UnknownToken, i, wordEnd(i + 1) - i);
+        } else if (nonAscii(c)) {
+            // Likewise a figurine or other symbol glued to a move.
+            std::size_t end = i + 1;
+            while (end < n && nonAscii(s[end])) ++end;
+            if (end < n && is(s[end], kWord))
+                return stop(StopReason::UnknownToken, i, wordEnd(end) - i);
             i = end;
         } else if (is(c, kMoveStart)) {
             std::size_t end = i + 1;
@@ -191,6 +221,7 @@ ReadOutcome readMoveText(std::string_view text, MoveTextSink& sink) {
             if (afterOpen && hasPending && ix > 0) sink.setComment(ix - 1, pending);
             afterOpen = false;
             hasPending = false;
+            commentRun = false;
             i = end;
         } else {
             ++i;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "zw/pgn/pgn_reader.h"
+
 namespace zw::pgn {
 
 namespace {
@@ -47,6 +49,18 @@ bool PgnSplitter::next(std::string_view& game) {
     const std::size_t start = pos_;
     bool seenMoves = false;
     bool inComment = false;
+    // Comments open or close in movetext; a ";" ends what is read of the line.
+    auto scanMoves = [&](std::string_view moves) {
+        for (char d : moves) {
+            if (inComment) {
+                if (d == '}') inComment = false;
+            } else if (d == '{') {
+                inComment = true;
+            } else if (d == ';') {
+                break;
+            }
+        }
+    };
     std::size_t line = pos_;
     while (line < n) {
         const void* nl = std::memchr(s + line, '\n', n - line);
@@ -63,20 +77,22 @@ bool PgnSplitter::next(std::string_view& game) {
                     return true;
                 }
                 inComment = false;
+                // Movetext on the tag's own line ("[EventDate \"...\"] 0-1"): the
+                // game has begun, so the next tag section is the next game.
+                std::string_view rest = text.substr(first);
+                for (std::size_t end; rest.size() > 0 && rest.front() == '[' &&
+                                      (end = tagEnd(rest)) != std::string_view::npos;) {
+                    rest = trim(rest.substr(end));
+                }
+                if (!rest.empty() && rest.front() != '[') {
+                    seenMoves = true;
+                    scanMoves(rest);
+                }
             } else if (c == '%' && !inComment) {
                 seenMoves = true;
             } else {
                 seenMoves = true;
-                for (std::size_t i = first; i < text.size(); ++i) {
-                    char d = text[i];
-                    if (inComment) {
-                        if (d == '}') inComment = false;
-                    } else if (d == '{') {
-                        inComment = true;
-                    } else if (d == ';') {
-                        break;
-                    }
-                }
+                scanMoves(text.substr(first));
             }
         }
         line = end + 1;

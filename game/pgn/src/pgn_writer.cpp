@@ -65,6 +65,8 @@ void writeTagSection(std::string& out, const PgnTags& t) {
     if (t.whiteElo) appendTag(out, "WhiteElo", std::to_string(t.whiteElo));
     if (t.blackElo) appendTag(out, "BlackElo", std::to_string(t.blackElo));
     if (!t.opening.empty()) appendTag(out, "Opening", t.opening);
+    if (t.extra)
+        for (const auto& [name, value] : *t.extra) appendTag(out, name, value);
     if (!isStandardStart(t.startFen)) {
         appendTag(out, "Setup", "1");
         appendTag(out, "FEN", t.startFen);

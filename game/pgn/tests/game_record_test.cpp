@@ -359,6 +359,52 @@ TEST(GameRecord, FenStartKeepsItsMoveNumber) {
     EXPECT_EQ(moveTextOf(old), "1... c5 2. Nf3 {n} 2... Nc6 *\n\n");
 }
 
+// Every tag and comment comes back as given, through the text and through the
+// record in either move format.
+TEST(GameRecord, KeepsEveryTagAndComment) {
+    const std::string in =
+        "[Event \"E\"]\n[Site \"S\"]\n[Date \"2014.08.30\"]\n[Round \"9.9\"]\n[White \"W\"]\n"
+        "[Black \"B\"]\n[Result \"0-1\"]\n[ECO \"A00\"]\n[WhiteElo \"1895\"]\n[BlackElo \"0\"]\n"
+        "[TimeControl \"40/7200\"]\n[Time \"12:34:56\"]\n[Annotator \"Me \\\"x\\\"\"]\n"
+        "[Opening \"Op\"]\n[Setup \"0\"]\n[ECO \"A01\"]\n\n"
+        "{a} {b} 1. e4 {c} $1 {d} ( {p} {q} 1. d4 {e} {f} ) 1... e5 0-1\n";
+    const std::string out =
+        "[Event \"E\"]\n[Site \"S\"]\n[Date \"2014.08.30\"]\n[Time \"12:34:56\"]\n"
+        "[Round \"9.9\"]\n[White \"W\"]\n[Black \"B\"]\n[Result \"0-1\"]\n"
+        "[WhiteElo \"1895\"]\n[Opening \"Op\"]\n[ECO \"A01\"]\n[BlackElo \"0\"]\n"
+        "[TimeControl \"40/7200\"]\n"
+        "[Annotator \"Me \\\"x\\\"\"]\n\n{a b}\n1. e4 $1  {c d} ( {p q} 1. d4 {e f} ) 1... e5 "
+        "0-1\n\n";
+    CPartitur g;
+    g.put_PGN(in);
+    EXPECT_EQ(pgnOf(g), out);
+    std::string opening;
+    g.get_Opening(&opening);
+    EXPECT_EQ(opening, "Op");  // ECO stays a tag of its own
+    for (std::int16_t format : {1, 2}) {
+        g.put_GameFormat(format);
+        CPartitur h;
+        ASSERT_EQ(h.loadRecord(saved(g)), S_OK);
+        EXPECT_EQ(pgnOf(h), out) << "format " << format;
+        // Older readers skip the tag chunks and still find everything else.
+        CPartitur old;
+        ASSERT_EQ(old.loadRecord(withoutChunk(saved(g), pgn::kChunkTag)), S_OK);
+        EXPECT_TRUE(old.extraTags().empty());
+        EXPECT_EQ(listText(old), listText(g));
+    }
+    // A time the packed form cannot hold (odd seconds) stays as written.
+    CPartitur odd;
+    odd.put_PGN("[Time \"12:34:57\"]\n\n1. e4 *");
+    std::string time;
+    odd.get_Time(&time);
+    EXPECT_EQ(time, "0:00:00");
+    EXPECT_EQ(odd.extraTags(), (pgn::TagList{{"Time", "12:34:57"}}));
+    CPartitur back;
+    back.loadRecord(saved(odd));
+    EXPECT_EQ(pgnOf(back), pgnOf(odd));
+    EXPECT_NE(pgnOf(odd).find("[Time \"12:34:57\"]"), std::string::npos);
+}
+
 TEST(GameRecord, StreamPersistence) {
     CPartitur g;
     g.put_PGN(kAnnotated);

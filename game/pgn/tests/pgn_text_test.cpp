@@ -60,6 +60,40 @@ TEST(PgnText, MovetextReadingAndWriting) {
     }
 }
 
+// Movetext in the letters typed moves accept reads as those moves; a word of
+// letters that is no move stops the game there instead of losing its letter.
+TEST(PgnText, PieceLettersOfEveryNotationAndUnknownWords) {
+    using R = pgn::StopReason;
+    const struct {
+        const char* text;
+        const char* list;
+        R reason;
+        const char* stoppedAt;
+    } cases[] = {
+        {"1. e4 e5 2. Sf3 Sc6 3. Lb5 a6 4. o-o *", "e4 e5 Nf3 Nc6 Bb5 a6 O-O", R::Result, "*"},
+        {"1. e4 e5 2. Pf3 Pc6 3. Lb5 Pf6 4. Dxe5+ *", "e4 e5 Nf3 Nc6 Bb5 Nf6", R::Unplayable,
+         "Dxe5+"},
+        {"1. d4 d5 2. c4 e6 3. Sc3 Sf6 4. Lg5 Le7 5. e3 O-O 6. Tc1 *",
+         "d4 d5 c4 e6 Nc3 Nf6 Bg5 Be7 e3 O-O Rc1", R::Result, "*"},
+        {"1. e4 e5 2. Xf3 Nc6 *", "e4 e5", R::UnknownToken, "Xf3"},
+        {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Zh5 *", "e4 e5 Nf3 Nc6 Bc4", R::UnknownToken, "Zh5"},
+        {"1. e4 e5 2. \xE2\x99\x98"
+         "f3 *",
+         "e4 e5", R::UnknownToken,
+         "\xE2\x99\x98"
+         "f3"},
+        {"1. e4 e5 2. Nf3 1-0", "e4 e5 Nf3", R::Result, "1-0"},
+    };
+    for (const auto& c : cases) {
+        CPartitur g;
+        g.put_MoveText(c.text);
+        EXPECT_EQ(listText(g), c.list) << c.text;
+        const pgn::ReadOutcome o = g.lastRead().outcome;
+        EXPECT_EQ(o.reason, c.reason) << c.text;
+        EXPECT_EQ(std::string_view(c.text).substr(o.offset, o.tokenSize), c.stoppedAt) << c.text;
+    }
+}
+
 TEST(PgnText, TagsAndGameComment) {
     CPartitur g;
     const std::string in =
@@ -78,7 +112,8 @@ TEST(PgnText, TagsAndGameComment) {
     EXPECT_EQ(pgnOf(g),
               "[Event \"?\"]\n[Site \"Bad \\\"Town\\\\\"]\n[Date \"2010.12.19\"]\n[Round \"3\"]\n"
               "[White \"O\\\"Neil, \xC3\x89mile\"]\n[Black \"Kasparov\"]\n"
-              "[Result \"1/2-1/2\"]\n[WhiteElo \"2700\"]\n[Opening \"C20\"]\n\n"
+              "[Result \"1/2-1/2\"]\n[WhiteElo \"2700\"]\n[BlackElo \"x\"]\n[ECO \"C20\"]\n"
+              "[Unknown \"ignored\"]\n\n"
               "{Before the moves}\n1. e4 e5 1/2-1/2\n\n");
     // The escaped values read back the same.
     CPartitur h;
@@ -284,6 +319,9 @@ TEST(PgnSplit, GamesStartAtTagSections) {
          "[A \"1\"]\n1. e4 {oops\n[Event \"2\"]\n*",
          {"[A \"1\"]\n1. e4 {oops\n", "[Event \"2\"]\n*"}},
         {"movetext without tags", "1. e4 e5 *\n", {"1. e4 e5 *\n"}},
+        {"the result on the last tag line",
+         "[A \"1\"]\n[B \"x]\\\"\"] 0-1\n\n[A \"2\"] [B \"3\"]\n\n1. d4 *\n",
+         {"[A \"1\"]\n[B \"x]\\\"\"] 0-1\n\n", "[A \"2\"] [B \"3\"]\n\n1. d4 *\n"}},
         {"nothing", " \r\n\n", {}},
     };
     for (const auto& c : cases) {
@@ -294,6 +332,18 @@ TEST(PgnSplit, GamesStartAtTagSections) {
         while (split.next(g)) got.emplace_back(g);
         EXPECT_EQ(got, c.games);
     }
+}
+
+TEST(PgnText, TagsAndMovetextSharingLines) {
+    CPartitur g;
+    g.put_PGN("[White \"A]\"] [Black \"B\"]\n[Result \"0-1\"] 1. e4 e5 0-1\n");
+    std::string white, black;
+    g.get_White(&white);
+    g.get_Black(&black);
+    EXPECT_EQ(white, "A]");
+    EXPECT_EQ(black, "B");
+    EXPECT_EQ(listText(g), "e4 e5");
+    EXPECT_EQ(g.lastRead().outcome.reason, pgn::StopReason::Result);
 }
 
 }  // namespace

@@ -39,16 +39,18 @@ bool lowPriorityError(std::uint8_t flags) {
            (flags & kFlagPriority) >= 3;
 }
 
-enum class RecordError { None, FreeSpace, InvalidMove, Priority };
+enum class RecordError { None, FreeSpace, InvalidMove, Priority, NoLastFlag };
 
-// Walks the blocks of a record as the analysis checks them; the first error counts.
+// Walks the blocks of a record as the readers do (a block ends at its last-move
+// flag or after its twentieth move); the first error counts.
 RecordError checkRecord(const std::uint8_t* rec, int size, Variant v) {
     const int es = entrySize(v);
     int off = kRecordHeadSize;
     while (size - off >= 2 && getU16(rec + off) != 0) {
         if (size - off < minBlockSize(v)) return RecordError::FreeSpace;
         int p = off + kBlockHeadSize;
-        for (;;) {
+        for (int moves = 0;; ++moves) {
+            if (moves == kMaxMovesPerPosition) return RecordError::NoLastFlag;
             if (p + es > size) return RecordError::FreeSpace;
             if (rec[p] == rec[p + 1]) return RecordError::InvalidMove;
             if (lowPriorityError(rec[p + 3])) return RecordError::Priority;
@@ -205,6 +207,8 @@ AnalyseResult CBookOptimizer::analyse() {
     lastPercent_ = -1;
     long visited = 0;
     r.shortest = count + 1;
+    // Every record belongs to one chain once; meeting one again means a loop.
+    std::vector<bool> seen(static_cast<std::size_t>(count), false);
     for (std::size_t slot = 0; slot < index_.size(); ++slot) {
         int length = 0;
         int n = index_[slot];
@@ -215,7 +219,14 @@ AnalyseResult CBookOptimizer::analyse() {
             n = 0;
         }
         // A chain can hold every record once; more means the links run in a circle.
-        while (n != 0 && length < count) {
+        while (n != 0) {
+            if (seen[static_cast<std::size_t>(n)]) {
+                say("Error - chain of HashIndex idx=%d comes back to record #:%d\n",
+                    static_cast<int>(slot), n);
+                ++r.errors;
+                break;
+            }
+            seen[static_cast<std::size_t>(n)] = true;
             if (!readRecord(n, rec.data())) return r;
             if (checkRecord(rec.data(), header_.recordSize, v) != RecordError::None) {
                 switch (checkRecord(rec.data(), header_.recordSize, v)) {
@@ -224,6 +235,9 @@ AnalyseResult CBookOptimizer::analyse() {
                         break;
                     case RecordError::InvalidMove:
                         say("Invalid move in record# %d\n", n);
+                        break;
+                    case RecordError::NoLastFlag:
+                        say("Position without its last-move flag in record# %d\n", n);
                         break;
                     default:
                         say("Error in move priority in record# %d\n", n);
@@ -331,6 +345,7 @@ OptimizeResult CBookOptimizer::optimize(int n, int r) {
     std::vector<std::uint8_t> in(static_cast<std::size_t>(oldSize));
     long buffersInUse = 0, visited = 0;
     lastPercent_ = -1;
+    std::vector<bool> seen(static_cast<std::size_t>(count), false);
     try {
         for (std::size_t slot = 0; slot < index_.size(); ++slot) {
             int rn = index_[slot];
@@ -339,44 +354,52 @@ OptimizeResult CBookOptimizer::optimize(int n, int r) {
                     static_cast<int>(slot), rn, count);
                 continue;
             }
-            for (int length = 0; rn != 0 && length < count; ++length) {
+            while (rn != 0) {
+                if (seen[static_cast<std::size_t>(rn)]) {
+                    say("Warning, chain comes back to record #:%d, the loop is cut\n", rn);
+                    break;
+                }
+                seen[static_cast<std::size_t>(rn)] = true;
                 if (!readRecord(rn, in.data())) return abandon();
                 progress(++visited, count);
-                int fixed = 0;
+                int fixed = 0, invalid = 0;
                 int off = kRecordHeadSize;
                 while (oldSize - off >= minBlockSize(v) && getU16(in.data() + off) != 0) {
                     std::vector<std::uint8_t> block(in.begin() + off,
                                                     in.begin() + off + kBlockHeadSize);
                     int p = off + kBlockHeadSize;
-                    bool last = false;
-                    while (!last) {
+                    bool last = false, cut = false;
+                    // As readers take it: up to the last-move flag, at most 20 moves.
+                    for (int taken = 0; !last && taken < kMaxMovesPerPosition; ++taken) {
                         if (p + es > oldSize) {
-                            if (block.size() > static_cast<std::size_t>(kBlockHeadSize))
-                                block[block.size() - es + 3] |= kFlagLast;
-                            say("Warning, corrupt record, ignoring moves\n");
+                            cut = true;
                             break;
                         }
                         std::uint8_t entry[16];
                         std::memcpy(entry, in.data() + p, static_cast<std::size_t>(es));
+                        p += es;
+                        last = (entry[3] & kFlagLast) != 0;
+                        if (entry[0] == entry[1]) {
+                            ++invalid;  // a move from a square to itself
+                            continue;
+                        }
                         if (lowPriorityError(entry[3])) {
                             entry[3] &= static_cast<std::uint8_t>(~(kFlagPriority | kFlagExplicit));
                             ++fixed;
                         }
-                        // No reader takes more than 20 moves from a block.
-                        const bool twentieth =
-                            block.size() == static_cast<std::size_t>(kBlockHeadSize) +
-                                                (kMaxMovesPerPosition - 1) * es;
-                        if (twentieth && !(entry[3] & kFlagLast)) {
-                            entry[3] |= kFlagLast;
-                            say("Warning, corrupt record, ignoring moves\n");
-                        }
-                        last = (entry[3] & kFlagLast) != 0;
+                        entry[3] &= static_cast<std::uint8_t>(~kFlagLast);
                         block.insert(block.end(), entry, entry + es);
-                        p += es;
                     }
                     off = p;
+                    // Without its flag the block's end is a guess: none of it is kept.
+                    if (!last) {
+                        say("Warning, corrupt record, ignoring moves\n");
+                        if (cut) break;
+                        continue;
+                    }
                     const int moves = static_cast<int>(block.size() - kBlockHeadSize) / es;
-                    if (moves == 0) break;  // nothing of the block survived
+                    if (moves == 0) continue;  // nothing of the block survived
+                    block[block.size() - static_cast<std::size_t>(es) + 3] |= kFlagLast;
                     ++result.positions;
                     result.moves += moves;
                     auto& list =
@@ -390,8 +413,8 @@ OptimizeResult CBookOptimizer::optimize(int n, int r) {
                     std::memcpy(list.back().data.get() + list.back().used, block.data(),
                                 block.size());
                     list.back().used += static_cast<int>(block.size());
-                    if (!last) break;
                 }
+                if (invalid > 0) say("Warning, dropped %d invalid moves\n", invalid);
                 if (fixed > 0) {
                     say("Warning, fixed %d invalid move priority's\n", fixed);
                     result.fixedPriorities += fixed;

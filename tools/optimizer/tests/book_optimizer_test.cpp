@@ -244,6 +244,76 @@ TEST(BookOptimizer, CorruptBookIsAnalysedAndRebuiltClean) {
     EXPECT_EQ(+nh.positionCount, after.size());
 }
 
+// Faults the readers tolerate but a healthy book never holds: analysis names each,
+// optimising drops them and copies a looping chain once.
+TEST(BookOptimizer, LoopsFlaglessPositionsAndNullMovesAreFoundAndDropped) {
+    test::TempDir dir;
+    const std::string path = dir.file("loops.bk");
+    test::buildBook(path, "ZWSTD,SMALL", 400);
+    auto bytes = test::readFile(path);
+    BOOKHEADER h;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    const int rs = h.recordSize;
+    const int es = book::entrySize(book::Variant::Standard);
+    std::vector<int> heads;  // records an index slot points at
+    for (int s = 0; s < static_cast<int>(h.indexEntries); ++s)
+        if (const int r = getU16(bytes.data() + 2 * rs + s * 2)) heads.push_back(r);
+    ASSERT_GE(heads.size(), 3u);
+    const int loopRec = heads[0], nullRec = heads[1], flaglessRec = heads[2];
+    book::putU16(bytes.data() + loopRec * rs, static_cast<std::uint16_t>(loopRec));
+    // The first move of nullRec's first block goes from a square to itself.
+    std::uint8_t* first =
+        bytes.data() + nullRec * rs + book::kRecordHeadSize + book::kBlockHeadSize;
+    first[1] = first[0];
+    // flaglessRec: twenty moves without the flag, then a sound position.
+    std::uint8_t* rec = bytes.data() + flaglessRec * rs;
+    std::memset(rec + 4, 0, static_cast<std::size_t>(rs - 4));
+    std::uint8_t* p = rec + 4;
+    auto blockHead = [&](std::uint16_t key16, std::uint32_t key32) {
+        book::putU16(p, key16);
+        book::putU16(p + 2, static_cast<std::uint16_t>(key32));
+        book::putU16(p + 4, static_cast<std::uint16_t>(key32 >> 16));
+        p += book::kBlockHeadSize;
+    };
+    auto entry = [&](int i, bool last) {
+        p[0] = static_cast<std::uint8_t>(0x10 + i);
+        p[1] = static_cast<std::uint8_t>(0x40 + i);
+        p[3] = last ? book::kFlagLast : 0;
+        p += es;
+    };
+    blockHead(0x7001, 0x12345678);
+    for (int i = 0; i < book::kMaxMovesPerPosition; ++i) entry(i, false);
+    blockHead(0x7002, 0x12345679);
+    entry(0, true);
+    test::writeFile(path, bytes);
+
+    OptRun run;
+    ASSERT_TRUE(run.opt.openBook(path));
+    const auto r = run.opt.analyse();
+    EXPECT_TRUE(r.completed);
+    EXPECT_GE(r.errors, 3) << run.log;
+    EXPECT_LT(r.longest, h.recordCount) << run.log;
+    for (const std::string& text :
+         {"comes back to record #:" + std::to_string(loopRec) + "\n",
+          "Invalid move in record# " + std::to_string(nullRec) + "\n",
+          "Position without its last-move flag in record# " + std::to_string(flaglessRec) + "\n"})
+        EXPECT_NE(run.log.find(text), std::string::npos) << text << "\n" << run.log;
+
+    run.log.clear();
+    ASSERT_TRUE(run.opt.optimize(1024, 1024).replaced) << run.log;
+    run.log.clear();
+    EXPECT_EQ(run.opt.analyse().errors, 0) << run.log;
+    const auto after = test::allPositions(path);
+    BOOKHEADER nh;
+    std::memcpy(&nh, test::readFile(path).data(), sizeof nh);
+    EXPECT_EQ(+nh.positionCount, after.size());
+    EXPECT_EQ(after.count({0x12345678u, std::uint16_t{0x7001}}), 0u);
+    EXPECT_EQ(after.count({0x12345679u, std::uint16_t{0x7002}}), 1u);
+    for (const auto& [key, entries] : after)
+        for (std::size_t i = 0; i + 1 < entries.size(); i += static_cast<std::size_t>(es))
+            EXPECT_NE(entries[i], entries[i + 1]) << "a move from a square to itself survived";
+}
+
 // A failing read or write never costs the original book.
 TEST(BookOptimizer, FailuresLeaveTheOriginalInPlace) {
     test::TempDir dir;

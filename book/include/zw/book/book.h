@@ -87,6 +87,9 @@ class CBook {
     bool isOpen() const { return fd_ >= 0; }
     // 0, kOpenNoMemory (3), kOpenCannotOpen (17) or kOpenNotABook (18).
     int open(const std::string& path, std::uint32_t flags);
+    // Why the last open failed, in words for the user, and the status that goes with it.
+    const std::string& openProblem() const { return openProblem_; }
+    Status openStatus() const { return openStatus_; }
     // Writes back a memory-mode book; the file is closed even when that fails.
     Status close();
     // Creates (replacing) and opens a book; format text as parseCreationFormat takes it.
@@ -195,6 +198,8 @@ class CBook {
     Variant variant_ = Variant::Standard;
     BOOKHEADER header_{};
     std::string description_;
+    std::string openProblem_;
+    Status openStatus_ = S_OK;
     std::vector<std::uint16_t> index_;
     int recordSize_ = 0;
     // Direct mode: one record buffer.

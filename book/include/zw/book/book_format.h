@@ -21,6 +21,7 @@ inline constexpr Status BOOK_E_CHUNKMEMORY = makeInterfaceError(0x0003);
 inline constexpr Status BOOK_E_SCORERANGE = makeInterfaceError(0x000F);
 inline constexpr Status BOOK_E_NOTOPEN = makeInterfaceError(0x0010);
 inline constexpr Status BOOK_E_FULL = makeInterfaceError(0x0063);
+inline constexpr Status BOOK_E_NOTABOOK = makeInterfaceError(0x0012);  // see openProblem()
 
 inline constexpr int kHeaderSize = 38;
 inline constexpr int kRecordHeadSize = 4;  // next, previous

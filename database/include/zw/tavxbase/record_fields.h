@@ -22,6 +22,7 @@ enum ChunkId : std::uint16_t {
     kChunkMoves2 = 1011,
     kChunkSite = 1014,
     kChunkRound = 1015,
+    kChunkTag = 1018,  // a further tag: name NUL value NUL
 };
 
 struct RecordFields {

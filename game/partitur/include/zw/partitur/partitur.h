@@ -19,6 +19,7 @@
 #include "zw/partitur/opening_names.h"
 #include "zw/persist_stream.h"
 #include "zw/pgn/pgn_reader.h"
+#include "zw/pgn/pgn_writer.h"
 #include "zw/stream.h"
 
 namespace zw {
@@ -151,6 +152,8 @@ class CPartitur : public ComObject<IPartitur4, IPersistStreamInit> {
     std::vector<int> pathSnapshot() const;
     bool modified() const;
     PgnReadInfo lastRead() const;
+    // Tags beyond the members (ECO, WhiteTitle, TimeControl, ...), kept as read.
+    pgn::TagList extraTags() const;
 
   private:
     friend struct PartiturForms;  // the text and binary forms
@@ -181,6 +184,7 @@ class CPartitur : public ComObject<IPartitur4, IPersistStreamInit> {
     mutable std::recursive_mutex mutex_;
 
     std::string event_, site_, round_, white_, black_, opening_, comment_;
+    pgn::TagList tags_;  // the tags without a member of their own, in reading order
     std::uint8_t day_ = 0, month_ = 0;
     std::uint16_t year_ = 0;
     std::uint16_t time_ = 0;  // hour << 11 | minute << 5 | seconds / 2

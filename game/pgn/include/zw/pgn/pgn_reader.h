@@ -31,6 +31,7 @@ enum class StopReason {
     TooDeep,         // a "(" beyond kMaxVariationDepth open variations
     UnmatchedClose,  // a ")" without an open variation
     OpenComment,     // a "{" without its "}"
+    UnknownToken,    // a word that is no move: a piece letter no notation knows
 };
 std::string_view stopReasonText(StopReason r);
 
@@ -84,6 +85,19 @@ inline bool control(char c) {
 }
 }  // namespace detail
 
+// Where the tag at the start of `line` ("[" first) ends: just after its "]",
+// found after the quoted value (escapes honoured); npos when it has none.
+// Exporters put the result, or other tags, behind the last tag on its line.
+inline std::size_t tagEnd(std::string_view line) {
+    std::size_t p = line.find('"');
+    if (p == std::string_view::npos) return p;
+    for (++p; p < line.size() && line[p] != '"'; ++p)
+        if (line[p] == '\\') ++p;
+    if (p >= line.size()) return std::string_view::npos;
+    const std::size_t close = line.find(']', p);
+    return close == std::string_view::npos ? close : close + 1;
+}
+
 template <class OnTag>
 std::size_t readTagSection(std::string_view text, std::string& scratch, OnTag&& tag) {
     std::size_t i = 0, n = text.size();
@@ -94,6 +108,9 @@ std::size_t readTagSection(std::string_view text, std::string& scratch, OnTag&& 
     while (i < n && text[i] == '[') {
         std::size_t end = i;
         while (end < n && !detail::control(text[end])) ++end;
+        // What follows the tag on its line (movetext, another tag) is read on.
+        const std::size_t tagLength = tagEnd(text.substr(i, end - i));
+        if (tagLength != std::string_view::npos) end = i + tagLength;
         std::string_view line = text.substr(i + 1, end - i - 1);
         i = end;
         std::size_t p = 0;

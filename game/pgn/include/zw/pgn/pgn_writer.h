@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "zw/engine/chess_records.h"
 
@@ -19,12 +21,16 @@ inline constexpr std::string_view kStandardFenPrefix =
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq";
 bool isStandardStart(std::string_view fen);
 
+// Tags as name and value, in the order they were read.
+using TagList = std::vector<std::pair<std::string, std::string>>;
+
 struct PgnTags {
     std::string_view event, site, date, round, white, black, opening;
     std::string time;  // empty when no time is set
     int result = 0;
     unsigned whiteElo = 0, blackElo = 0;
-    std::string_view startFen;  // the start position's FEN
+    std::string_view startFen;       // the start position's FEN
+    const TagList* extra = nullptr;  // written after the others, before Setup and FEN
 };
 
 // One element of the move list as the writer sees it.

@@ -6,11 +6,14 @@
 
 namespace zw::pgn {
 
+// Moves are read in English, Dutch and German letters alike (as the game object
+// takes typed moves), so "Sf3" is a knight move and never the pawn move "f3".
 enum TokenClass : std::uint8_t {
-    kMoveStart = 1,    // "PNBRQKabcdefghO0"
-    kMovePart = 2,     // "12345678=x+#NBRQabcdefgh-O0p"
+    kMoveStart = 1,    // piece letters of the three notations, files, castling
+    kMovePart = 2,     // what may follow inside a move token
     kNumberPart = 4,   // "0123456789-/"
     kNumberStart = 8,  // "123456789"
+    kWord = 16,        // letters: a token of them that is no move stops the reading
 };
 
 namespace detail {
@@ -19,8 +22,19 @@ constexpr std::array<std::uint8_t, 256> makeTokenClasses() {
     auto mark = [&t](const char* s, std::uint8_t bit) {
         for (; *s; ++s) t[static_cast<unsigned char>(*s)] |= bit;
     };
-    mark("PNBRQKabcdefghO0", kMoveStart);
-    mark("12345678=x+#NBRQabcdefgh-O0p", kMovePart);
+    mark(
+        "NBRQKPSLTDnrqkpslt"
+        "abcdefgh"
+        "Oo0",
+        kMoveStart);
+    mark(
+        "12345678"
+        "=xX:+#/-"
+        "NBRQKPSLTDnrqkpslt"
+        "abcdefgh"
+        "Oo0",
+        kMovePart);
+    mark("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", kWord);
     mark("0123456789-/", kNumberPart);
     mark("123456789", kNumberStart);
     return t;
