@@ -12,8 +12,7 @@
 namespace {
 
 const zw::program::Text kProgram{
-    "tavlux96",
-    "usage: tavlux96 [-SWITCH=VALUE...] [FILE.pgn]\n",
+    "tavlux96", "usage: tavlux96 [-SWITCH=VALUE...] [FILE.pgn]\n",
     "Plays, analyses and annotates chess games against UCI and WinBoard engines.\n"
     "\n"
     "Switches (after - or --, names without case):\n"

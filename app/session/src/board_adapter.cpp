@@ -44,7 +44,8 @@ std::vector<EVAR> BoardAdapter::validMoves() const {
 std::optional<EVAR> BoardAdapter::lastMove() const {
     std::int32_t ix = 0, packed = 0;
     IPartitur4* game = controller_.game();
-    if (failed(game->get_CurrentMoveIndex(&ix)) || ix <= 0) return std::nullopt;
+    // Indexes count elements from 0; -1 is the start.
+    if (failed(game->get_CurrentMoveIndex(&ix)) || ix < 0) return std::nullopt;
     if (game->Moves(ix, &packed) != S_OK || packed == 0) return std::nullopt;
     return unpack(static_cast<std::uint32_t>(packed));
 }

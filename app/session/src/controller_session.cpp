@@ -262,8 +262,8 @@ void ControllerSession::onUpdate(View*, int code, const Hint*) {
     switch (code) {
         case VIEW_SEARCH_STARTED:
         case VIEW_IDLE:
-            progress_.computingOwnMove = controller_->hasState(STATE_COMPUTING) &&
-                                         !controller_->hasState(STATE_ANALYZING);
+            progress_.computingOwnMove =
+                controller_->hasState(STATE_COMPUTING) && !controller_->hasState(STATE_ANALYZING);
             progress_.analysing = controller_->hasState(STATE_ANALYZING);
             break;
         case VIEW_MOVE:
@@ -273,8 +273,8 @@ void ControllerSession::onUpdate(View*, int code, const Hint*) {
         case VIEW_DETAILS:
         case VIEW_ENGINE_CHANGED:
         case VIEW_ENGINE_NAME:
-            progress_.computingOwnMove = controller_->hasState(STATE_COMPUTING) &&
-                                         !controller_->hasState(STATE_ANALYZING);
+            progress_.computingOwnMove =
+                controller_->hasState(STATE_COMPUTING) && !controller_->hasState(STATE_ANALYZING);
             changed();
             break;
         default:

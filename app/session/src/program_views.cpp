@@ -1,28 +1,27 @@
 #include "zw/session/program_views.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QMessageBox>
-#include <iostream>
 #include <QPointer>
 #include <QSplitter>
+#include <iostream>
 
 #include "game_window.h"
 #include "main_frame.h"
 #include "shell_app.h"
-#include <QCoreApplication>
-#include <QDBusConnection>
-
 #include "zw/automation/automation_service.h"
 #include "zw/board/board_view.h"
-#include "zw/pieces/piece_set.h"
-#include "zw/views/histo_view.h"
-#include "zw/views/moves_view.h"
-#include "zw/views/stats_view.h"
 #include "zw/enginehost/engine_choice.h"
 #include "zw/levels/level_file.h"
 #include "zw/levels/recorded_level.h"
 #include "zw/levelsui/level_dialog.h"
+#include "zw/pieces/piece_set.h"
 #include "zw/session/board_adapter.h"
 #include "zw/session/controller_session.h"
+#include "zw/views/histo_view.h"
+#include "zw/views/moves_view.h"
+#include "zw/views/stats_view.h"
 
 namespace zw::session {
 
@@ -100,7 +99,8 @@ void ProgramViews::install() {
         for (View* v : std::initializer_list<View*>{moves, histo, stats}) controller.addView(v);
         for (QWidget* w : std::initializer_list<QWidget*>{moves, histo, stats}) {
             View* v = dynamic_cast<View*>(w);
-            QObject::connect(w, &QObject::destroyed, [&controller, v] { controller.removeView(v); });
+            QObject::connect(w, &QObject::destroyed,
+                             [&controller, v] { controller.removeView(v); });
         }
         side->setStretchFactor(0, 3);
         side->setStretchFactor(1, 1);

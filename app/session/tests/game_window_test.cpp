@@ -1,6 +1,8 @@
 // A game window as the program builds it: the real controller, the board and
 // the moves list, against Stockfish through the adapter component, driven with
 // the mouse as a player would.
+#include "game_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game_window.h"
 #include "zw/board/board_view.h"
 #include "zw/component.h"
 #include "zw/engine/engine_interfaces.h"
@@ -30,8 +31,8 @@ QApplication& app() {
     static QApplication* a = [] {
         const fs::path root = fs::path(ZW_TEST_BIN_DIR) / "session-home";
         fs::remove_all(root);
-        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                "ZW_REGISTRY_DIR"}) {
+        for (const char* var :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "ZW_REGISTRY_DIR"}) {
             fs::create_directories(root / var);
             ::setenv(var, (root / var).c_str(), 1);
         }
@@ -53,7 +54,8 @@ class GameWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         app();
-        if (!fs::exists("/usr/games/stockfish")) GTEST_SKIP() << "/usr/games/stockfish is not installed";
+        if (!fs::exists("/usr/games/stockfish"))
+            GTEST_SKIP() << "/usr/games/stockfish is not installed";
         const fs::path relayon = fs::path(ZW_STAGE_DIR) / "librelayon.so";
         ASSERT_EQ(registerServer(relayon), S_OK);
         home_ = fs::path(ZW_TEST_BIN_DIR) / "session-home" /
@@ -84,6 +86,7 @@ class GameWindowTest : public ::testing::Test {
             o.animationSpeed = 100;
             board_->setOptions(o);
             auto* adapter = new BoardAdapter(s->controller(), board_);
+            adapter_ = adapter;
             QObject::connect(board_, &QObject::destroyed, [adapter] {
                 adapter->forgetView();
                 delete adapter;
@@ -111,10 +114,11 @@ class GameWindowTest : public ::testing::Test {
     bool waitFor(const std::function<bool()>& done, int ms = 30000) {
         return QTest::qWaitFor(done, ms);
     }
+    // Plies of the main line up to the cursor (the index counts from 0, -1 at the start).
     std::int32_t plies() const {
         std::int32_t ix = 0;
         session_->controller().game()->get_CurrentMoveIndex(&ix);
-        return ix;
+        return ix + 1;
     }
     std::string fen() const {
         std::string f;
@@ -134,20 +138,22 @@ class GameWindowTest : public ::testing::Test {
     ControllerSession* session_ = nullptr;
     std::unique_ptr<frame::GameWindow> window_;
     board::CBoardView* board_ = nullptr;
+    BoardAdapter* adapter_ = nullptr;
     CMovesView* moves_ = nullptr;
 };
 
 TEST_F(GameWindowTest, ADragIsPlayedTheEngineAnswersAndEveryViewShowsTheGame) {
     EXPECT_EQ(session_->engineName().rfind("Stockfish", 0), 0u) << session_->engineName();
     drag("e2", "e4");
-    ASSERT_TRUE(waitFor([&] { return plies() >= 2 && !session_->controller().hasState(STATE_COMPUTING); }))
-        << "the engine did not answer; plies " << plies();
+    ASSERT_TRUE(waitFor([&] {
+        return plies() >= 2 && !session_->controller().hasState(STATE_COMPUTING);
+    })) << "the engine did not answer; plies "
+        << plies();
     // The board shows the game's position, the last move being the engine's.
-    CHSBRD shown = static_cast<board::BoardGame*>(
-                       dynamic_cast<BoardAdapter*>(board_->game()))
-                       ->position();
-    EXPECT_EQ(shown.board[square("e4")], 0) << "no piece on e4";
-    EXPECT_NE(shown.board[square("e4")], shown.board[square("e2")]);
+    const CHSBRD shown = adapter_->position();
+    EXPECT_NE(shown.board[square("e4")], 0) << "no piece on e4";
+    EXPECT_EQ(shown.board[square("e2")], 0) << "the pawn is still on e2";
+    ASSERT_TRUE(adapter_->lastMove().has_value());
     EXPECT_EQ(moves_->toPlainText().contains(QStringLiteral("e4")), true)
         << moves_->toPlainText().toStdString();
     // A drag of the wrong colour is refused and changes nothing.
@@ -159,10 +165,11 @@ TEST_F(GameWindowTest, ADragIsPlayedTheEngineAnswersAndEveryViewShowsTheGame) {
 
 TEST_F(GameWindowTest, PastedMovesReachTheViewsAndTheEngineAnswersOnce) {
     for (const char* m : {"e4", "e5", "Nf3"}) ASSERT_EQ(session_->playMove(m), S_OK) << m;
-    ASSERT_TRUE(waitFor([&] { return plies() >= 4 && !session_->controller().hasState(STATE_COMPUTING); }));
+    ASSERT_TRUE(
+        waitFor([&] { return plies() >= 4 && !session_->controller().hasState(STATE_COMPUTING); }));
     EXPECT_EQ(plies(), 4);
     EXPECT_TRUE(moves_->toPlainText().contains(QStringLiteral("Nf3")));
-    // Take-back through the window's commands: back to White's move.
+    // Take-back through the window's commands: the engine's reply goes.
     EXPECT_EQ(session_->execute(32771), S_OK);
     EXPECT_EQ(plies(), 3);
 }
