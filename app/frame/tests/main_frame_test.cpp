@@ -148,6 +148,8 @@ TEST_F(Frame, LayoutRoundTripAndToolbarsReturnWhereTheyWere) {
     frame->addToolBar(Qt::LeftToolBarArea, nav);
     GameWindow* game = frame->currentGameWindow();
     auto* sub = qobject_cast<QMdiSubWindow*>(game->parentWidget());
+    // The first window opens maximized; the record keeps a normal window's place.
+    sub->showNormal();
     sub->setGeometry(10, 20, 300, 250);
     const shell::LayoutFile saved = frame->captureLayout();
     ASSERT_TRUE(saved.find("CTAVLUXView"));

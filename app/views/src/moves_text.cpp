@@ -113,7 +113,8 @@ std::vector<TextRun> entryRuns(IPartitur4* game, std::int32_t ix, const MovesOpt
     if (options.scores && game->get_Scores(ix, &score) == S_OK && score != 0 && score != -32767)
         info += scoreText(score);
     std::int32_t clock = 0;
-    if (options.clocks && game->get_ClockTimes(ix, &clock) == S_OK) {
+    // Likewise a move played without a running clock stores 0.
+    if (options.clocks && game->get_ClockTimes(ix, &clock) == S_OK && clock > 0) {
         const std::string t = clockText(clock);
         if (!t.empty()) info += (info.empty() ? "" : " ") + t;
     }
