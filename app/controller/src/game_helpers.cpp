@@ -78,20 +78,6 @@ bool hasMatingMaterial(std::string_view fen, int side) {
     return minors >= 2;
 }
 
-std::string scoreText(int score) {
-    char buf[32];
-    const int mateBand = SCORE_MATE - 2 * 500;
-    if (score >= mateBand) {
-        std::snprintf(buf, sizeof buf, "#%d", (SCORE_MATE - score + 1) / 2);
-    } else if (score <= -mateBand) {
-        std::snprintf(buf, sizeof buf, "-#%d", (SCORE_MATE + score + 1) / 2);
-    } else {
-        const int a = std::abs(score);
-        std::snprintf(buf, sizeof buf, "%c%d.%02d", score < 0 ? '-' : '+', a / 100, a % 100);
-    }
-    return buf;
-}
-
 std::string elapsedText(long long ms) {
     const long long tenths = ms / 100;
     const long long seconds = tenths / 10, t = tenths % 10;

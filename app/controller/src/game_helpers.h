@@ -22,8 +22,6 @@ bool sideInCheck(std::string_view fen);
 // two minor pieces).
 bool hasMatingMaterial(std::string_view fen, int side);
 
-// "+1.25", "-0.40", "#3", "-#2": scores in pawns from White's point of view.
-std::string scoreText(int score);
 // "1.5 ", "02:03.4 ", "01:02:03.4 ".
 std::string elapsedText(long long ms);
 

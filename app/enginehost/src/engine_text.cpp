@@ -1,6 +1,10 @@
 #include "zw/enginehost/engine_text.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "zw/chess/position.h"
+#include "zw/engine/engine_records.h"
 
 namespace zw {
 
@@ -74,6 +78,20 @@ std::string coordinateMoveText(const EVAR& m) {
     appendSquare(s, m.to);
     if (char p = promotionLetter(m, false)) s += p;
     return s;
+}
+
+std::string scoreText(int score) {
+    char buf[32];
+    const int mateBand = SCORE_MATE - 2 * 500;
+    if (score >= mateBand) {
+        std::snprintf(buf, sizeof buf, "#%d", (SCORE_MATE - score + 1) / 2);
+    } else if (score <= -mateBand) {
+        std::snprintf(buf, sizeof buf, "-#%d", (SCORE_MATE + score + 1) / 2);
+    } else {
+        const int a = std::abs(score);
+        std::snprintf(buf, sizeof buf, "%c%d.%02d", score < 0 ? '-' : '+', a / 100, a % 100);
+    }
+    return buf;
 }
 
 }  // namespace zw

@@ -13,8 +13,10 @@
 #include "zw/automation/automation_service.h"
 #include "zw/board/board_view.h"
 #include "zw/enginehost/engine_choice.h"
+#include "zw/levels/clock_logic.h"
 #include "zw/levels/level_file.h"
 #include "zw/levels/recorded_level.h"
+#include "zw/levelsui/clocks_dialog.h"
 #include "zw/levelsui/level_dialog.h"
 #include "zw/pieces/piece_set.h"
 #include "zw/session/board_adapter.h"
@@ -31,6 +33,8 @@ ProgramViews::~ProgramViews() {
     bus_.reset();
     frame::setSessionFactory({});
     frame::GameWindow::viewFactory = {};
+    frame::GameWindow::levelDialog = {};
+    frame::GameWindow::clocksDialog = {};
     if (engine_) engine_->host().release();
     engine_.reset();
 }
@@ -120,6 +124,28 @@ void ProgramViews::install() {
             box->open();
         };
         return splitter;
+    };
+
+    frame::GameWindow::clocksDialog = [this](frame::GameWindow& window) {
+        auto* session = dynamic_cast<ControllerSession*>(&window.session());
+        if (!session || !engine_) return;
+        EngineHost& host = engine_->host();
+        GameController& controller = session->controller();
+        levels::ClockSource source;
+        source.read = [&host] {
+            CLOCKS c{};
+            host.getClocks(&c);
+            return c;
+        };
+        source.countsDown = [this] { return levels::countsDown(engine_->level()); };
+        source.set = [&host, &controller](const CLOCKS& c) {
+            if (failed(host.putClocks(c))) return false;
+            controller.storeClocks();
+            return true;
+        };
+        levels::ClocksDialog dialog(std::move(source), &window);
+        dialog.exec();
+        if (session->onChanged) session->onChanged();
     };
 
     frame::GameWindow::levelDialog = [this](frame::GameWindow& window) {

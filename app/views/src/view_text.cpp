@@ -90,20 +90,6 @@ std::string nagsText(std::uint32_t nags) {
     return out;
 }
 
-std::string scoreText(int score) {
-    char buf[32];
-    const int mateBand = SCORE_MATE - 2 * 500;
-    if (score >= mateBand) {
-        std::snprintf(buf, sizeof buf, "#%d", (SCORE_MATE - score + 1) / 2);
-    } else if (score <= -mateBand) {
-        std::snprintf(buf, sizeof buf, "-#%d", (SCORE_MATE + score + 1) / 2);
-    } else {
-        const int a = std::abs(score);
-        std::snprintf(buf, sizeof buf, "%c%d.%02d", score < 0 ? '-' : '+', a / 100, a % 100);
-    }
-    return buf;
-}
-
 std::string clockText(std::int32_t ms) {
     if (ms == INT32_MIN || ms < 0) return {};
     const long s = ms / 1000;

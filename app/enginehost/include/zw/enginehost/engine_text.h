@@ -18,4 +18,7 @@ std::string longMoveText(const EVAR& move, const CHSBRD& before);
 // "e2-e4", "e7-e8q": origin, "-", destination and a lower-case promotion letter.
 std::string coordinateMoveText(const EVAR& move);
 
+// "+0.35", "-1.20", "#3", "-#2" from a score in centipawns; mate scores in moves.
+std::string scoreText(int score);
+
 }  // namespace zw

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zw/engine/engine_records.h"
+#include "zw/enginehost/engine_text.h"
 
 namespace zw::views {
 
@@ -23,8 +24,8 @@ std::string nagText(int nag);
 // All NAGs of a packed value, each preceded by what separates it from the move.
 std::string nagsText(std::uint32_t nags);
 
-// "+0.35", "-1.20", "#3", "-#2" from a score in centipawns.
-std::string scoreText(int score);
+// "+0.35", "-1.20", "#3", "-#2" from a score in centipawns (the engine texts').
+using zw::scoreText;
 // "1:02:03" or "2:03" from milliseconds; empty for an unknown clock.
 std::string clockText(std::int32_t ms);
 // A move in SAN from the game's packed 32-bit form (from in the lowest byte).
