@@ -26,8 +26,10 @@ std::string escapeProfileText(std::string_view text) {
                 // as an escape sequence together with this backslash.
                 const auto next =
                     i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0x20;
+                // A blank or quote that ends the text is written as "\x..".
+                const bool escapedEnd = i + 2 == text.size() && (next == ' ' || next == '"');
                 const bool ambiguous = next == 'n' || next == 'r' || next == 't' || next == 'x' ||
-                                       next == '\\' || isControl(next);
+                                       next == '\\' || isControl(next) || escapedEnd;
                 out += ambiguous ? "\\\\" : "\\";
                 break;
             }

@@ -26,6 +26,10 @@ TEST(ProfileText, EscapesRoundTrip) {
         {"\"quoted\"", "\\x22quoted\\x22"},
         {"in \"the\" middle", "in \"the\" middle"},
         {" ", "\\x20"},
+        // A backslash before an end blank or quote, whose escape starts with one too.
+        {"a\\ ", "a\\\\\\x20"},
+        {"\\\\ ", "\\\\\\\\\\x20"},
+        {"q\\\"", "q\\\\\\x22"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(escapeProfileText(c.raw), c.stored) << c.stored;
