@@ -249,7 +249,9 @@ TEST(CommandLine, OptionsAndEngineWords) {
     EXPECT_EQ(p.timeMarginMs, 50);
     ASSERT_EQ(c.doc.engines.size(), 2u);
     EXPECT_EQ(c.doc.engines[0].name, "SF");
-    EXPECT_EQ(c.doc.engines[0].level.mode, LEVEL_TOURNAMENT) << "the engine's own words win";
+    // Copied out: the record is packed, and a reference to its field would be misaligned.
+    const int mode = c.doc.engines[0].level.mode;
+    EXPECT_EQ(mode, LEVEL_TOURNAMENT) << "the engine's own words win";
     EXPECT_EQ(c.doc.engines[1].profileKey, "fruit");
     EXPECT_EQ(levelTime2Ms(c.doc.engines[1].level), 10);
 
