@@ -24,8 +24,14 @@ function(zw_add_test)
   if(T_SERIAL)
     set(serial TRUE)
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600 RUN_SERIAL ${serial})
+  # An empty LABELS value would vanish from the list and shift every property after it.
+  if(T_LABELS)
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600 RUN_SERIAL ${serial})
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 600 RUN_SERIAL ${serial})
+  endif()
 endfunction()
 
 # zw_add_fuzzer(NAME name SOURCES ... LIBS ...): libFuzzer target, clang with ZW_FUZZ only.
