@@ -4,6 +4,7 @@
 #include "game_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QSplitter>
@@ -29,7 +30,9 @@ namespace fs = std::filesystem;
 
 QApplication& app() {
     static QApplication* a = [] {
-        const fs::path root = fs::path(ZW_TEST_BIN_DIR) / "session-home";
+        // One folder per process: CTest runs the cases side by side.
+        const fs::path root =
+            fs::path(ZW_TEST_BIN_DIR) / ("session-home-" + std::to_string(::getpid()));
         fs::remove_all(root);
         for (const char* var :
              {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "ZW_REGISTRY_DIR"}) {
@@ -58,7 +61,7 @@ class GameWindowTest : public ::testing::Test {
             GTEST_SKIP() << "/usr/games/stockfish is not installed";
         const fs::path relayon = fs::path(ZW_STAGE_DIR) / "librelayon.so";
         ASSERT_EQ(registerServer(relayon), S_OK);
-        home_ = fs::path(ZW_TEST_BIN_DIR) / "session-home" /
+        home_ = fs::path(ZW_TEST_BIN_DIR) / ("session-home-" + std::to_string(::getpid())) /
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(home_);
         fs::create_directories(home_ / "engines");

@@ -1,5 +1,6 @@
 // The views' text and data models over real game objects read from PGN.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -15,7 +16,9 @@ namespace {
 
 struct PrivateHomeEnv : ::testing::Environment {
     void SetUp() override {
-        test::usePrivateHome(std::filesystem::path(ZW_TEST_BIN_DIR) / "views" / "model");
+        // One folder per process: CTest runs the cases of this binary side by side.
+        test::usePrivateHome(std::filesystem::path(ZW_TEST_BIN_DIR) / "views" /
+                             ("model-" + std::to_string(::getpid())));
     }
 };
 const auto* const kHome = ::testing::AddGlobalTestEnvironment(new PrivateHomeEnv);
