@@ -83,7 +83,19 @@ void applyChildPayload(QMdiSubWindow* w, const std::string& payload) {
     if (state == 1) w->showMaximized();
 }
 
+std::vector<MainFrame::Extension>& extensions() {
+    static std::vector<MainFrame::Extension> list;
+    return list;
+}
+
 }  // namespace
+
+void MainFrame::addExtension(Extension extension) {
+    extensions().push_back(std::move(extension));
+}
+void MainFrame::clearExtensions() {
+    extensions().clear();
+}
 
 MainFrame::MainFrame(FrameContext context)
     : ctx_(std::move(context)), recentLayouts_("Recent Layout List", "File", 10) {
@@ -116,6 +128,7 @@ MainFrame::MainFrame(FrameContext context)
     });
     timer->start();
     resize(screenSize() * 3 / 4);
+    for (const Extension& extend : extensions()) extend(*this);
 }
 
 MainFrame::~MainFrame() {
@@ -186,6 +199,7 @@ void MainFrame::createToolBars() {
 
 void MainFrame::createMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("FileMenu"));
     file->addAction(actions_.at(fcmd::NewGameWindow));
     file->addSeparator();
     file->addAction(actions_.at(fcmd::SaveSettings));
@@ -194,6 +208,7 @@ void MainFrame::createMenus() {
     file->addAction(actions_.at(fcmd::Exit));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("EditMenu"));
     edit->addAction(actions_.at(shell::cmd::CopyGame));
     edit->addAction(actions_.at(shell::cmd::Paste));
     edit->addSeparator();
@@ -213,6 +228,7 @@ void MainFrame::createMenus() {
     }
 
     QMenu* layout = menuBar()->addMenu(QStringLiteral("&Layout"));
+    layout->setObjectName(QStringLiteral("LayoutMenu"));
     layout->addAction(actions_.at(fcmd::StandardLayout));
     layout->addAction(actions_.at(fcmd::InitialLayout));
     layout->addAction(actions_.at(fcmd::MoreLayouts));
@@ -246,12 +262,15 @@ void MainFrame::createMenus() {
             [this, general](const QPoint& at) { general->popup(area_->mapToGlobal(at)); });
 
     toolsMenu_ = menuBar()->addMenu(QStringLiteral("&Tools"));
+    toolsMenu_->setObjectName(QStringLiteral("ToolsMenu"));
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    window->setObjectName(QStringLiteral("WindowMenu"));
     window->addAction(QStringLiteral("&Cascade"), area_, &QMdiArea::cascadeSubWindows);
     window->addAction(QStringLiteral("&Tile"), area_, &QMdiArea::tileSubWindows);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
     QMenu* web = help->addMenu(QStringLiteral("Help on the &Web"));
     int id = fcmd::WebFirst;
     for (const shell::WebLink& link : ctx_.branding.links) {
@@ -311,6 +330,21 @@ QAction* MainFrame::action(int id) const {
 QToolBar* MainFrame::toolBar(int controlId) const {
     auto it = bars_.find(controlId);
     return it == bars_.end() ? nullptr : it->second;
+}
+
+QMenu* MainFrame::menu(const QString& objectName) const {
+    for (QAction* a : menuBar()->actions())
+        if (QMenu* m = a->menu(); m && m->objectName() == objectName) return m;
+    return nullptr;
+}
+
+QMdiSubWindow* MainFrame::addDocumentWindow(QWidget* widget) {
+    QMdiSubWindow* sub = area_->addSubWindow(widget);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(screenSize() / 2);
+    sub->show();
+    updateCommands();
+    return sub;
 }
 
 GameWindow* MainFrame::openGameWindow() {

@@ -35,8 +35,7 @@ class GameWindow;
 struct FrameContext;
 // Makes the session of a new game window; the context gives the program's
 // settings, folders and records.
-using SessionFactory =
-    std::function<std::unique_ptr<shell::GameSession>(const FrameContext&)>;
+using SessionFactory = std::function<std::unique_ptr<shell::GameSession>(const FrameContext&)>;
 
 struct FrameContext {
     SettingsRoot root;
@@ -86,6 +85,19 @@ class MainFrame : public QMainWindow {
 
     QAction* action(int id) const;
     QToolBar* toolBar(int controlId) const;
+    // The menu bar's menus by object name: "FileMenu", "EditMenu", "GameMenu",
+    // "LayoutMenu", "ToolsMenu", "WindowMenu", "HelpMenu".
+    QMenu* menu(const QString& objectName) const;
+    // A document window that is not a game window (database, console, ...).
+    QMdiSubWindow* addDocumentWindow(QWidget* widget);
+    const FrameContext& context() const { return ctx_; }
+
+    // Parts of the program built outside the frame (databases, the internet
+    // console, analysis, devices) add their menus and windows through these,
+    // run in order at the end of every frame's construction.
+    using Extension = std::function<void(MainFrame&)>;
+    static void addExtension(Extension extension);
+    static void clearExtensions();
     QString paneText(int pane) const;
     const std::vector<UserTool>& userTools() const { return tools_; }
 

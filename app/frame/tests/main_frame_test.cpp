@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +70,32 @@ class Frame : public testing::FrameTest {
     std::unique_ptr<shell::SoundQueue> queue_;
     std::unique_ptr<shell::SoundService> sounds_;
 };
+
+TEST_F(Frame, ExtensionsAddTheirMenusAndDocumentWindows) {
+    MainFrame::addExtension([](MainFrame& frame) {
+        QMenu* tools = frame.menu(QStringLiteral("ToolsMenu"));
+        ASSERT_NE(tools, nullptr);
+        auto* own = new QMenu(QStringLiteral("&Database"), &frame);
+        own->setObjectName(QStringLiteral("DatabaseMenu"));
+        frame.menuBar()->insertMenu(tools->menuAction(), own);
+        own->addAction(QStringLiteral("&Open"), &frame, [&frame] {
+            auto* doc = new QWidget;
+            doc->setObjectName(QStringLiteral("SomeDocument"));
+            frame.addDocumentWindow(doc);
+        });
+    });
+    auto frame = makeFrame();
+    MainFrame::clearExtensions();
+    QMenu* own = frame->menu(QStringLiteral("DatabaseMenu"));
+    ASSERT_NE(own, nullptr);
+    own->actions().front()->trigger();
+    auto* area = frame->findChild<QMdiArea*>("MdiArea");
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    EXPECT_NE(frame->findChild<QWidget*>("SomeDocument"), nullptr);
+    EXPECT_NE(frame->menu(QStringLiteral("HelpMenu")), nullptr);
+    EXPECT_EQ(frame->menu(QStringLiteral("NoSuchMenu")), nullptr);
+    frame->requestOrderlyClose();
+}
 
 TEST_F(Frame, NoTwoActionsShareAKeyAndDesktopKeysKeepTheirMeaning) {
     auto frame = makeFrame();
