@@ -5,6 +5,7 @@ drive it. The client chooses its own moves with a Stockfish of its own.
 usage: bus_client.py SCENARIO SERVICE   (scenarios: game, remote, errors, bench)
 Exit status 0 when every check held; the failures are printed.
 """
+import os
 import subprocess
 import sys
 
@@ -95,9 +96,21 @@ class Client:
             print("FAIL:", text, flush=True)
 
 
+def use_client_level(c):
+    """The level a client asks for (ZW_CLIENT_LEVEL), by its name inside the roots."""
+    name = os.environ.get("ZW_CLIENT_LEVEL")
+    if name:
+        try:
+            c.ctl.SetLevel(name)
+        except dbus.exceptions.DBusException as e:
+            c.check(False, "SetLevel %s: %s" % (name, e))
+        c.check(str(c.prop("Level")) == name, "Level after SetLevel: %s" % c.prop("Level"))
+
+
 def scenario_game(c):
     """White by the client, Black by the program's engine, to the end."""
     me = Player()
+    use_client_level(c)
     c.check(c.ctl.NewGame() == True, "NewGame")
     c.check(c.ctl.SetPlayMode(0, 1) == 0, "SetPlayMode(0, 1)")
     c.check(tuple(int(x) for x in c.ctl.GetPlayMode()) == (0, 1), "GetPlayMode")
@@ -125,6 +138,9 @@ def scenario_game(c):
     c.check(int(c.prop("MoveIndex")) == plies - 1, "MoveIndex %s after %d plies"
             % (c.prop("MoveIndex"), plies))
     c.check(pgn.rstrip().endswith(("1-0", "0-1", "1/2-1/2")), "PGN ends with a result")
+    if os.environ.get("ZW_PGN_OUT"):
+        with open(os.environ["ZW_PGN_OUT"], "w", encoding="utf-8") as f:
+            f.write(pgn)
     print("game: %d plies, result %s" % (plies, c.ended), flush=True)
     me.close()
 
@@ -132,6 +148,7 @@ def scenario_game(c):
 def scenario_remote(c):
     """White by the client as Remote: moves with the position after them."""
     me = Player()
+    use_client_level(c)
     c.ctl.NewGame()
     c.check(c.ctl.SetPlayMode(2, 1) == 0, "SetPlayMode(2, 1)")
     for _ in range(4):

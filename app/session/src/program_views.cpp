@@ -8,9 +8,11 @@
 #include <iostream>
 
 #include "game_window.h"
+#include "macros_extension.h"
 #include "main_frame.h"
 #include "shell_app.h"
 #include "zw/automation/automation_service.h"
+#include "zw/automation/controller_automation.h"
 #include "zw/board/board_view.h"
 #include "zw/enginehost/engine_choice.h"
 #include "zw/levels/clock_logic.h"
@@ -30,6 +32,8 @@ namespace zw::session {
 ProgramViews::ProgramViews() = default;
 
 ProgramViews::~ProgramViews() {
+    frame::MainFrame::clearExtensions();
+    macroAutomation_.clear();
     bus_.reset();
     frame::setSessionFactory({});
     frame::GameWindow::viewFactory = {};
@@ -40,6 +44,9 @@ ProgramViews::~ProgramViews() {
 }
 
 void ProgramViews::install() {
+    frame::MainFrame::addExtension([this](frame::MainFrame& f) {
+        addMacrosMenu(f, [this](GameController& c) { return automationFor(c); });
+    });
     frame::setSessionFactory([this](const frame::FrameContext& ctx) {
         if (!engine_) {
             ProgramEngine::Folders folders;
@@ -70,7 +77,9 @@ void ProgramViews::install() {
             if (automationEnabled(QCoreApplication::arguments(), engine_->settings()))
                 bus_.reset(AutomationService::start(QDBusConnection::sessionBus()));
         }
-        if (bus_) bus_->publish(session->controller(), engine_->host());
+        if (bus_)
+            if (ControllerAutomation* a = bus_->publish(session->controller(), engine_->host()))
+                linkLevels(*a);
         return std::unique_ptr<shell::GameSession>(std::move(session));
     });
 
@@ -158,22 +167,57 @@ void ProgramViews::install() {
                                    levels::EngineFilter{choice.classText, choice.subKey},
                                    levels::recordedLevel(settings, section, levelRoot_), &window);
         if (dialog.exec() != QDialog::Accepted) return;
-        const std::filesystem::path path = dialog.selectedPath();
-        LEVEL level{};
         std::string error;
-        if (!levels::readLevelFile(path, level, error)) {
+        if (!applyLevel(session->controller(), dialog.selectedPath(), error)) {
             QMessageBox box(QMessageBox::Warning, window.windowTitle(),
                             QString::fromStdString(error), QMessageBox::Ok, &window);
             box.setTextFormat(Qt::PlainText);
             box.exec();
             return;
         }
-        levels::recordLevel(settings, section, path);
-        engine_->setLevel(level, levels::levelPaneText(path.string()));
-        session->controller().setLevel(level);
-        session->controller().storeClocks();
         if (session->onChanged) session->onChanged();
     };
+}
+
+void ProgramViews::linkLevels(ControllerAutomation& automation) {
+    // Clients and macros name levels inside the program's roots, as the dialog does.
+    automation.setLevelRoots({levelRoot_, customLevelRoot_});
+    automation.setLevelLoader(
+        [this, ctl = &automation.controller()](const std::filesystem::path& file) -> Status {
+            std::string error;
+            if (applyLevel(*ctl, file, error)) return S_OK;
+            std::cerr << "tavlux96: level " << file << ": " << error << '\n';
+            return E_INVALIDARG;
+        });
+}
+
+ControllerAutomation* ProgramViews::automationFor(GameController& controller) {
+    if (bus_)
+        if (ControllerAutomation* a = bus_->automationOf(controller)) return a;
+    if (!engine_) return nullptr;
+    auto& own = macroAutomation_[&controller];
+    if (!own) {
+        own = std::make_unique<ControllerAutomation>(controller, engine_->host());
+        linkLevels(*own);
+        QObject::connect(&controller, &QObject::destroyed, own.get(),
+                         [this, c = &controller] { macroAutomation_.erase(c); });
+    }
+    return own.get();
+}
+
+bool ProgramViews::applyLevel(GameController& controller, const std::filesystem::path& path,
+                              std::string& error) {
+    if (!engine_ || !engine_->settings()) {
+        error = "no engine settings";
+        return false;
+    }
+    LEVEL level{};
+    if (!levels::readLevelFile(path, level, error)) return false;
+    levels::recordLevel(*engine_->settings(), engineSection(engine_->host().choice()), path);
+    engine_->setLevel(level, levels::levelPaneText(path.string()));
+    controller.setLevel(level);
+    controller.storeClocks();
+    return true;
 }
 
 }  // namespace zw::session

@@ -2,11 +2,15 @@
 // Plugs the real game controller and its views into the main frame: every game
 // window gets a controller session, the board, and the program's one engine.
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace zw {
 class AutomationService;
-}
+class ControllerAutomation;
+class GameController;
+}  // namespace zw
 
 namespace zw::session {
 
@@ -20,12 +24,23 @@ class ProgramViews {
     ProgramViews(const ProgramViews&) = delete;
     ProgramViews& operator=(const ProgramViews&) = delete;
 
-    // Sets the frame's session and view factories.
+    // Sets the frame's session and view factories and its extensions.
     void install();
 
+    // The automation object of a game window: the bus's when it is published,
+    // else one of our own for macros.
+    ControllerAutomation* automationFor(GameController& controller);
+
   private:
+    // Reads a level file and gives it to the engine and the game, recorded for
+    // the engine; false with the reason when the file is not a level.
+    bool applyLevel(GameController& controller, const std::filesystem::path& path,
+                    std::string& error);
+    void linkLevels(ControllerAutomation& automation);
+
     std::unique_ptr<ProgramEngine> engine_;
     std::unique_ptr<AutomationService> bus_;  // the session bus, when there is one
+    std::map<GameController*, std::unique_ptr<ControllerAutomation>> macroAutomation_;
     bool busChecked_ = false;
     std::filesystem::path levelRoot_, customLevelRoot_;
 };
