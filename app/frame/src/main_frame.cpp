@@ -32,6 +32,7 @@
 #include "background_area.h"
 #include "command_table.h"
 #include "game_window.h"
+#include "options_dialog.h"
 #include "zw/known_folders.h"
 #include "zw/registry.h"
 #include "zw/shell/binary_io.h"
@@ -83,6 +84,11 @@ void applyChildPayload(QMdiSubWindow* w, const std::string& payload) {
     if (state == 1) w->showMaximized();
 }
 
+std::vector<std::pair<QString, OptionsPageFactory>>& optionsPages() {
+    static std::vector<std::pair<QString, OptionsPageFactory>> list;
+    return list;
+}
+
 std::vector<MainFrame::Extension>& extensions() {
     static std::vector<MainFrame::Extension> list;
     return list;
@@ -95,6 +101,11 @@ void MainFrame::addExtension(Extension extension) {
 }
 void MainFrame::clearExtensions() {
     extensions().clear();
+    optionsPages().clear();
+}
+
+void MainFrame::addOptionsPage(const QString& title, OptionsPageFactory factory) {
+    optionsPages().emplace_back(title, std::move(factory));
 }
 
 MainFrame::MainFrame(FrameContext context)
@@ -450,8 +461,10 @@ void MainFrame::runCommand(int id) {
             close();
             return;
         case fcmd::Options:
+            showOptions();
+            return;
         case fcmd::Background:
-            showBackgroundOptions();
+            showOptions(QStringLiteral("Background"));
             return;
         case fcmd::Customize: {
             QMenu menu(this);
@@ -795,51 +808,11 @@ void MainFrame::createDesktopShortcut() {
         QMessageBox::warning(this, windowTitle(), uiText(60001));
 }
 
-void MainFrame::showBackgroundOptions() {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("BackgroundOptions"));
-    dialog.setWindowTitle(QStringLiteral("Background"));
-    auto* form = new QFormLayout(&dialog);
-    std::int32_t colour = area_->colour();
-    auto* colourButton = new QPushButton(QStringLiteral("Color..."), &dialog);
-    connect(colourButton, &QPushButton::clicked, &dialog, [&] {
-        const QColor c = QColorDialog::getColor(
-            colour < 0 ? palette().color(QPalette::Dark)
-                       : QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF),
-            &dialog);
-        if (c.isValid()) colour = c.red() | c.green() << 8 | c.blue() << 16;
-    });
-    form->addRow(QStringLiteral("Colour:"), colourButton);
-    auto* wallpaper = new QComboBox(&dialog);
-    wallpaper->addItem(QStringLiteral("(none)"), QString());
-    for (const QFileInfo& f :
-         QDir(layoutDir()).entryInfoList({QStringLiteral("*.bmp"), QStringLiteral("*.png")}))
-        wallpaper->addItem(f.completeBaseName(), f.absoluteFilePath());
-    if (!area_->wallpaper().isEmpty() && wallpaper->findData(area_->wallpaper()) < 0)
-        wallpaper->addItem(QFileInfo(area_->wallpaper()).completeBaseName(), area_->wallpaper());
-    wallpaper->setCurrentIndex(std::max(0, wallpaper->findData(area_->wallpaper())));
-    auto* browse = new QPushButton(QStringLiteral("Browse..."), &dialog);
-    connect(browse, &QPushButton::clicked, &dialog, [&] {
-        const QString f =
-            QFileDialog::getOpenFileName(&dialog, QStringLiteral("Wallpaper"), layoutDir(),
-                                         QStringLiteral("Pictures (*.bmp *.png *.jpg)"));
-        if (f.isEmpty()) return;
-        wallpaper->addItem(QFileInfo(f).completeBaseName(), f);
-        wallpaper->setCurrentIndex(wallpaper->count() - 1);
-    });
-    form->addRow(QStringLiteral("Wallpaper:"), wallpaper);
-    form->addRow(QString(), browse);
-    auto* mode = new QComboBox(&dialog);
-    mode->addItems({QStringLiteral("Tile"), QStringLiteral("Center"), QStringLiteral("Stretch")});
-    mode->setCurrentIndex(static_cast<int>(area_->mode()));
-    form->addRow(QStringLiteral("Display:"), mode);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
+void MainFrame::showOptions(const QString& page) {
+    OptionsDialog dialog(ctx_, area_, layoutDir(), optionsPages(), this);
+    if (!page.isEmpty()) dialog.showPage(page);
     if (dialog.exec() != QDialog::Accepted) return;
-    area_->setBackgroundSpec(colour, wallpaper->currentData().toString(),
-                             static_cast<shell::WallpaperMode>(mode->currentIndex()));
+    emit optionsApplied();
 }
 
 }  // namespace zw::frame

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "options_dialog.h"
 #include "zw/settings/config.h"
 #include "zw/settings/default_directories.h"
 #include "zw/settings/settings_root.h"
@@ -97,7 +98,13 @@ class MainFrame : public QMainWindow {
     // run in order at the end of every frame's construction.
     using Extension = std::function<void(MainFrame&)>;
     static void addExtension(Extension extension);
+    // A page of the options dialog, shown before "Directories" and "Background".
+    static void addOptionsPage(const QString& title, OptionsPageFactory factory);
+    // Forgets the extensions and the added option pages.
     static void clearExtensions();
+
+    // The options dialog, on the page of that title when given.
+    void showOptions(const QString& page = {});
     QString paneText(int pane) const;
     const std::vector<UserTool>& userTools() const { return tools_; }
 
@@ -109,6 +116,8 @@ class MainFrame : public QMainWindow {
     void gameWindowShown();
     void settingsSaved();
     void engineLoaded(bool ok);
+    // The options dialog closed with OK: the records may have changed.
+    void optionsApplied();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,7 +139,6 @@ class MainFrame : public QMainWindow {
     void rebuildToolsMenu();
     void rebuildRecentLayouts();
     void createDesktopShortcut();
-    void showBackgroundOptions();
     QString layoutDir() const;
     QString customLayoutDir() const;
     QSize screenSize() const;

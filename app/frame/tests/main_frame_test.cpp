@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -19,6 +22,7 @@
 
 #include "frame_fixture.h"
 #include "game_window.h"
+#include "options_dialog.h"
 #include "zw/shell/recent_list.h"
 
 namespace zw::frame {
@@ -94,6 +98,57 @@ TEST_F(Frame, ExtensionsAddTheirMenusAndDocumentWindows) {
     EXPECT_NE(frame->findChild<QWidget*>("SomeDocument"), nullptr);
     EXPECT_NE(frame->menu(QStringLiteral("HelpMenu")), nullptr);
     EXPECT_EQ(frame->menu(QStringLiteral("NoSuchMenu")), nullptr);
+    frame->requestOrderlyClose();
+}
+
+TEST_F(Frame, OptionsPagesWriteTheRecordsAndDirectoriesOnlyOnOk) {
+    static int extraApplied = 0;
+    class Extra : public OptionsPage {
+      public:
+        using OptionsPage::OptionsPage;
+        void apply() override { ++extraApplied; }
+    };
+    MainFrame::addOptionsPage(QStringLiteral("Board"), [](const FrameContext&, QWidget* parent) {
+        return new Extra(parent);
+    });
+    auto frame = makeFrame();
+        general_->setByte(CConfigGeneral::MouseWheel, 0);
+    const std::string learning = (root_ / "elsewhere").string();
+    bool applied = false;
+    QObject::connect(frame.get(), &MainFrame::optionsApplied, [&] { applied = true; });
+    // Answers the dialog once it shows: `change` edits, then OK or Cancel.
+    auto answer = [&](bool ok, const QString& expectPage) {
+        QTimer::singleShot(50, frame.get(), [&, ok, expectPage] {
+            auto* dialog = frame->findChild<OptionsDialog*>("OptionsDialog");
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->currentPage(), expectPage);
+            dialog->findChild<QCheckBox*>("General.3")->setChecked(true);
+            dialog->findChild<QLineEdit*>("LearningPath")
+                ->setText(QString::fromStdString(learning));
+            EXPECT_TRUE(dialog->findChild<QLineEdit*>("LevelRoot")->isReadOnly());
+            QStringList titles;
+            for (int i = 0; i < dialog->findChild<QListWidget*>("OptionsPages")->count(); ++i)
+                titles << dialog->findChild<QListWidget*>("OptionsPages")->item(i)->text();
+            EXPECT_EQ(titles.indexOf("Board") + 1, titles.indexOf("Directories"))
+                << titles.join(',').toStdString();
+            ok ? dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click()
+               : dialog->reject();
+        });
+    };
+    answer(false, QStringLiteral("Background"));
+    frame->action(32918)->trigger();
+    EXPECT_EQ(general_->byte(CConfigGeneral::MouseWheel), 0);
+    EXPECT_NE(directories_->directory("LearningPath"), learning);
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(extraApplied, 0);
+
+    answer(true, QStringLiteral("General"));
+    frame->action(32774)->trigger();
+    EXPECT_EQ(general_->byte(CConfigGeneral::MouseWheel), 1);
+    EXPECT_EQ(directories_->directory("LearningPath"), learning);
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(extraApplied, 1);
+    MainFrame::clearExtensions();
     frame->requestOrderlyClose();
 }
 

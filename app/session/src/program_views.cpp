@@ -46,6 +46,11 @@ ProgramViews::~ProgramViews() {
 void ProgramViews::install() {
     frame::MainFrame::addExtension([this](frame::MainFrame& f) {
         addMacrosMenu(f, [this](GameController& c) { return automationFor(c); });
+        // The engine options go to the engine whenever the user changes them.
+        QObject::connect(&f, &frame::MainFrame::optionsApplied, &f, [this] {
+            if (engine_ && engine_->config())
+                engine_->host().setBrainOptions(engine_->config()->find<CConfigBrain>());
+        });
     });
     frame::setSessionFactory([this](const frame::FrameContext& ctx) {
         if (!engine_) {
