@@ -33,6 +33,7 @@
 #include "command_table.h"
 #include "game_window.h"
 #include "options_dialog.h"
+#include "visual_style.h"
 #include "zw/known_folders.h"
 #include "zw/registry.h"
 #include "zw/shell/binary_io.h"
@@ -253,7 +254,10 @@ void MainFrame::createMenus() {
         a->setChecked(i == style_);
         a->setData(i);
         styles->addAction(a);
-        connect(a, &QAction::triggered, this, [this, i] { style_ = i; });
+        connect(a, &QAction::triggered, this, [this, i] {
+            style_ = i;
+            applyVisualStyle(style_);
+        });
     }
     QMenu* bars = layout->addMenu(QStringLiteral("&Toolbars"));
     for (const BarDef& def : kBars) {
@@ -564,6 +568,7 @@ void MainFrame::applyFrameRecord(const shell::FrameRecord& r) {
         if (r.hasStyle && r.style >= 0 && r.style < 4) style_ = r.style;
     }
     for (QAction* a : styleMenu_->actions()) a->setChecked(a->data().toInt() == style_);
+    applyVisualStyle(style_);
     area_->setBackgroundSpec(r.background, qs(r.wallpaper), r.wallpaperMode);
 }
 

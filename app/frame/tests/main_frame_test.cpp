@@ -112,7 +112,7 @@ TEST_F(Frame, OptionsPagesWriteTheRecordsAndDirectoriesOnlyOnOk) {
         return new Extra(parent);
     });
     auto frame = makeFrame();
-        general_->setByte(CConfigGeneral::MouseWheel, 0);
+    general_->setByte(CConfigGeneral::MouseWheel, 0);
     const std::string learning = (root_ / "elsewhere").string();
     bool applied = false;
     QObject::connect(frame.get(), &MainFrame::optionsApplied, [&] { applied = true; });
@@ -149,6 +149,26 @@ TEST_F(Frame, OptionsPagesWriteTheRecordsAndDirectoriesOnlyOnOk) {
     EXPECT_TRUE(applied);
     EXPECT_EQ(extraApplied, 1);
     MainFrame::clearExtensions();
+    frame->requestOrderlyClose();
+}
+
+TEST_F(Frame, VisualStylesChangeThePaletteAndStyleZeroReturnsToTheDesktop) {
+    auto frame = makeFrame();
+    const QPalette desktop = QApplication::palette();
+    QMenu* styles = nullptr;
+    for (QAction* a : frame->menu(QStringLiteral("LayoutMenu"))->actions())
+        if (a->menu() && a->text() == QStringLiteral("St&yle")) styles = a->menu();
+    ASSERT_NE(styles, nullptr);
+    ASSERT_EQ(styles->actions().size(), 4);
+    styles->actions()[1]->trigger();
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+    EXPECT_TRUE(styles->actions()[1]->isChecked());
+    // The style travels in the frame's record.
+    EXPECT_EQ(frame->frameRecord().style, 1);
+    styles->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), desktop.color(QPalette::Window));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight),
+              desktop.color(QPalette::Highlight));
     frame->requestOrderlyClose();
 }
 
