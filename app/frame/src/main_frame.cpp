@@ -28,9 +28,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <iostream>
 
 #include "background_area.h"
 #include "command_table.h"
+#include "customize_dialog.h"
 #include "game_window.h"
 #include "options_dialog.h"
 #include "visual_style.h"
@@ -195,18 +197,118 @@ void MainFrame::createActions() {
     add(fcmd::SaveLayoutAs, QStringLiteral("Save &as..."));
 }
 
-void MainFrame::createToolBars() {
+std::vector<shell::ToolbarDefinition> MainFrame::defaultToolbars() const {
+    std::vector<shell::ToolbarDefinition> out;
     for (const BarDef& def : kBars) {
-        auto* bar = new QToolBar(QString::fromUtf8(def.title), this);
-        bar->setObjectName(QStringLiteral("Toolbar%1").arg(def.controlId));
-        bar->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+        shell::ToolbarDefinition bar{def.controlId, def.title, {}};
         for (const CommandDef& c : gameCommands())
-            if (c.id != 0 && c.bar == def.bar) bar->addAction(actions_.at(c.id));
+            if (c.id != 0 && c.bar == def.bar) bar.commands.push_back(c.id);
+        out.push_back(std::move(bar));
+    }
+    return out;
+}
+
+void MainFrame::createToolBars() {
+    std::vector<shell::ToolbarDefinition> bars = defaultToolbars();
+    std::vector<std::string> errors;
+    for (shell::ToolbarDefinition& stored : shell::loadToolbars(ctx_.root, &errors)) {
+        auto it = std::find_if(bars.begin(), bars.end(), [&](const shell::ToolbarDefinition& b) {
+            return b.controlId == stored.controlId;
+        });
+        // Standard bars keep their names: layouts and menus know them by them.
+        if (it != bars.end())
+            it->commands = std::move(stored.commands);
+        else if (stored.isUserBar())
+            bars.push_back(std::move(stored));
+    }
+    for (const std::string& e : errors) std::cerr << "tavlux96: toolbars: " << e << '\n';
+    applyToolbars(bars);
+}
+
+void MainFrame::applyToolbars(const std::vector<shell::ToolbarDefinition>& defs) {
+    for (auto it = bars_.begin(); it != bars_.end();) {
+        const bool kept = std::any_of(defs.begin(), defs.end(),
+                                      [&](const auto& d) { return d.controlId == it->first; });
+        if (kept) {
+            ++it;
+            continue;
+        }
+        removeToolBar(it->second);
+        it->second->deleteLater();
+        it = bars_.erase(it);
+    }
+    for (const shell::ToolbarDefinition& def : defs) {
+        QToolBar*& bar = bars_[def.controlId];
+        if (!bar) {
+            bar = new QToolBar(qs(def.name), this);
+            bar->setObjectName(QStringLiteral("Toolbar%1").arg(def.controlId));
+            bar->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+            addToolBar(Qt::TopToolBarArea, bar);
+        }
+        bar->setWindowTitle(qs(def.name));
+        bar->clear();
+        for (int id : def.commands) {
+            if (id == 0)
+                bar->addSeparator();
+            else if (QAction* a = action(id); a && id != fcmd::Customize)
+                bar->addAction(a);
+        }
+        // Every bar keeps a way back to this dialog.
         bar->addSeparator();
         bar->addAction(actions_.at(fcmd::Customize));
-        addToolBar(Qt::TopToolBarArea, bar);
-        bars_[def.controlId] = bar;
     }
+    barDefs_ = defs;
+    rebuildToolbarsMenu();
+}
+
+void MainFrame::rebuildToolbarsMenu() {
+    if (!barsMenu_) return;
+    barsMenu_->clear();
+    for (const shell::ToolbarDefinition& def : barDefs_) {
+        QAction* toggle = bars_.at(def.controlId)->toggleViewAction();
+        const int id = def.isUserBar()
+                           ? shell::USER_BAR_TOGGLE_FIRST + (def.controlId - shell::USER_BAR_FIRST)
+                           : def.controlId;
+        toggle->setObjectName(QStringLiteral("cmd%1").arg(id));
+        barsMenu_->addAction(toggle);
+    }
+}
+
+void MainFrame::customize() {
+    std::vector<bool> visible;
+    for (const shell::ToolbarDefinition& def : barDefs_)
+        visible.push_back(!bars_.at(def.controlId)->isHidden());
+    std::vector<CommandInfo> commands;
+    auto offer = [&](int id) {
+        if (QAction* a = action(id); a && id != fcmd::Customize)
+            commands.push_back({id, a->text(), a->icon()});
+    };
+    for (const CommandDef& c : gameCommands())
+        if (c.id != 0) offer(c.id);
+    for (int id : {fcmd::NewGameWindow, fcmd::SaveSettings, fcmd::Options, fcmd::Background,
+                   fcmd::StandardLayout, fcmd::MoreLayouts, fcmd::SaveLayoutAs, fcmd::Exit})
+        offer(id);
+    CustomizeDialog dialog(barDefs_, visible, std::move(commands), tools_, defaultToolbars(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    applyToolbars(dialog.bars());
+    for (std::size_t i = 0; i < dialog.bars().size(); ++i)
+        bars_.at(dialog.bars()[i].controlId)->setVisible(dialog.visible()[i]);
+    tools_ = dialog.tools();
+    rebuildToolsMenu();
+}
+
+bool MainFrame::saveToolbars() const {
+    // Only what differs from the built-in bars is stored.
+    const auto defaults = defaultToolbars();
+    std::vector<shell::ToolbarDefinition> changed;
+    std::vector<int> standard;
+    for (const auto& d : defaults) standard.push_back(d.controlId);
+    for (const shell::ToolbarDefinition& def : barDefs_) {
+        auto it = std::find_if(defaults.begin(), defaults.end(),
+                               [&](const auto& d) { return d.controlId == def.controlId; });
+        if (it == defaults.end() || it->commands != def.commands) changed.push_back(def);
+    }
+    return shell::saveToolbars(ctx_.root, changed, standard);
 }
 
 void MainFrame::createMenus() {
@@ -260,11 +362,8 @@ void MainFrame::createMenus() {
         });
     }
     QMenu* bars = layout->addMenu(QStringLiteral("&Toolbars"));
-    for (const BarDef& def : kBars) {
-        QAction* toggle = bars_.at(def.controlId)->toggleViewAction();
-        toggle->setObjectName(QStringLiteral("cmd%1").arg(def.controlId));
-        bars->addAction(toggle);
-    }
+    barsMenu_ = bars;
+    rebuildToolbarsMenu();
 
     auto* general = new QMenu(QStringLiteral("General menu"), this);
     general->addAction(actions_.at(shell::cmd::CopyGame));
@@ -470,13 +569,9 @@ void MainFrame::runCommand(int id) {
         case fcmd::Background:
             showOptions(QStringLiteral("Background"));
             return;
-        case fcmd::Customize: {
-            QMenu menu(this);
-            for (const BarDef& def : kBars)
-                menu.addAction(bars_.at(def.controlId)->toggleViewAction());
-            menu.exec(QCursor::pos());
+        case fcmd::Customize:
+            customize();
             return;
-        }
         case fcmd::MoreLayouts: {
             const QString file =
                 QFileDialog::getOpenFileName(this, QStringLiteral("Open layout"), layoutDir(),
@@ -639,6 +734,7 @@ bool MainFrame::saveSettings() {
     if (ctx_.directories && !ctx_.directories->save(ctx_.root)) ok = false;
     if (!recentLayouts_.save(ctx_.root)) ok = false;
     saveUserTools();
+    if (!saveToolbars()) ok = false;
     if (!ok) std::fprintf(stderr, "tavlux96: some settings could not be saved\n");
     emit settingsSaved();
     return ok;

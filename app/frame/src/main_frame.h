@@ -20,6 +20,7 @@
 #include "zw/shell/layout_file.h"
 #include "zw/shell/recent_list.h"
 #include "zw/shell/sound_service.h"
+#include "zw/shell/toolbar_set.h"
 
 class QAction;
 class QLabel;
@@ -127,6 +128,12 @@ class MainFrame : public QMainWindow {
     void createActions();
     void createMenus();
     void createToolBars();
+    std::vector<shell::ToolbarDefinition> defaultToolbars() const;
+    // Makes the bars hold what `defs` say, creating and removing user bars.
+    void applyToolbars(const std::vector<shell::ToolbarDefinition>& defs);
+    void rebuildToolbarsMenu();
+    void customize();
+    bool saveToolbars() const;
     void createStatusBar();
     void resetToolBars();
     void updateCommands();
@@ -150,6 +157,8 @@ class MainFrame : public QMainWindow {
     std::map<QString, QPointer<QMenu>> contextMenus_;
     QByteArray defaultBarState_;
     QMenu* toolsMenu_ = nullptr;
+    QMenu* barsMenu_ = nullptr;
+    std::vector<shell::ToolbarDefinition> barDefs_;
     QMenu* recentLayoutMenu_ = nullptr;
     QMenu* styleMenu_ = nullptr;
     std::vector<QLabel*> panes_;

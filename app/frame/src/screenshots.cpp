@@ -63,15 +63,19 @@ void scheduleScreenshots(MainFrame& frame, const std::string& dirText) {
                     QTimer::singleShot(500, &frame, [&frame, dir] {
                         grabDialog(frame, 32918, "OptionsDialog", dir, "tavlux96-background.png");
                         QTimer::singleShot(500, &frame, [&frame, dir] {
-                            // The exit question; cancelling it keeps the settings untouched.
-                            frame.close();
-                            QTimer::singleShot(300, &frame, [&frame, dir] {
-                                if (auto* d =
-                                        frame.findChild<QDialog*>(QStringLiteral("ExitConfirm"))) {
-                                    save(d, dir, "tavlux96-exit-confirm.png");
-                                    d->reject();
-                                }
-                                QTimer::singleShot(200, qApp, [] { QApplication::exit(0); });
+                            grabDialog(frame, 32908, "CustomizeDialog", dir,
+                                       "tavlux96-customize.png");
+                            QTimer::singleShot(500, &frame, [&frame, dir] {
+                                // The exit question; cancelling it keeps the settings untouched.
+                                frame.close();
+                                QTimer::singleShot(300, &frame, [&frame, dir] {
+                                    if (auto* d = frame.findChild<QDialog*>(
+                                            QStringLiteral("ExitConfirm"))) {
+                                        save(d, dir, "tavlux96-exit-confirm.png");
+                                        d->reject();
+                                    }
+                                    QTimer::singleShot(200, qApp, [] { QApplication::exit(0); });
+                                });
                             });
                         });
                     });

@@ -20,6 +20,8 @@
 #include <QWheelEvent>
 #include <map>
 
+#include "command_table.h"
+#include "customize_dialog.h"
 #include "frame_fixture.h"
 #include "game_window.h"
 #include "options_dialog.h"
@@ -170,6 +172,64 @@ TEST_F(Frame, VisualStylesChangeThePaletteAndStyleZeroReturnsToTheDesktop) {
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight),
               desktop.color(QPalette::Highlight));
     frame->requestOrderlyClose();
+}
+
+TEST_F(Frame, CustomizedToolbarsAndUserBarsComeBackAfterSaveSettings) {
+    auto toolbarIds = [](QToolBar* bar) {
+        std::vector<int> ids;
+        for (QAction* a : bar->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+        return ids;
+    };
+    {
+        auto frame = makeFrame();
+        QTimer::singleShot(50, frame.get(), [&] {
+            auto* d = frame->findChild<CustomizeDialog*>("CustomizeDialog");
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(d->addUserBar(QStringLiteral("My | bar")));
+            ASSERT_TRUE(d->addCommand(shell::cmd::ComputerMove));
+            ASSERT_TRUE(d->addCommand(0));
+            ASSERT_TRUE(d->addCommand(shell::cmd::Back));
+            d->moveCommand(2, -2);  // Back first
+            // The game bar loses its first command; the navigation bar is hidden.
+            d->selectBar(4);
+            d->removeCommand(0);
+            d->findChild<QListWidget*>("Bars")->item(1)->setCheckState(Qt::Unchecked);
+            EXPECT_FALSE(d->renameBar(0, QStringLiteral("Other")));  // standard names stay
+            d->accept();
+        });
+        frame->action(fcmd::Customize)->trigger();
+        QToolBar* mine = frame->toolBar(shell::USER_BAR_FIRST);
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->windowTitle(), QStringLiteral("My  bar"));
+        EXPECT_EQ(toolbarIds(mine), (std::vector<int>{shell::cmd::Back, 0, shell::cmd::ComputerMove,
+                                                      0, fcmd::Customize}));
+        EXPECT_TRUE(frame->toolBar(32813)->isHidden());
+        EXPECT_NE(frame->findChild<QAction*>(QStringLiteral("cmd32930")), nullptr);
+        ASSERT_TRUE(frame->saveSettings());
+        frame->requestOrderlyClose();
+    }
+    auto again = makeFrame();
+    QToolBar* mine = again->toolBar(shell::USER_BAR_FIRST);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(toolbarIds(mine).front(), shell::cmd::Back);
+    const auto game = toolbarIds(again->toolBar(32833));
+    auto fresh = makeFrame();  // the same registry: the change is stored, not built in
+    EXPECT_EQ(toolbarIds(fresh->toolBar(32833)), game);
+    // Deleting the user bar removes it and its toggle.
+    QTimer::singleShot(50, again.get(), [&] {
+        auto* d = again->findChild<CustomizeDialog*>("CustomizeDialog");
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(d->deleteBar(0));
+        EXPECT_TRUE(d->deleteBar(5));
+        d->accept();
+    });
+    again->action(fcmd::Customize)->trigger();
+    EXPECT_EQ(again->toolBar(shell::USER_BAR_FIRST), nullptr);
+    // The bar goes once control is back in the loop (its own button may have asked).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(again->findChild<QAction*>(QStringLiteral("cmd32930")), nullptr);
+    again->requestOrderlyClose();
+    fresh->requestOrderlyClose();
 }
 
 TEST_F(Frame, NoTwoActionsShareAKeyAndDesktopKeysKeepTheirMeaning) {
