@@ -7,7 +7,8 @@ namespace zw::frame {
 const std::vector<CommandDef>& gameCommands() {
     using namespace zw::shell;
     static const std::vector<CommandDef> table = {
-        {cmd::NewGame, "&New Game", QKeySequence(Qt::CTRL | Qt::Key_G), Bar::Game, "document-new"},
+        {cmd::NewGame, "&New Game...", QKeySequence(Qt::CTRL | Qt::Key_G), Bar::Game,
+         "document-new"},
         {cmd::Players, "Pla&yers...", {}, Bar::None, nullptr},
         {cmd::Level, "&Level...", {}, Bar::Game, nullptr},
         {0, nullptr, {}, Bar::None, nullptr},

@@ -34,6 +34,7 @@
 #include "command_table.h"
 #include "customize_dialog.h"
 #include "game_window.h"
+#include "new_game_dialog.h"
 #include "options_dialog.h"
 #include "visual_style.h"
 #include "zw/known_folders.h"
@@ -609,11 +610,38 @@ void MainFrame::runCommand(int id) {
             }
             return;
         }
+        case shell::cmd::NewGame:
+            if (GameWindow* game = currentGameWindow(); game && !askNewGame(*game)) return;
+            break;
         default:
             break;
     }
     if (GameWindow* game = currentGameWindow()) game->runCommand(id);
     updateCommands();
+}
+
+bool MainFrame::askNewGame(GameWindow& game) {
+    if (shell::readSettingNumber(ctx_.root, SETTINGS_SECTION, "AskNewGame", 1) == 0) return true;
+    const shell::CommandUi ui = game.commandUi(shell::cmd::NewGame);
+    if (ui.known && !ui.enabled) return false;
+    shell::GameSession& session = game.session();
+    const shell::GameCommandState st = session.commandState();
+    QPointer<GameWindow> window(&game);
+    NewGameDialog dialog(
+        st.whiteMode, st.blackMode,
+        [window] {
+            return window ? QString::fromStdString(window->session().levelText()) : QString();
+        },
+        GameWindow::levelDialog ? std::function<void()>([window] {
+            if (window && GameWindow::levelDialog) GameWindow::levelDialog(*window);
+        })
+                                : std::function<void()>(),
+        this);
+    if (dialog.exec() != QDialog::Accepted || !window) return false;
+    if (!dialog.askAgain()) shell::writeSettingNumber(ctx_.root, SETTINGS_SECTION, "AskNewGame", 0);
+    if (dialog.whiteMode() != st.whiteMode || dialog.blackMode() != st.blackMode)
+        session.setPlayModes(dialog.whiteMode(), dialog.blackMode());
+    return true;
 }
 
 bool MainFrame::openLayoutFile(const QString& path) {

@@ -133,6 +133,8 @@ class MainFrame : public QMainWindow {
     void applyToolbars(const std::vector<shell::ToolbarDefinition>& defs);
     void rebuildToolbarsMenu();
     void customize();
+    // The new game question; false when the user cancelled it.
+    bool askNewGame(GameWindow& game);
     bool saveToolbars() const;
     void createStatusBar();
     void resetToolBars();

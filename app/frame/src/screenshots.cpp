@@ -6,7 +6,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "game_window.h"
 #include "main_frame.h"
@@ -40,49 +43,54 @@ void scheduleScreenshots(MainFrame& frame, const std::string& dirText) {
     const QString dir = QString::fromStdString(dirText);
     QDir().mkpath(dir);
     frame.showMaximized();
-    QTimer::singleShot(800, &frame, [&frame, dir] {
-        // A few moves so the window shows a game in progress.
+    QTimer::singleShot(800, &frame, [&frame] {
         // A few moves, then the engine answers, so the window shows a game in progress.
         if (GameWindow* game = frame.currentGameWindow()) {
             shell::pasteText(game->session(), "1. e4 e5 2. Nf3 Nc6 3. Bb5");
             game->session().startCompute();
         }
     });
-    QTimer::singleShot(4000, &frame, [&frame, dir] {
-        QApplication::processEvents();
-        save(&frame, dir, "tavlux96-main.png");
-        if (auto* menu = frame.menuBar()->findChild<QMenu*>(QStringLiteral("GameMenu"))) {
-            menu->popup(frame.mapToGlobal(QPoint(100, 30)));
-            QTimer::singleShot(300, &frame, [&frame, menu, dir] {
+    // One picture per step, half a second apart, so each dialog has closed before
+    // the next opens.
+    using Step = std::function<void()>;
+    auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+        [&frame, dir] {
+            QApplication::processEvents();
+            save(&frame, dir, "tavlux96-main.png");
+            if (auto* menu = frame.menuBar()->findChild<QMenu*>(QStringLiteral("GameMenu")))
+                menu->popup(frame.mapToGlobal(QPoint(100, 30)));
+        },
+        [&frame, dir] {
+            if (auto* menu = frame.menuBar()->findChild<QMenu*>(QStringLiteral("GameMenu"))) {
                 save(menu, dir, "tavlux96-game-menu.png");
                 menu->hide();
-                grabDialog(frame, shell::cmd::Players, "PlayersDialog", dir,
-                           "tavlux96-players.png");
-                QTimer::singleShot(500, &frame, [&frame, dir] {
-                    grabDialog(frame, 32774, "OptionsDialog", dir, "tavlux96-options.png");
-                    QTimer::singleShot(500, &frame, [&frame, dir] {
-                        grabDialog(frame, 32918, "OptionsDialog", dir, "tavlux96-background.png");
-                        QTimer::singleShot(500, &frame, [&frame, dir] {
-                            grabDialog(frame, 32908, "CustomizeDialog", dir,
-                                       "tavlux96-customize.png");
-                            QTimer::singleShot(500, &frame, [&frame, dir] {
-                                // The exit question; cancelling it keeps the settings untouched.
-                                frame.close();
-                                QTimer::singleShot(300, &frame, [&frame, dir] {
-                                    if (auto* d = frame.findChild<QDialog*>(
-                                            QStringLiteral("ExitConfirm"))) {
-                                        save(d, dir, "tavlux96-exit-confirm.png");
-                                        d->reject();
-                                    }
-                                    QTimer::singleShot(200, qApp, [] { QApplication::exit(0); });
-                                });
-                            });
-                        });
-                    });
-                });
+            }
+            grabDialog(frame, shell::cmd::Players, "PlayersDialog", dir, "tavlux96-players.png");
+        },
+        [&frame, dir] {
+            grabDialog(frame, shell::cmd::NewGame, "NewGameDialog", dir, "tavlux96-new-game.png");
+        },
+        [&frame, dir] { grabDialog(frame, 32774, "OptionsDialog", dir, "tavlux96-options.png"); },
+        [&frame, dir] {
+            grabDialog(frame, 32918, "OptionsDialog", dir, "tavlux96-background.png");
+        },
+        [&frame, dir] {
+            grabDialog(frame, 32908, "CustomizeDialog", dir, "tavlux96-customize.png");
+        },
+        [&frame, dir] {
+            // The exit question; cancelling it keeps the settings untouched.
+            QTimer::singleShot(300, &frame, [&frame, dir] {
+                if (auto* d = frame.findChild<QDialog*>(QStringLiteral("ExitConfirm"))) {
+                    save(d, dir, "tavlux96-exit-confirm.png");
+                    d->reject();
+                }
+                QTimer::singleShot(200, qApp, [] { QApplication::exit(0); });
             });
-        }
+            frame.close();
+        },
     });
+    for (std::size_t i = 0; i < steps->size(); ++i)
+        QTimer::singleShot(4000 + static_cast<int>(i) * 700, &frame, [steps, i] { (*steps)[i](); });
 }
 
 }  // namespace zw::frame

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -24,6 +25,7 @@
 #include "customize_dialog.h"
 #include "frame_fixture.h"
 #include "game_window.h"
+#include "new_game_dialog.h"
 #include "options_dialog.h"
 #include "zw/shell/recent_list.h"
 
@@ -230,6 +232,40 @@ TEST_F(Frame, CustomizedToolbarsAndUserBarsComeBackAfterSaveSettings) {
     EXPECT_EQ(again->findChild<QAction*>(QStringLiteral("cmd32930")), nullptr);
     again->requestOrderlyClose();
     fresh->requestOrderlyClose();
+}
+
+TEST_F(Frame, NewGameAsksForThePlayersUntilToldNotTo) {
+    auto frame = makeFrame();
+    auto& session = frame->currentGameWindow()->session();
+    session.playMove("e2e4");
+    const auto answer = [&](bool start, bool askAgain) {
+        QTimer::singleShot(50, frame.get(), [&, start, askAgain] {
+            auto* d = frame->findChild<NewGameDialog*>("NewGameDialog");
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->findChild<QLabel*>("LevelText")->text(), QStringLiteral("5 s/move"));
+            d->setModes(d->blackMode(), d->whiteMode());  // as the Swap button does
+            d->findChild<QCheckBox*>("AskAgain")->setChecked(askAgain);
+            start ? d->accept() : d->reject();
+        });
+    };
+    const shell::GameCommandState before = session.commandState();
+    answer(false, true);
+    frame->action(shell::cmd::NewGame)->trigger();
+    EXPECT_EQ(session.moveIndex(), 1) << "cancelled: the game stays";
+    EXPECT_EQ(session.commandState().whiteMode, before.whiteMode);
+
+    answer(true, false);
+    frame->action(shell::cmd::NewGame)->trigger();
+    EXPECT_EQ(session.moveIndex(), 0);
+    EXPECT_EQ(session.commandState().whiteMode, before.blackMode);
+    EXPECT_EQ(session.commandState().blackMode, before.whiteMode);
+
+    // Told not to ask: the command starts the game at once.
+    session.playMove("e2e4");
+    frame->action(shell::cmd::NewGame)->trigger();
+    EXPECT_EQ(session.moveIndex(), 0);
+    EXPECT_EQ(frame->findChild<NewGameDialog*>("NewGameDialog"), nullptr);
+    frame->requestOrderlyClose();
 }
 
 TEST_F(Frame, NoTwoActionsShareAKeyAndDesktopKeysKeepTheirMeaning) {
