@@ -7,8 +7,8 @@
 
 #include "match_window.h"
 #include "screenshots.h"
-#include "zw/tnx/cli_session.h"
 #include "zw/program_help.h"
+#include "zw/tnx/cli_session.h"
 #include "zw/tnx/command_line.h"
 
 int main(int argc, char** argv) {

@@ -2,20 +2,31 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QUrl>
+#include <cstdio>
 
 #include "board_view.h"
 #include "match_dialogs.h"
+#include "window_settings.h"
+#include "zw/settings/default_directories.h"
 #include "zw/tnx/command_line.h"
 #include "zw/tnx/match_runner.h"
 #include "zw/tnx/reports.h"
@@ -52,15 +63,16 @@ MatchWindow::MatchWindow() {
     tabs_->addTab(log_, tr("Log"));
     tabs_->addTab(crosstable_, tr("Crosstable"));
     tabs_->addTab(results_, tr("Results"));
-    auto* bottom = new QSplitter(Qt::Horizontal);
-    bottom->addWidget(board_);
-    bottom->addWidget(tabs_);
-    bottom->setSizes({400, 600});
-    auto* split = new QSplitter(Qt::Vertical);
-    split->addWidget(engines_);
-    split->addWidget(bottom);
-    split->setStretchFactor(1, 1);
-    setCentralWidget(split);
+    columns_ = new QSplitter(Qt::Horizontal);
+    columns_->addWidget(board_);
+    columns_->addWidget(tabs_);
+    columns_->setSizes({400, 600});
+    rows_ = new QSplitter(Qt::Vertical);
+    rows_->addWidget(engines_);
+    rows_->addWidget(columns_);
+    rows_->setStretchFactor(1, 1);
+    setCentralWidget(rows_);
+    setAcceptDrops(true);
     whiteClock_ = new QLabel(clockText(0).c_str());
     blackClock_ = new QLabel(clockText(0).c_str());
     statusBar()->addPermanentWidget(whiteClock_);
@@ -69,16 +81,67 @@ MatchWindow::MatchWindow() {
 
     matchLog_.addListener(
         [this](const std::string& line) { log_->appendPlainText(QString::fromStdString(line)); });
-    // The plain apartment serves the engine adapter on this thread; the event
-    // loop drives it.
-    connect(&pump_, &QTimer::timeout, this,
-            [this] { apartment_.pump(std::chrono::milliseconds(0)); });
-    pump_.start(2);
+    apartment_ = QtApartment::create();
     connect(&clockTimer_, &QTimer::timeout, this, [this] { refreshGame(); });
     clockTimer_.start(250);
     refreshEngines();
     refreshStandings();
     resize(1000, 700);
+    restoreWindowSettings();
+}
+
+void MatchWindow::saveWindowSettings() const {
+    const SettingsRoot root = toolSettings();
+    const QRect n = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const FramePlacement p{isMaximized() ? 3 : 1, n.left(), n.top(), n.left() + n.width(),
+                           n.top() + n.height()};
+    const QList<int> rows = rows_->sizes();
+    const QList<int> cols = columns_->sizes();
+    const std::string splitters =
+        std::to_string(rows.value(0)) + ',' + std::to_string(engines_->minimumHeight()) + ',' +
+        std::to_string(cols.value(0)) + ',' + std::to_string(board_->minimumWidth());
+    if (failed(root.writeString(SETTINGS_SECTION, "FrameWnd", formatPlacement(p))) ||
+        failed(root.writeString(SETTINGS_SECTION, "Splitters", splitters)))
+        std::fprintf(stderr, "tnx: the window's placement could not be saved\n");
+}
+
+void MatchWindow::restoreWindowSettings() {
+    const SettingsRoot root = toolSettings();
+    std::string text;
+    if (succeeded(root.readString(SETTINGS_SECTION, "FrameWnd", text)))
+        if (const auto p = parsePlacement(text)) {
+            const QRect r(p->left, p->top, p->right - p->left, p->bottom - p->top);
+            // Only where a screen still shows it: monitors come and go.
+            bool onScreen = false;
+            for (const QScreen* s : QGuiApplication::screens())
+                onScreen = onScreen || s->availableGeometry().intersects(r);
+            if (onScreen) {
+                setGeometry(r);
+                if (p->show == 3) setWindowState(windowState() | Qt::WindowMaximized);
+            }
+        }
+    if (succeeded(root.readString(SETTINGS_SECTION, "Splitters", text)))
+        if (const auto n = parseNumbers<4>(text)) {
+            const int row = std::max((*n)[0], (*n)[1]);
+            const int col = std::max((*n)[2], (*n)[3]);
+            if (row > 0 && row < 10000) rows_->setSizes({row, std::max(1, height() - row)});
+            if (col > 0 && col < 10000) columns_->setSizes({col, std::max(1, width() - col)});
+        }
+}
+
+void MatchWindow::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void MatchWindow::dropEvent(QDropEvent* e) {
+    if (openDropped(e->mimeData()->urls())) e->acceptProposedAction();
+}
+
+bool MatchWindow::openDropped(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls)
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(".tnx")))
+            return openMatch(url.toLocalFile());
+    return false;
 }
 
 MatchWindow::~MatchWindow() {
@@ -145,6 +208,14 @@ void MatchWindow::buildMenus() {
     add(tr("Engine &properties..."), [this] { editEngine(); });
     add(tr("&Level ..."), [this] { editLevel(); });
     add(tr("Match parameters..."), [this] { editParameters(); });
+    add(tr("&Edit relayon.ini"), [this] {
+        // The adapter's own engine list, in the user's editor (never through a shell).
+        CDefaultDirectories dirs("Velmora", "Zugwerk 6.0");
+        const QString file = QString::fromStdString(
+            (dirs.path(CDefaultDirectories::EnginesPath) / "relayon.ini").string());
+        if (!QFileInfo::exists(file) || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+            warn(tr("Edit relayon.ini"), tr("Cannot open %1").arg(file));
+    });
     add(tr("&Engine import wizard..."), [this] {
         QMessageBox::information(this, tr("Engine import"),
                                  tr("To import engines, start Zugwerk and import from the Extra -> "
@@ -393,6 +464,7 @@ void MatchWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    saveWindowSettings();
     e->accept();
 }
 

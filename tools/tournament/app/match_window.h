@@ -4,14 +4,17 @@
 // the library; this only shows it and passes the commands on.
 #include <QMainWindow>
 #include <QTimer>
+#include <QUrl>
 #include <filesystem>
 #include <memory>
 
 #include "zw/apartment.h"
+#include "zw/qt/qt_apartment.h"
 #include "zw/tnx/match_document.h"
 #include "zw/tnx/match_log.h"
 
 class QLabel;
+class QSplitter;
 class QPlainTextEdit;
 class QTableWidget;
 class QTabWidget;
@@ -29,6 +32,8 @@ class MatchWindow : public QMainWindow {
     ~MatchWindow() override;
 
     bool openMatch(const QString& file);
+    // The first match file among dropped files; false when none opened.
+    bool openDropped(const QList<QUrl>& urls);
     bool saveMatch(const QString& file);
     MatchDocument& document() { return doc_; }
     bool matchRunning() const;
@@ -46,8 +51,14 @@ class MatchWindow : public QMainWindow {
     QTableWidget* engineList() const { return engines_; }
     QPlainTextEdit* logView() const { return log_; }
 
+    // The placement and splitters as stored, and applying them (tests call both).
+    void saveWindowSettings() const;
+    void restoreWindowSettings();
+
   protected:
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
   private:
     void warn(const QString& title, const QString& text);
@@ -66,14 +77,15 @@ class MatchWindow : public QMainWindow {
 
     MatchDocument doc_;
     QString file_;
-    // The engines' apartment on this thread, pumped by the event loop.
-    Apartment apartment_;
-    QTimer pump_;
+    // The engines' apartment: their calls arrive through this thread's event loop.
+    std::shared_ptr<QtApartment> apartment_;
     MatchLog matchLog_;
     std::unique_ptr<MatchRunner> runner_;
     std::unique_ptr<ReportWriter> reports_;
     std::filesystem::path profileDir_;
 
+    QSplitter* rows_ = nullptr;
+    QSplitter* columns_ = nullptr;
     QTableWidget* engines_ = nullptr;
     BoardView* board_ = nullptr;
     QTabWidget* tabs_ = nullptr;

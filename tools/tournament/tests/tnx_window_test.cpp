@@ -4,13 +4,16 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QUrl>
 #include <QtTest/QTest>
 
 #include "match_dialogs.h"
 #include "match_window.h"
 #include "tnx_env.h"
+#include "window_settings.h"
 #include "zw/tnx/command_line.h"
 #include "zw/tnx/tnx_file.h"
 
@@ -95,6 +98,51 @@ TEST(MatchWindow, OpensAMatchAndPlaysTwoGames) {
     MatchDocument saved;
     ASSERT_EQ(loadTnx(home / "after.tnx", saved), "");
     EXPECT_EQ(saved.finished.size(), 2u);
+}
+
+TEST(MatchWindow, PlacementAndSplittersComeBackAndDroppedMatchesOpen) {
+    const auto home = privateHome();
+    // Stored texts that are not placements are ignored, never half applied.
+    EXPECT_FALSE(parsePlacement("1,10,10,5,500"));
+    EXPECT_FALSE(parsePlacement("1,10,10,500"));
+    EXPECT_FALSE(parsePlacement("1,10,10,500,500,7"));
+    EXPECT_FALSE(parsePlacement("1,a,10,500,500"));
+    EXPECT_EQ(formatPlacement(*parsePlacement(" 3, 10,20 ,810,620")), "3,10,20,810,620");
+
+    CommandLine c;
+    ASSERT_EQ(parseCommandLine({"--engine", "cmd=/bin/true", "proto=uci", "depth=1", "name=A",
+                                "--engine", "cmd=/bin/true", "proto=uci", "depth=1", "name=B"},
+                               c),
+              "");
+    const fs::path file = home / "dropped.tnx";
+    ASSERT_EQ(saveTnx(file, c.doc), S_OK);
+
+    int argc = 1;
+    char name[] = "tnx_window_tests";
+    char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QList<int> rows;
+    {
+        MatchWindow w;
+        w.setInteractive(false);
+        w.setGeometry(40, 50, 700, 500);
+        w.show();
+        auto* split = w.findChild<QSplitter*>();
+        ASSERT_NE(split, nullptr);
+        split->setSizes({120, 300});
+        rows = split->sizes();
+        // A match file dropped on the window opens.
+        EXPECT_FALSE(w.openDropped({QUrl::fromLocalFile("/etc/hostname")}));
+        EXPECT_TRUE(w.openDropped({QUrl(QStringLiteral("https://example.org/x.tnx")),
+                                   QUrl::fromLocalFile(QString::fromStdString(file.string()))}));
+        EXPECT_EQ(w.engineList()->rowCount(), 2) << w.lastError().toStdString();
+        w.close();
+    }
+    MatchWindow again;
+    EXPECT_EQ(again.geometry().topLeft(), QPoint(40, 50));
+    EXPECT_EQ(again.geometry().size(), QSize(700, 500));
+    EXPECT_EQ(again.findChild<QSplitter*>()->sizes().value(0), rows.value(0));
 }
 
 }  // namespace
