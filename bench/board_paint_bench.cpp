@@ -4,6 +4,8 @@
 // animations while a 5 ms timer measures how late the event loop gets.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
@@ -125,6 +127,21 @@ int main(int argc, char** argv) {
     int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     std::shared_ptr<const zw::pieces::PieceSet> figurines = zw::pieces::makeFigurineSet();
     for (qreal dpr : {1.0, 2.0}) paintBench("figurines", figurines, dpr, frames);
+    // The same figurines on a board seen in perspective.
+    QTemporaryDir dir;
+    QFile description(dir.filePath("tilted.set"));
+    if (description.open(QIODevice::WriteOnly)) {
+        description.write(
+            "[Pieceset description]\nFontFace=DejaVu Sans\n"
+            "FontFigurineMap=\u2654\u2655\u2656\u2657\u2658\u2659"
+            "\u265a\u265b\u265c\u265d\u265e\u265f\n"
+            "View=40,2,0,1.3\nMode=1\n");
+        description.close();
+        std::shared_ptr<const zw::pieces::PieceSet> tilted =
+            zw::pieces::loadDescriptionSet(description.fileName(), nullptr);
+        if (tilted)
+            for (qreal dpr : {1.0, 2.0}) paintBench("perspective", tilted, dpr, frames);
+    }
     for (const auto& e : zw::pieces::discoverPieceSets(zw::pieces::systemPieceFolders())) {
         if (e.kind != zw::pieces::SetKind::Svg) continue;
         std::shared_ptr<const zw::pieces::PieceSet> svg = zw::pieces::loadPieceSet(e, nullptr);

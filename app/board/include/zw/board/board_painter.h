@@ -70,6 +70,7 @@ class BoardPainter {
   private:
     const QPixmap& background(const BoardLayout& l, const BoardLook& k, qreal dpr);
     QString backgroundKey(const BoardLayout& l, const BoardLook& k, qreal dpr) const;
+    void paintStandingPieces(QPainter& p, const BoardLayout& l, const BoardScene& s, qreal dpr);
     void paintMarks(QPainter& p, const BoardLayout& l, const BoardScene& s, const BoardLook& k);
     void paintFrame(QPainter& p, const BoardLayout& l, const BoardLook& k);
     void paintArrows(QPainter& p, const BoardLayout& l, const BoardScene& s);
