@@ -27,7 +27,7 @@ class ProgramViews {
     std::unique_ptr<ProgramEngine> engine_;
     std::unique_ptr<AutomationService> bus_;  // the session bus, when there is one
     bool busChecked_ = false;
-    std::filesystem::path levelRoot_, customLevelRoot_;
+    std::filesystem::path levelRoot_, customLevelRoot_, clockFaces_;
 };
 
 }  // namespace zw::session
