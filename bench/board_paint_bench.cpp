@@ -44,8 +44,10 @@ BoardScene busyScene() {
     return s;
 }
 
+// `full`: the still board changes every frame (a mark comes and goes), so all
+// of it is drawn again; otherwise only the dragged piece moves over the cached layer.
 void paintBench(const char* label, std::shared_ptr<const zw::pieces::PieceSet> set, qreal dpr,
-                int frames) {
+                int frames, bool full) {
     BoardPainter painter;
     painter.setPieceSet(std::move(set));
     LayoutOptions o;
@@ -66,6 +68,7 @@ void paintBench(const char* label, std::shared_ptr<const zw::pieces::PieceSet> s
     std::vector<double> ms, cpu;
     for (int i = 0; i < frames; ++i) {
         scene.floating[0].centre += QPointF(1, -1);
+        if (full) scene.marks[40] ^= kMarkLastMove;
         QElapsedTimer t;
         t.start();
         double c0 = threadCpuMs();
@@ -78,10 +81,10 @@ void paintBench(const char* label, std::shared_ptr<const zw::pieces::PieceSet> s
     std::sort(ms.begin(), ms.end());
     std::sort(cpu.begin(), cpu.end());
     std::printf(
-        "%-16s dpr %.0f  first %6.2f ms  wall median %5.2f p95 %6.2f ms  cpu median %5.2f p95 "
-        "%5.2f ms\n",
-        label, dpr, first, ms[ms.size() / 2], ms[ms.size() * 95 / 100], cpu[cpu.size() / 2],
-        cpu[cpu.size() * 95 / 100]);
+        "%-12s %-5s dpr %.0f  first %6.2f ms  wall median %5.2f p95 %6.2f ms  cpu median %5.2f "
+        "p95 %5.2f ms\n",
+        label, full ? "full" : "drag", dpr, first, ms[ms.size() / 2], ms[ms.size() * 95 / 100],
+        cpu[cpu.size() / 2], cpu[cpu.size() * 95 / 100]);
 }
 
 void animationLatency() {
@@ -126,7 +129,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     std::shared_ptr<const zw::pieces::PieceSet> figurines = zw::pieces::makeFigurineSet();
-    for (qreal dpr : {1.0, 2.0}) paintBench("figurines", figurines, dpr, frames);
+    for (bool full : {true, false})
+        for (qreal dpr : {1.0, 2.0}) paintBench("figurines", figurines, dpr, frames, full);
     // The same figurines on a board seen in perspective.
     QTemporaryDir dir;
     QFile description(dir.filePath("tilted.set"));
@@ -140,13 +144,16 @@ int main(int argc, char** argv) {
         std::shared_ptr<const zw::pieces::PieceSet> tilted =
             zw::pieces::loadDescriptionSet(description.fileName(), nullptr);
         if (tilted)
-            for (qreal dpr : {1.0, 2.0}) paintBench("perspective", tilted, dpr, frames);
+            for (bool full : {true, false})
+                for (qreal dpr : {1.0, 2.0}) paintBench("perspective", tilted, dpr, frames, full);
     }
     for (const auto& e : zw::pieces::discoverPieceSets(zw::pieces::systemPieceFolders())) {
         if (e.kind != zw::pieces::SetKind::Svg) continue;
         std::shared_ptr<const zw::pieces::PieceSet> svg = zw::pieces::loadPieceSet(e, nullptr);
         if (!svg) continue;
-        for (qreal dpr : {1.0, 2.0}) paintBench(qPrintable("svg " + e.name), svg, dpr, frames);
+        for (bool full : {true, false})
+            for (qreal dpr : {1.0, 2.0})
+                paintBench(qPrintable("svg " + e.name), svg, dpr, frames, full);
         break;
     }
     animationLatency();

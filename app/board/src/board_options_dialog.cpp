@@ -33,8 +33,8 @@ BoardOptionsDialog::BoardOptionsDialog(const BoardOptions& options, QWidget* par
     };
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    const QString titles[ColourCount] = {tr("&Light squares:"), tr("&Dark squares:"),
-                                         tr("&Background:")};
+    const QString titles[ColourCount] = {tr("Light squares:"), tr("Dark squares:"),
+                                         tr("Background:")};
     const char* names[ColourCount] = {"lightSquares", "darkSquares", "background"};
     for (int i = 0; i < ColourCount; ++i) {
         auto* row = new QHBoxLayout;

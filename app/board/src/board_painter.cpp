@@ -81,29 +81,99 @@ const QPixmap& BoardPainter::piecePixmap(std::uint8_t code, int size, qreal dpr)
     return pm;
 }
 
+namespace {
+bool sameStill(const BoardScene& a, const BoardScene& b) {
+    return a.squares == b.squares && a.marks == b.marks && a.sideToMove == b.sideToMove &&
+           a.user == b.user && a.engine == b.engine && a.evaluation == b.evaluation &&
+           a.white == b.white && a.black == b.black && a.title == b.title;
+}
+}  // namespace
+
 void BoardPainter::paint(QPainter& p, const BoardLayout& l, const BoardScene& s,
                          const BoardLook& k) {
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    p.drawPixmap(QPointF(0, 0), background(l, k, dpr));
+    // A dragged or flying piece repaints often over a board that stays: one
+    // copy of the still layer at device resolution, then the floating pieces.
+    p.drawPixmap(QPointF(0, 0), stillLayer(l, s, k, dpr));
+    if (set_) paintFloating(p, l, s, dpr);
+}
+
+const QPixmap& BoardPainter::stillLayer(const BoardLayout& l, const BoardScene& s,
+                                        const BoardLook& k, qreal dpr) {
+    const QString key = backgroundKey(l, k, dpr);
+    if (!layer_.isNull() && key == layerKey_ && sameStill(s, layerScene_)) return layer_;
+    const QPixmap& back = background(l, k, dpr);
+    // The layer's memory is reused: a fresh 10 MB pixmap per change costs more
+    // in page faults than the drawing.
+    if (layer_.size() != back.size() || layer_.hasAlphaChannel() != back.hasAlphaChannel()) {
+        layer_ = QPixmap(back.size());
+        if (back.hasAlphaChannel()) layer_.fill(Qt::transparent);
+    }
+    layer_.setDevicePixelRatio(dpr);
+    {
+        QPainter lp(&layer_);
+        lp.setCompositionMode(QPainter::CompositionMode_Source);
+        lp.drawPixmap(QPointF(0, 0), back);
+        lp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        paintStill(lp, l, s, k, dpr);
+    }
+    layerKey_ = key;
+    layerScene_ = s;
+    layerScene_.floating.clear();
+    return layer_;
+}
+
+void BoardPainter::paintStill(QPainter& p, const BoardLayout& l, const BoardScene& s,
+                              const BoardLook& k, qreal dpr) {
     p.save();
     p.setWorldTransform(l.toScreen, true);
     paintMarks(p, l, s, k);
     p.restore();
-    if (!set_) return;  // no pieces until a set is loaded
-    if (l.perspective) {
-        paintStandingPieces(p, l, s, dpr);
-    } else {
-        const int size = static_cast<int>(l.square);
-        for (int sq = 0; sq < 64; ++sq)
-            if (std::uint8_t code = s.squares[static_cast<std::size_t>(sq)])
-                p.drawPixmap(l.squareRect(sq).topLeft(), piecePixmap(code, size, dpr));
+    if (set_) {
+        if (l.perspective) {
+            paintStandingPieces(p, l, s, dpr);
+        } else {
+            const int size = static_cast<int>(l.square);
+            for (int sq = 0; sq < 64; ++sq)
+                if (std::uint8_t code = s.squares[static_cast<std::size_t>(sq)])
+                    p.drawPixmap(l.squareRect(sq).topLeft(), piecePixmap(code, size, dpr));
+        }
+        p.save();
+        p.setWorldTransform(l.toScreen, true);
         paintArrows(p, l, s);
-        for (const FloatingPiece& f : s.floating)
-            p.drawPixmap(f.centre - QPointF(size / 2.0, size / 2.0),
-                         piecePixmap(f.piece, size, dpr));
+        p.restore();
     }
     paintEvalBar(p, l, s, k);
     paintTitle(p, l, s, k);
+}
+
+void BoardPainter::paintFloating(QPainter& p, const BoardLayout& l, const BoardScene& s,
+                                 qreal dpr) {
+    if (!l.perspective) {
+        const int size = static_cast<int>(l.square);
+        for (const FloatingPiece& f : s.floating)
+            p.drawPixmap(f.centre - QPointF(size / 2.0, size / 2.0),
+                         piecePixmap(f.piece, size, dpr));
+        return;
+    }
+    const int size = standingSize(l);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const FloatingPiece& f : s.floating) {
+        const qreal w = l.pieceSizeAt(f.centre), h = w * l.pieceHeight;
+        const QPixmap& pm = piecePixmap(f.piece, size, dpr);
+        p.drawPixmap(QRectF(f.centre.x() - w / 2, f.centre.y() - h / 2, w, h), pm,
+                     QRectF(pm.rect()));
+    }
+    p.restore();
+}
+
+// The front row's piece width: every standing piece is drawn from pictures of
+// that size, scaled down for the rows behind.
+int BoardPainter::standingSize(const BoardLayout& l) const {
+    qreal widest = 1;
+    for (int sq = 0; sq < 64; ++sq) widest = std::max(widest, l.pieceRect(sq).width());
+    return static_cast<int>(std::ceil(widest));
 }
 
 // Pieces stand upright on a board seen in perspective: drawn back to front,
@@ -112,33 +182,17 @@ void BoardPainter::paintStandingPieces(QPainter& p, const BoardLayout& l, const 
                                        qreal dpr) {
     std::array<std::pair<QRectF, std::uint8_t>, 64> standing;
     std::size_t count = 0;
-    qreal widest = 1;
     for (int sq = 0; sq < 64; ++sq)
-        if (std::uint8_t code = s.squares[static_cast<std::size_t>(sq)]) {
-            const QRectF r = l.pieceRect(sq);
-            widest = std::max(widest, r.width());
-            standing[count++] = {r, code};
-        }
-    for (const FloatingPiece& f : s.floating) widest = std::max(widest, l.pieceSizeAt(f.centre));
+        if (std::uint8_t code = s.squares[static_cast<std::size_t>(sq)])
+            standing[count++] = {l.pieceRect(sq), code};
     std::sort(standing.begin(), standing.begin() + static_cast<std::ptrdiff_t>(count),
               [](const auto& a, const auto& b) { return a.first.bottom() < b.first.bottom(); });
-    // One picture per piece at the front row's size, scaled down for the rows behind.
-    const int size = static_cast<int>(std::ceil(widest));
+    const int size = standingSize(l);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (std::size_t i = 0; i < count; ++i) {
         const QPixmap& pm = piecePixmap(standing[i].second, size, dpr);
         p.drawPixmap(standing[i].first, pm, QRectF(pm.rect()));
-    }
-    p.save();
-    p.setWorldTransform(l.toScreen, true);
-    paintArrows(p, l, s);
-    p.restore();
-    for (const FloatingPiece& f : s.floating) {
-        const qreal w = l.pieceSizeAt(f.centre), h = w * l.pieceHeight;
-        const QPixmap& pm = piecePixmap(f.piece, size, dpr);
-        p.drawPixmap(QRectF(f.centre.x() - w / 2, f.centre.y() - h / 2, w, h), pm,
-                     QRectF(pm.rect()));
     }
     p.restore();
 }
