@@ -37,9 +37,12 @@ levels::ClockView* makeClockPane(ControllerSession& session, const SettingsRoot*
                                  std::filesystem::path faces, QWidget* parent) {
     auto* view = new levels::ClockView(parent);
     view->setObjectName(QStringLiteral("ClockView"));
+    // Digits need a line; faces need room for their hands.
+    const auto fit = [view] { view->setFixedHeight(view->showsAnalog() ? 120 : 44); };
     std::string error;
     if (!view->setChoice(storedClockChoice(settings), &error))
         qWarning("clock display: %s", error.c_str());
+    fit();
     const auto show = [view](const ClockReading& c) {
         view->setTimes(c.whiteMs, c.blackMs, c.countsDown);
     };
@@ -70,7 +73,9 @@ levels::ClockView* makeClockPane(ControllerSession& session, const SettingsRoot*
             return;
         }
         std::string why;
-        if (!view->setChoice(choice, &why)) {
+        const bool ok = view->setChoice(choice, &why);
+        fit();
+        if (!ok) {
             QMessageBox box(QMessageBox::Warning, view->window()->windowTitle(),
                             QString::fromStdString(why), QMessageBox::Ok, view);
             box.setTextFormat(Qt::PlainText);

@@ -90,8 +90,6 @@ void ProgramViews::install() {
         columnLayout->setSpacing(2);
         auto* clock =
             makeClockPane(*session, engine_ ? engine_->settings() : nullptr, clockFaces_, column);
-        clock->setMinimumHeight(40);
-        clock->setMaximumHeight(120);
         columnLayout->addWidget(clock);
         auto* board = new board::CBoardView(column);
         columnLayout->addWidget(board, 1);

@@ -14,9 +14,13 @@
 #include "zw/component.h"
 #include "zw/engine/engine_interfaces.h"
 #include "zw/engine/level_ms.h"
+#include "zw/levelsui/clock_views.h"
 #include "zw/profile_file.h"
+#include "zw/registry.h"
 #include "zw/session/board_adapter.h"
+#include "zw/session/clock_pane.h"
 #include "zw/session/controller_session.h"
+#include "zw/settings/settings_root.h"
 
 namespace zw::session {
 namespace {
@@ -223,6 +227,44 @@ TEST_F(ClockGameTest, AFlagFallEndsTheGameWithTheRightResultAndMessage) {
         EXPECT_EQ(session_->moveIndex(), plies);
         EXPECT_FALSE(controller().hasState(STATE_COMPUTING));
     }
+}
+
+TEST_F(ClockGameTest, ThePaneShowsTheHostsClocksInTheDisplayTheUserChose) {
+    start(incrementLevel(2 * 3600 * 1000, 0));
+    const SettingsRoot settings(currentUser(), "Velmora", "Clock pane test");
+    struct Stored {
+        const char* text;
+        bool analog;
+        const char* description;
+    };
+    const Stored stored[] = {{"Analog", true, ""},
+                             {"Digital", false, ""},
+                             {"", false, ""},
+                             {"/faces/wood.clk", false, "/faces/wood.clk"}};
+    for (const Stored& c : stored) {
+        ASSERT_TRUE(succeeded(settings.writeString("Clock", "Display", c.text)));
+        const levels::ClockChoice choice = storedClockChoice(&settings);
+        EXPECT_EQ(choice.analog, c.analog) << c.text;
+        EXPECT_EQ(choice.description.string(), c.description) << c.text;
+    }
+
+    storeClockChoice(&settings, levels::ClockChoice{{}, true});
+    std::unique_ptr<levels::ClockView> pane(makeClockPane(*session_, &settings, {}, nullptr));
+    EXPECT_TRUE(pane->showsAnalog());
+    auto* digital = pane->findChild<levels::DigitalClockView*>();
+    ASSERT_NE(digital, nullptr);
+    // Two hours as hours, counting down, straight from the host.
+    EXPECT_EQ(digital->whiteSeconds(), 7200);
+    EXPECT_EQ(digital->blackSeconds(), 7200);
+    EXPECT_TRUE(digital->countsDown());
+    // Stockfish thinks long at two hours: Black's clock runs meanwhile.
+    ASSERT_EQ(session_->playMove(someMove()), S_OK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return digital->blackSeconds() < 7200; }, 10000))
+        << "the pane did not follow Black's clock";
+    EXPECT_EQ(digital->whiteSeconds(), 7200);
+    // Gone with its window: the watch no longer feeds it.
+    pane.reset();
+    QTest::qWait(2 * ClockWatch::kPollMs);
 }
 
 }  // namespace
