@@ -107,7 +107,11 @@ BoardLayout layoutBoard(QSizeF size, const LayoutOptions& o) {
         // The projected frame fitted into the flat frame's place, its base
         // line at the bottom where a flat board's would be.
         QPolygonF quad = projectedFrame(l.frame, l.board, *o.perspective);
-        const QRectF box = quad.boundingRect();
+        const double h = o.perspective->pieceHeight;
+        const qreal pieceHeight = h > 0 ? std::clamp(h, 0.5, 2.0) : 1.0;
+        // Room above the far edge for the back rank's upright pieces.
+        QRectF box = quad.boundingRect();
+        box.setTop(box.top() - QLineF(quad[0], quad[1]).length() / 8 * pieceHeight * 0.8);
         if (box.width() > 0 && box.height() > 0) {
             const qreal scale =
                 std::min(l.frame.width() / box.width(), l.frame.height() / box.height());
@@ -121,8 +125,7 @@ BoardLayout layoutBoard(QSizeF size, const LayoutOptions& o) {
                 l.perspective = true;
                 l.toScreen = t;
                 l.fromScreen = t.inverted();
-                const double h = o.perspective->pieceHeight;
-                l.pieceHeight = h > 0 ? std::clamp(h, 0.5, 2.0) : 1.0;
+                l.pieceHeight = pieceHeight;
             }
         }
     }

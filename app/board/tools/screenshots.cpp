@@ -145,10 +145,11 @@ int main(int argc, char** argv) {
         QFile description(temp.filePath("tilted.set"));
         std::shared_ptr<const zw::pieces::PieceSet> tilted;
         if (description.open(QIODevice::WriteOnly)) {
-            description.write("[Pieceset description]\nFontFace=DejaVu Sans\n"
-                              "FontFigurineMap=\u2654\u2655\u2656\u2657\u2658\u2659"
-                              "\u265a\u265b\u265c\u265d\u265e\u265f\n"
-                              "View=40,2,0,1.3\nMode=1\n");
+            description.write(
+                "[Pieceset description]\nFontFace=DejaVu Sans\n"
+                "FontFigurineMap=\u2654\u2655\u2656\u2657\u2658\u2659"
+                "\u265a\u265b\u265c\u265d\u265e\u265f\n"
+                "View=40,2,0,1.3\nMode=1\n");
             description.close();
             tilted = zw::pieces::loadDescriptionSet(description.fileName(), nullptr);
         }
@@ -160,6 +161,9 @@ int main(int argc, char** argv) {
             QTest::mouseMove(&s.view, (a + b) / 2);
             ok &= save(s.view.grab().toImage(), dir, "board-perspective-drag.png");
             QTest::mouseRelease(&s.view, Qt::LeftButton, {}, (a + b) / 2);
+            // A window wider than high: the back rank keeps its heads.
+            s.view.resize(900, 420);
+            ok &= save(s.view.grab().toImage(), dir, "board-perspective-wide.png");
         } else {
             ok = false;
         }
