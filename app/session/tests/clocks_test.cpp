@@ -182,16 +182,19 @@ TEST_F(ClockGameTest, AFlagFallEndsTheGameWithTheRightResultAndMessage) {
     struct Case {
         const char* name;
         const char* fen;  // empty: the start position
-        int human;        // the side that lets its time run out
+        int human;        // the side played from the board
+        bool engineLate;  // the engine's clock, not the player's, runs out
         int result;
         const char* message;
     };
     const Case cases[] = {
-        {"White waits", "", 0, RESULT_BLACK, "The available time has passed, White loses."},
-        {"Black waits", "", 1, RESULT_WHITE, "The available time has passed, Black loses."},
+        {"White waits", "", 0, false, RESULT_BLACK, "The available time has passed, White loses."},
+        {"Black waits", "", 1, false, RESULT_WHITE, "The available time has passed, Black loses."},
         // The winner on time has a bare king: nobody can win.
-        {"bare king", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0, RESULT_DRAWN,
+        {"bare king", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0, false, RESULT_DRAWN,
          "The available time has passed, White loses."},
+        // The engine is given no time left for its move.
+        {"engine late", "", 0, true, RESULT_WHITE, "The available time has passed, Black loses."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,17 +206,21 @@ TEST_F(ClockGameTest, AFlagFallEndsTheGameWithTheRightResultAndMessage) {
         if (*c.fen) {
             ASSERT_EQ(session_->setFen(c.fen), S_OK);
         }
+        if (c.engineLate) {
+            CLOCKS none{};
+            none.Command = c.human == 0 ? CLOCKS_BTIME_VALID : CLOCKS_WTIME_VALID;
+            ASSERT_EQ(program_->host().putClocks(none), S_OK);
+        }
         if (c.human == 0) {
             controller().setPlayMode(MODE_PLAYER, MODE_COMPUTER);
-            const std::string text = someMove();
-            std::string fen;
-            controller().game()->get_Position(&fen);
-            ASSERT_EQ(session_->playMove(text), S_OK) << text << " in " << fen;
+            ASSERT_EQ(session_->playMove(someMove()), S_OK);
         } else {
             controller().setPlayMode(MODE_COMPUTER, MODE_PLAYER);
             controller().startGame();
         }
-        ASSERT_TRUE(humanToMove(c.human)) << "the engine did not move";
+        if (!c.engineLate) {
+            ASSERT_TRUE(humanToMove(c.human)) << "the engine did not move";
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !results_.empty(); }, 10000))
             << "no flag fell; clocks " << clocks().whiteMs << "/" << clocks().blackMs;
         EXPECT_EQ(results_, std::vector<int>{c.result});
