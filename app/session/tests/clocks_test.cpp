@@ -269,6 +269,14 @@ TEST_F(ClockGameTest, ThePaneShowsTheHostsClocksInTheDisplayTheUserChose) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return digital->blackSeconds() < 7200; }, 10000))
         << "the pane did not follow Black's clock";
     EXPECT_EQ(digital->whiteSeconds(), 7200);
+    // A second window's game takes the host: this one's clocks are no longer read,
+    // so its flag cannot fall on the other game's time.
+    {
+        ControllerSession other(*program_);
+        EXPECT_FALSE(session_->clocks().read().has_value());
+        EXPECT_EQ(session_->clockSeconds(0), -1);
+        EXPECT_TRUE(other.clocks().read().has_value());
+    }
     // Gone with its window: the watch no longer feeds it.
     pane.reset();
     QTest::qWait(2 * ClockWatch::kPollMs);
