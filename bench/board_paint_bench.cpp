@@ -4,6 +4,8 @@
 // animations while a 5 ms timer measures how late the event loop gets.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
@@ -42,8 +44,10 @@ BoardScene busyScene() {
     return s;
 }
 
+// `full`: the still board changes every frame (a mark comes and goes), so all
+// of it is drawn again; otherwise only the dragged piece moves over the cached layer.
 void paintBench(const char* label, std::shared_ptr<const zw::pieces::PieceSet> set, qreal dpr,
-                int frames) {
+                int frames, bool full) {
     BoardPainter painter;
     painter.setPieceSet(std::move(set));
     LayoutOptions o;
@@ -64,6 +68,7 @@ void paintBench(const char* label, std::shared_ptr<const zw::pieces::PieceSet> s
     std::vector<double> ms, cpu;
     for (int i = 0; i < frames; ++i) {
         scene.floating[0].centre += QPointF(1, -1);
+        if (full) scene.marks[40] ^= kMarkLastMove;
         QElapsedTimer t;
         t.start();
         double c0 = threadCpuMs();
@@ -76,10 +81,10 @@ void paintBench(const char* label, std::shared_ptr<const zw::pieces::PieceSet> s
     std::sort(ms.begin(), ms.end());
     std::sort(cpu.begin(), cpu.end());
     std::printf(
-        "%-16s dpr %.0f  first %6.2f ms  wall median %5.2f p95 %6.2f ms  cpu median %5.2f p95 "
-        "%5.2f ms\n",
-        label, dpr, first, ms[ms.size() / 2], ms[ms.size() * 95 / 100], cpu[cpu.size() / 2],
-        cpu[cpu.size() * 95 / 100]);
+        "%-12s %-5s dpr %.0f  first %6.2f ms  wall median %5.2f p95 %6.2f ms  cpu median %5.2f "
+        "p95 %5.2f ms\n",
+        label, full ? "full" : "drag", dpr, first, ms[ms.size() / 2], ms[ms.size() * 95 / 100],
+        cpu[cpu.size() / 2], cpu[cpu.size() * 95 / 100]);
 }
 
 void animationLatency() {
@@ -124,12 +129,31 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     std::shared_ptr<const zw::pieces::PieceSet> figurines = zw::pieces::makeFigurineSet();
-    for (qreal dpr : {1.0, 2.0}) paintBench("figurines", figurines, dpr, frames);
+    for (bool full : {true, false})
+        for (qreal dpr : {1.0, 2.0}) paintBench("figurines", figurines, dpr, frames, full);
+    // The same figurines on a board seen in perspective.
+    QTemporaryDir dir;
+    QFile description(dir.filePath("tilted.set"));
+    if (description.open(QIODevice::WriteOnly)) {
+        description.write(
+            "[Pieceset description]\nFontFace=DejaVu Sans\n"
+            "FontFigurineMap=\u2654\u2655\u2656\u2657\u2658\u2659"
+            "\u265a\u265b\u265c\u265d\u265e\u265f\n"
+            "View=40,2,0,1.3\nMode=1\n");
+        description.close();
+        std::shared_ptr<const zw::pieces::PieceSet> tilted =
+            zw::pieces::loadDescriptionSet(description.fileName(), nullptr);
+        if (tilted)
+            for (bool full : {true, false})
+                for (qreal dpr : {1.0, 2.0}) paintBench("perspective", tilted, dpr, frames, full);
+    }
     for (const auto& e : zw::pieces::discoverPieceSets(zw::pieces::systemPieceFolders())) {
         if (e.kind != zw::pieces::SetKind::Svg) continue;
         std::shared_ptr<const zw::pieces::PieceSet> svg = zw::pieces::loadPieceSet(e, nullptr);
         if (!svg) continue;
-        for (qreal dpr : {1.0, 2.0}) paintBench(qPrintable("svg " + e.name), svg, dpr, frames);
+        for (bool full : {true, false})
+            for (qreal dpr : {1.0, 2.0})
+                paintBench(qPrintable("svg " + e.name), svg, dpr, frames, full);
         break;
     }
     animationLatency();

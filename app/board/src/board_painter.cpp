@@ -1,6 +1,7 @@
 #include "zw/board/board_painter.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace zw::board {
@@ -80,21 +81,120 @@ const QPixmap& BoardPainter::piecePixmap(std::uint8_t code, int size, qreal dpr)
     return pm;
 }
 
+namespace {
+bool sameStill(const BoardScene& a, const BoardScene& b) {
+    return a.squares == b.squares && a.marks == b.marks && a.sideToMove == b.sideToMove &&
+           a.user == b.user && a.engine == b.engine && a.evaluation == b.evaluation &&
+           a.white == b.white && a.black == b.black && a.title == b.title;
+}
+}  // namespace
+
 void BoardPainter::paint(QPainter& p, const BoardLayout& l, const BoardScene& s,
                          const BoardLook& k) {
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    p.drawPixmap(QPointF(0, 0), background(l, k, dpr));
+    // A dragged or flying piece repaints often over a board that stays: one
+    // copy of the still layer at device resolution, then the floating pieces.
+    p.drawPixmap(QPointF(0, 0), stillLayer(l, s, k, dpr));
+    if (set_) paintFloating(p, l, s, dpr);
+}
+
+const QPixmap& BoardPainter::stillLayer(const BoardLayout& l, const BoardScene& s,
+                                        const BoardLook& k, qreal dpr) {
+    const QString key = backgroundKey(l, k, dpr);
+    if (!layer_.isNull() && key == layerKey_ && sameStill(s, layerScene_)) return layer_;
+    const QPixmap& back = background(l, k, dpr);
+    // The layer's memory is reused: a fresh 10 MB pixmap per change costs more
+    // in page faults than the drawing.
+    if (layer_.size() != back.size() || layer_.hasAlphaChannel() != back.hasAlphaChannel()) {
+        layer_ = QPixmap(back.size());
+        if (back.hasAlphaChannel()) layer_.fill(Qt::transparent);
+    }
+    layer_.setDevicePixelRatio(dpr);
+    {
+        QPainter lp(&layer_);
+        lp.setCompositionMode(QPainter::CompositionMode_Source);
+        lp.drawPixmap(QPointF(0, 0), back);
+        lp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        paintStill(lp, l, s, k, dpr);
+    }
+    layerKey_ = key;
+    layerScene_ = s;
+    layerScene_.floating.clear();
+    return layer_;
+}
+
+void BoardPainter::paintStill(QPainter& p, const BoardLayout& l, const BoardScene& s,
+                              const BoardLook& k, qreal dpr) {
+    p.save();
+    p.setWorldTransform(l.toScreen, true);
     paintMarks(p, l, s, k);
-    if (!set_) return;  // no pieces until a set is loaded
-    const int size = static_cast<int>(l.square);
-    for (int sq = 0; sq < 64; ++sq)
-        if (std::uint8_t code = s.squares[static_cast<std::size_t>(sq)])
-            p.drawPixmap(l.squareRect(sq).topLeft(), piecePixmap(code, size, dpr));
-    paintArrows(p, l, s);
-    for (const FloatingPiece& f : s.floating)
-        p.drawPixmap(f.centre - QPointF(size / 2.0, size / 2.0), piecePixmap(f.piece, size, dpr));
+    p.restore();
+    if (set_) {
+        if (l.perspective) {
+            paintStandingPieces(p, l, s, dpr);
+        } else {
+            const int size = static_cast<int>(l.square);
+            for (int sq = 0; sq < 64; ++sq)
+                if (std::uint8_t code = s.squares[static_cast<std::size_t>(sq)])
+                    p.drawPixmap(l.squareRect(sq).topLeft(), piecePixmap(code, size, dpr));
+        }
+        p.save();
+        p.setWorldTransform(l.toScreen, true);
+        paintArrows(p, l, s);
+        p.restore();
+    }
     paintEvalBar(p, l, s, k);
     paintTitle(p, l, s, k);
+}
+
+void BoardPainter::paintFloating(QPainter& p, const BoardLayout& l, const BoardScene& s,
+                                 qreal dpr) {
+    if (!l.perspective) {
+        const int size = static_cast<int>(l.square);
+        for (const FloatingPiece& f : s.floating)
+            p.drawPixmap(f.centre - QPointF(size / 2.0, size / 2.0),
+                         piecePixmap(f.piece, size, dpr));
+        return;
+    }
+    const int size = standingSize(l);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const FloatingPiece& f : s.floating) {
+        const qreal w = l.pieceSizeAt(f.centre), h = w * l.pieceHeight;
+        const QPixmap& pm = piecePixmap(f.piece, size, dpr);
+        p.drawPixmap(QRectF(f.centre.x() - w / 2, f.centre.y() - h / 2, w, h), pm,
+                     QRectF(pm.rect()));
+    }
+    p.restore();
+}
+
+// The front row's piece width: every standing piece is drawn from pictures of
+// that size, scaled down for the rows behind.
+int BoardPainter::standingSize(const BoardLayout& l) const {
+    qreal widest = 1;
+    for (int sq = 0; sq < 64; ++sq) widest = std::max(widest, l.pieceRect(sq).width());
+    return static_cast<int>(std::ceil(widest));
+}
+
+// Pieces stand upright on a board seen in perspective: drawn back to front,
+// each as wide as its row, so nearer pieces cover the feet of farther ones.
+void BoardPainter::paintStandingPieces(QPainter& p, const BoardLayout& l, const BoardScene& s,
+                                       qreal dpr) {
+    std::array<std::pair<QRectF, std::uint8_t>, 64> standing;
+    std::size_t count = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (std::uint8_t code = s.squares[static_cast<std::size_t>(sq)])
+            standing[count++] = {l.pieceRect(sq), code};
+    std::sort(standing.begin(), standing.begin() + static_cast<std::ptrdiff_t>(count),
+              [](const auto& a, const auto& b) { return a.first.bottom() < b.first.bottom(); });
+    const int size = standingSize(l);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (std::size_t i = 0; i < count; ++i) {
+        const QPixmap& pm = piecePixmap(standing[i].second, size, dpr);
+        p.drawPixmap(standing[i].first, pm, QRectF(pm.rect()));
+    }
+    p.restore();
 }
 
 void BoardPainter::paintFrame(QPainter& p, const BoardLayout& l, const BoardLook& k) {
@@ -117,17 +217,27 @@ void BoardPainter::paintFrame(QPainter& p, const BoardLayout& l, const BoardLook
 
 QString BoardPainter::backgroundKey(const BoardLayout& l, const BoardLook& k, qreal dpr) const {
     return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11")
-        .arg(l.area.width())
-        .arg(l.area.height())
-        .arg(l.frame.x())
-        .arg(l.board.width())
-        .arg(l.turned)
-        .arg(dpr)
-        .arg(k.light.rgba())
-        .arg(k.dark.rgba())
-        .arg(k.background.rgba() ^ k.frame.rgba())
-        .arg(int(k.hatching) | int(k.coordinates) << 1)
-        .arg(reinterpret_cast<quintptr>(set_.get()));
+               .arg(l.area.width())
+               .arg(l.area.height())
+               .arg(l.frame.x())
+               .arg(l.board.width())
+               .arg(l.turned)
+               .arg(dpr)
+               .arg(k.light.rgba())
+               .arg(k.dark.rgba())
+               .arg(k.background.rgba() ^ k.frame.rgba())
+               .arg(int(k.hatching) | int(k.coordinates) << 1)
+               .arg(reinterpret_cast<quintptr>(set_.get())) +
+           (l.perspective ? QStringLiteral(" %1 %2 %3 %4 %5 %6 %7 %8")
+                                .arg(l.toScreen.m11())
+                                .arg(l.toScreen.m12())
+                                .arg(l.toScreen.m13())
+                                .arg(l.toScreen.m21())
+                                .arg(l.toScreen.m22())
+                                .arg(l.toScreen.m23())
+                                .arg(l.toScreen.m31())
+                                .arg(l.toScreen.m32())
+                          : QString());
 }
 
 // Squares, frame and coordinates change only with the size, the look or the
@@ -140,6 +250,10 @@ const QPixmap& BoardPainter::background(const BoardLayout& l, const BoardLook& k
     background_.setDevicePixelRatio(dpr);
     background_.fill(k.background.isValid() ? k.background : QColor(Qt::transparent));
     QPainter p(&background_);
+    if (l.perspective) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(l.toScreen);
+    }
     paintFrame(p, l, k);
     QImage lightTex = set_ ? set_->squareTexture(true) : QImage();
     QImage darkTex = set_ ? set_->squareTexture(false) : QImage();
@@ -206,10 +320,12 @@ void BoardPainter::paintArrows(QPainter& p, const BoardLayout& l, const BoardSce
     for (auto it = s.engine.rbegin(); it != s.engine.rend(); ++it) {
         qreal width = l.square * std::max(0.06, 0.2 - 0.04 * it->line);
         int alpha = std::max(0x50, 0xc0 - 0x28 * it->line);
-        drawArrow(p, l.centre(it->from), l.centre(it->to), width, QColor(0x20, 0x50, 0xc0, alpha));
+        drawArrow(p, l.flatCentre(it->from), l.flatCentre(it->to), width,
+                  QColor(0x20, 0x50, 0xc0, alpha));
     }
     for (const Arrow& a : s.user.arrows)
-        drawArrow(p, l.centre(a.from), l.centre(a.to), l.square * 0.18, userColour(a.colour));
+        drawArrow(p, l.flatCentre(a.from), l.flatCentre(a.to), l.square * 0.18,
+                  userColour(a.colour));
     p.restore();
 }
 

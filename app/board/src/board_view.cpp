@@ -69,14 +69,19 @@ void CBoardView::applyLook() {
     update();
 }
 
-BoardLayout CBoardView::layout() const {
+LayoutOptions CBoardView::layoutOptions() const {
     LayoutOptions o;
     o.turned = turned_;
     o.border = options_.border;
     o.coordinates = options_.coordinates;
     o.title = options_.title;
     o.evalBar = options_.evalBar;
-    return layoutBoard(QSizeF(size()), o);
+    if (const auto* set = painter_.pieceSet()) o.perspective = set->perspective();
+    return o;
+}
+
+BoardLayout CBoardView::layout() const {
+    return layoutBoard(QSizeF(size()), layoutOptions());
 }
 
 QPoint CBoardView::squareCentre(int sq) const {
@@ -89,9 +94,7 @@ int CBoardView::squareAt(QPoint p) const {
 QSize CBoardView::optimumSize() const {
     if (const auto* set = painter_.pieceSet(); set && !set->bestFit().isEmpty())
         return set->bestFit();
-    LayoutOptions o{turned_, options_.border, options_.coordinates, options_.title,
-                    options_.evalBar};
-    return sizeForSquare(56, o).toSize();
+    return sizeForSquare(56, layoutOptions()).toSize();
 }
 
 QSize CBoardView::sizeHint() const {
@@ -227,9 +230,7 @@ void CBoardView::paintEvent(QPaintEvent*) {
 }
 
 QImage CBoardView::renderImage(QSize size, qreal dpr) {
-    LayoutOptions o{turned_, options_.border, options_.coordinates, options_.title,
-                    options_.evalBar};
-    return renderBoard(painter_, size, dpr, o, scene_, look_);
+    return renderBoard(painter_, size, dpr, layoutOptions(), scene_, look_);
 }
 
 void CBoardView::selectPieceSet() {
@@ -241,6 +242,19 @@ void CBoardView::selectPieceSet() {
     connect(dlg, &QDialog::accepted, this, [this, dlg] { setPieceSet(dlg->chosen()); });
     // Closed means gone for us, though the widget is deleted later.
     connect(dlg, &QDialog::finished, this, [this] { pieceSetDlg_ = nullptr; });
+    dlg->open();
+}
+
+void CBoardView::editOptions() {
+    if (optionsDlg_) return;
+    auto* dlg = new BoardOptionsDialog(options_, this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    optionsDlg_ = dlg;
+    connect(dlg, &QDialog::accepted, this, [this, dlg] {
+        setOptions(dlg->options());
+        emit optionsChanged(options_);
+    });
+    connect(dlg, &QDialog::finished, this, [this] { optionsDlg_ = nullptr; });
     dlg->open();
 }
 
@@ -689,6 +703,7 @@ QMenu* CBoardView::buildContextMenu() {
                         &CBoardView::copyToClipboard);
         menu->addAction(tr("&Edit Position"), this, &CBoardView::enterSetup);
         menu->addAction(tr("Select &Piece Set..."), this, &CBoardView::selectPieceSet);
+        menu->addAction(tr("Board &Options..."), this, &CBoardView::editOptions);
         return menu;
     }
     const struct {

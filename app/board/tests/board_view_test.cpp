@@ -7,23 +7,29 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineF>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "gui_test_support.h"
+#include "zw/board/board_settings.h"
 #include "zw/board/memory_game.h"
 #include "zw/board/promote_dialog.h"
 #include "zw/board/setup_dialog.h"
 #include "zw/chess/position.h"
+#include "zw/registry.h"
 #include "zw/settings/config.h"
+#include "zw/settings/settings_root.h"
 
 namespace zw::board {
 namespace {
@@ -465,6 +471,147 @@ TEST(BoardViewPieceSets, ChosenSetIsUsedABrokenOneCannotBeChosen) {
     dlg->findChild<QListWidget*>("pieceSets")->setCurrentRow(1);
     dlg->accept();
     EXPECT_EQ(f.view.pieceSet()->name(), entries[1].name);
+}
+
+// A set drawn for a tilted board: the board is drawn in perspective and the
+// mouse still finds the square under the pointer.
+TEST(BoardViewPerspective, DragsLandOnTheSquareUnderThePointer) {
+    const QString dir = QString(ZW_TEST_BIN_DIR) + "/piecesets/perspective";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QFile file(dir + "/tilted.set");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "[Pieceset description]\nFontFace=DejaVu Sans\n"
+        "FontFigurineMap=\u2654\u2655\u2656\u2657\u2658\u2659"
+        "\u265a\u265b\u265c\u265d\u265e\u265f\n"
+        "View=40,2,0,1.3\nMode=1\n");
+    file.close();
+    QString error;
+    std::shared_ptr<const pieces::PieceSet> set =
+        pieces::loadDescriptionSet(dir + "/tilted.set", &error);
+    ASSERT_NE(set, nullptr) << error.toStdString();
+    ASSERT_TRUE(set->perspective().has_value());
+
+    for (int turned : {0, 1}) {
+        SCOPED_TRACE(turned ? "Black at the bottom" : "White at the bottom");
+        ViewFixture f(nullptr, kPlayer);
+        f.view.setPieceSet(set);
+        f.view.rotateBoard(turned);
+        const auto width = [&](const char* left, const char* right) {
+            return QLineF(f.view.squareCentre(sq(left)), f.view.squareCentre(sq(right))).length();
+        };
+        const qreal far = turned ? width("a1", "h1") : width("a8", "h8");
+        const qreal near = turned ? width("a8", "h8") : width("a1", "h1");
+        EXPECT_LT(far, near * 0.85) << "the far rank is not drawn narrower";
+        for (int s = 0; s < 64; ++s)
+            ASSERT_EQ(f.view.squareAt(f.view.squareCentre(s)), s) << "square " << s;
+        // Left of the near rank's corner square: the frame, no square.
+        const QPoint outside = f.view.squareCentre(sq(turned ? "h8" : "a1")) + QPoint(-40, 0);
+        EXPECT_EQ(f.view.squareAt(outside), -1);
+
+        f.drag("e2", "e4");
+        f.drag("d7", "d5");
+        f.drag("e4", "d5");
+        EXPECT_EQ(f.game.offered(), (std::vector<std::string>{"e2-e4", "d7-d5", "e4xd5"}));
+    }
+}
+
+QMenu* openContextMenu(CBoardView& view) {
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            view.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&view, &event);
+    const auto menus = view.findChildren<QMenu*>();
+    return menus.isEmpty() ? nullptr : menus.back();
+}
+
+QAction* actionNamed(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+TEST(BoardViewOptions, DialogFromTheContextMenuReachesTheDrawing) {
+    ViewFixture f;
+    QSignalSpy changed(&f.view, &CBoardView::optionsChanged);
+    const QColor chosen(0x12, 0x34, 0x56);
+    const auto openDialog = [&]() -> BoardOptionsDialog* {
+        QMenu* menu = openContextMenu(f.view);
+        if (!menu) return nullptr;
+        QAction* entry = actionNamed(menu, "Board &Options...");
+        if (!entry) return nullptr;
+        entry->trigger();
+        menu->close();
+        return f.view.optionsDialog();
+    };
+    BoardOptionsDialog* dlg = openDialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->chooseColour = [&](const QColor&, const QString&) { return chosen; };
+    dlg->findChild<QPushButton*>("lightSquares")->click();
+    dlg->findChild<QCheckBox*>("coordinates")->setChecked(false);
+    dlg->findChild<QCheckBox*>("evalBar")->setChecked(true);
+    dlg->accept();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<BoardOptions>().lightSquares, chosen);
+    EXPECT_FALSE(f.view.options().coordinates);
+    EXPECT_TRUE(f.view.options().evalBar);
+
+    // e4 is an empty light square, d4 an empty dark one.
+    const QImage picture = f.view.renderImage(f.view.size(), 1);
+    EXPECT_EQ(QColor(picture.pixel(f.view.squareCentre(sq("e4")))), chosen);
+    EXPECT_NE(QColor(picture.pixel(f.view.squareCentre(sq("d4")))), chosen);
+
+    // Cancel keeps everything; "Default" gives the colour back to the desktop.
+    dlg = openDialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->chooseColour = [](const QColor&, const QString&) { return QColor(Qt::red); };
+    dlg->findChild<QPushButton*>("lightSquares")->click();
+    dlg->reject();
+    EXPECT_EQ(f.view.options().lightSquares, chosen);
+    EXPECT_EQ(changed.count(), 1);
+    dlg = openDialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->findChild<QPushButton*>("lightSquaresDefault")->click();
+    dlg->accept();
+    EXPECT_FALSE(f.view.options().lightSquares.isValid());
+}
+
+TEST(BoardViewOptions, StoredOptionsReadBackAndBadValuesKeepTheDefaults) {
+    zw::testing::guiApp("board_view_tests");
+    const SettingsRoot root(currentUser(), "Velmora", "Board options test");
+    BoardOptions changed;
+    changed.coordinates = false;
+    changed.hatching = true;
+    changed.border = false;
+    changed.engineArrows = false;
+    changed.evalBar = true;
+    changed.lightSquares = QColor(0xee, 0xee, 0xd2);
+    changed.darkSquares = QColor(0x76, 0x96, 0x56);
+    ASSERT_TRUE(writeBoardSection(root, changed));
+    const BoardOptions back = readBoardSection(root, BoardOptions{});
+    EXPECT_EQ(back.coordinates, false);
+    EXPECT_EQ(back.hatching, true);
+    EXPECT_EQ(back.border, false);
+    EXPECT_EQ(back.engineArrows, false);
+    EXPECT_EQ(back.evalBar, true);
+    EXPECT_EQ(back.lightSquares, changed.lightSquares);
+    EXPECT_EQ(back.darkSquares, changed.darkSquares);
+    EXPECT_FALSE(back.background.isValid()) << "the desktop's background stays the desktop's";
+
+    ASSERT_TRUE(succeeded(root.writeString("Board", "Hatching", "yes")));
+    ASSERT_TRUE(succeeded(root.writeString("Board", "LightSquares", "chartreuse")));
+    const BoardOptions bad = readBoardSection(root, BoardOptions{});
+    EXPECT_FALSE(bad.hatching);
+    EXPECT_FALSE(bad.lightSquares.isValid());
+
+    CConfigGeneral general;
+    general.setDefaults();
+    changed.animationSpeed = 140;
+    changed.teacher = true;
+    putGeneralRecord(changed, general);
+    const BoardOptions fromRecord = withGeneralRecord(BoardOptions{}, general);
+    EXPECT_EQ(fromRecord.animationSpeed, 100);
+    EXPECT_TRUE(fromRecord.teacher);
 }
 
 }  // namespace

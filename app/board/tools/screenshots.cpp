@@ -2,9 +2,11 @@
 // zwboard_screenshots [output folder]; without one, screenshots/ beside tools/.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTest>
 #include <clocale>
 #include <cstdio>
@@ -136,6 +138,44 @@ int main(int argc, char** argv) {
             ok = false;
         }
         ok &= save(shot, dir, "board-promotion.png");
+    }
+    {
+        // A set drawn for a tilted board, with a piece being dragged.
+        QTemporaryDir temp;
+        QFile description(temp.filePath("tilted.set"));
+        std::shared_ptr<const zw::pieces::PieceSet> tilted;
+        if (description.open(QIODevice::WriteOnly)) {
+            description.write(
+                "[Pieceset description]\nFontFace=DejaVu Sans\n"
+                "FontFigurineMap=\u2654\u2655\u2656\u2657\u2658\u2659"
+                "\u265a\u265b\u265c\u265d\u265e\u265f\n"
+                "View=40,2,0,1.3\nMode=1\n");
+            description.close();
+            tilted = zw::pieces::loadDescriptionSet(description.fileName(), nullptr);
+        }
+        if (tilted) {
+            Scene s(QSize(640, 560), tilted);
+            ok &= save(s.view.grab().toImage(), dir, "board-perspective.png");
+            const QPoint a = s.view.squareCentre(33), b = s.view.squareCentre(24);
+            QTest::mousePress(&s.view, Qt::LeftButton, {}, a);
+            QTest::mouseMove(&s.view, (a + b) / 2);
+            ok &= save(s.view.grab().toImage(), dir, "board-perspective-drag.png");
+            QTest::mouseRelease(&s.view, Qt::LeftButton, {}, (a + b) / 2);
+            // A window wider than high: the back rank keeps its heads.
+            s.view.resize(900, 420);
+            ok &= save(s.view.grab().toImage(), dir, "board-perspective-wide.png");
+        } else {
+            ok = false;
+        }
+    }
+    {
+        Scene s(QSize(480, 480), figurines);
+        s.view.editOptions();
+        QApplication::processEvents();
+        if (auto* dlg = s.view.optionsDialog())
+            ok &= save(dlg->grab().toImage(), dir, "board-options.png");
+        else
+            ok = false;
     }
     return ok ? 0 : 1;
 }

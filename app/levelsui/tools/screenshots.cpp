@@ -1,16 +1,19 @@
-// zwlevels_screenshots [folder]: PNGs of the level dialog, the level wizard and
-// both clock views, for looking at them without a desktop. The folder defaults to
-// "screenshots" beside the program folder (build/screenshots).
+// zwlevels_screenshots [folder]: PNGs of the level dialog over the shipped level
+// library, the level wizard and both clock views, for looking at them without a
+// desktop. The folder defaults to "screenshots" beside the tools folder
+// (build/screenshots).
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTreeWidget>
 #include <clocale>
 #include <cstdlib>
 
 #include "zw/engine/level_ms.h"
 #include "zw/levels/level_file.h"
 #include "zw/levels/recorded_level.h"
+#include "zw/levelsui/clock_view.h"
 #include "zw/levelsui/clock_views.h"
 #include "zw/levelsui/level_dialog.h"
 #include "zw/levelsui/level_wizard.h"
@@ -48,8 +51,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     dir.setPath(out);
-    const fs::path levelRoot =
-        fs::path(QCoreApplication::applicationDirPath().toStdString()) / "levels";
+    // The library as the program finds it (staged beside the program), else the sources'.
+    const fs::path tools = QCoreApplication::applicationDirPath().toStdString();
+    fs::path levelRoot = tools / ".." / "zugwerk" / "levels";
+    if (!fs::is_directory(levelRoot)) levelRoot = ZW_SHIPPED_LEVELS;
+    if (!fs::is_directory(levelRoot)) {
+        QTextStream(stderr) << "no level library at " << QString::fromStdString(levelRoot.string())
+                            << "\n";
+        return 1;
+    }
     QTemporaryDir custom;
     const fs::path customRoot = fs::path(custom.path().toStdString()) / "levels";
     LEVEL mine{};
@@ -64,6 +74,10 @@ int main(int argc, char** argv) {
     LevelDialog dialog(levelRoot, customRoot, {}, defaultLevelPath(levelRoot));
     dialog.resize(640, 420);
     ok &= save(dialog, dir, "level-dialog.png");
+    // The whole library, every folder open.
+    if (auto* tree = dialog.findChild<QTreeWidget*>("tree")) tree->expandAll();
+    dialog.resize(820, 1400);
+    ok &= save(dialog, dir, "level-dialog-library.png");
 
     LEVEL bullet{};
     bullet.mode = LEVEL_INCREMENT;
@@ -84,5 +98,16 @@ int main(int argc, char** argv) {
     analog.resize(300, 150);
     analog.setTimes(25 * 60 * 1000, 4 * 60 * 1000 + 30000, true);
     ok &= save(analog, dir, "clock-analog.png");
+
+    // The game window's pane at a day-long game: hours shown as hours.
+    ClockView pane;
+    pane.resize(360, 60);
+    pane.setChoice({});
+    pane.setTimes(25 * 3600 * 1000, 26 * 3600 * 1000 + 59 * 60 * 1000 + 59000, true);
+    ok &= save(pane, dir, "clock-pane-digital.png");
+    pane.setChoice({{}, true});
+    pane.resize(360, 180);
+    pane.setTimes(95000, 42 * 60 * 1000, true);
+    ok &= save(pane, dir, "clock-pane-analog.png");
     return ok ? 0 : 1;
 }

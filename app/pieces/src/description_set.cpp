@@ -38,6 +38,7 @@ class DescriptionSet final : public PieceSet {
     QString name() const override { return name_; }
     QImage squareTexture(bool light) const override { return light ? light_ : dark_; }
     QSize bestFit() const override { return bestFit_; }
+    std::optional<Perspective> perspective() const override { return perspective_; }
 
     void paint(QPainter& p, const QRectF& box, std::uint8_t code) const override {
         int type = 0, side = 0;
@@ -72,6 +73,7 @@ class DescriptionSet final : public PieceSet {
     std::array<QImage, 12> images_;
     QImage light_, dark_;
     QSize bestFit_;
+    std::optional<Perspective> perspective_;
     std::optional<QFont> font_;
     QString map_, maskMap_;
     std::uint32_t white_ = 0, black_ = 0;
@@ -120,6 +122,8 @@ std::unique_ptr<PieceSet> loadDescriptionSet(const QString& file, QString* error
     auto set = std::make_unique<DescriptionSet>();
     set->name_ = QFileInfo(file).completeBaseName();
     set->bestFit_ = QSize(d.bestFitWidth, d.bestFitHeight);
+    if (d.mode != 0 && d.hasView)
+        set->perspective_ = Perspective{d.view[0], d.view[1], d.view[2], d.view[3]};
     if (!d.whiteFieldBmp.empty()) set->light_ = readImage(folder, d.whiteFieldBmp, error);
     if (!d.blackFieldBmp.empty()) set->dark_ = readImage(folder, d.blackFieldBmp, error);
     if (d.usesFont()) {

@@ -41,9 +41,20 @@ ControllerSession::ControllerSession(ProgramEngine& program) : program_(program)
     controller_->setSettings(program_.settings(), program_.config());
     controller_->setDataFolder(program_.folders().userData);
     QObject::connect(controller_.get(), &GameController::gameEnded, [this](int) { changed(); });
+    // A new controller is the one the host reports to.
+    program_.setCurrent(this);
+    clocks_ = std::make_unique<ClockWatch>(
+        program_.host(), *controller_, [this] { return program_.level(); },
+        [this] { return program_.isCurrent(this); });
+    clocks_->onFlag = [this](const ChessMessage& m) {
+        showMessage(m);
+        changed();
+    };
 }
 
 ControllerSession::~ControllerSession() {
+    clocks_.reset();
+    if (program_.isCurrent(this)) program_.setCurrent(nullptr);
     controller_->removeView(this);
     controller_->setFrame(nullptr);
 }
@@ -236,6 +247,7 @@ Status ControllerSession::loadEngine(const std::string& engine, const std::strin
         if (program_.settings()) storeChoice(*program_.settings(), host.choice());
     }
     controller_->becomeCurrent();
+    program_.setCurrent(this);
     controller_->engineLoaded();
     changed();
     return S_OK;
@@ -252,10 +264,10 @@ void ControllerSession::stopEngine(int) {
 }
 
 int ControllerSession::clockSeconds(int color) const {
-    CLOCKS clocks{};
-    if (!program_.host().hasEngine() || failed(program_.host().getClocks(&clocks))) return -1;
-    const std::int32_t ms = color == 0 ? clocks.wtime : clocks.btime;
-    return ms < 0 ? 0 : ms / 1000;
+    const auto clocks = clocks_->read();
+    if (!clocks) return -1;
+    const std::int64_t ms = color == 0 ? clocks->whiteMs : clocks->blackMs;
+    return ms < 0 ? 0 : static_cast<int>(ms / 1000);
 }
 
 void ControllerSession::onUpdate(View*, int code, const Hint*) {

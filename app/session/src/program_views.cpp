@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSplitter>
+#include <QVBoxLayout>
 #include <iostream>
 
 #include "game_window.h"
@@ -13,6 +14,7 @@
 #include "shell_app.h"
 #include "zw/automation/automation_service.h"
 #include "zw/automation/controller_automation.h"
+#include "zw/board/board_settings.h"
 #include "zw/board/board_view.h"
 #include "zw/enginehost/engine_choice.h"
 #include "zw/levels/clock_logic.h"
@@ -22,7 +24,9 @@
 #include "zw/levelsui/level_dialog.h"
 #include "zw/pieces/piece_set.h"
 #include "zw/session/board_adapter.h"
+#include "zw/session/clock_pane.h"
 #include "zw/session/controller_session.h"
+#include "zw/settings/config.h"
 #include "zw/views/histo_view.h"
 #include "zw/views/moves_view.h"
 #include "zw/views/stats_view.h"
@@ -65,6 +69,7 @@ void ProgramViews::install() {
             if (ctx.directories) {
                 levelRoot_ = ctx.directories->path(CDefaultDirectories::LevelRoot);
                 customLevelRoot_ = ctx.directories->path(CDefaultDirectories::CustomLevelRoot);
+                clockFaces_ = ctx.directories->path(CDefaultDirectories::BitmapPath);
             }
             // The level recorded for the remembered engine, before it loads.
             const std::string section = engineSection(rememberedChoice(ctx.root));
@@ -88,16 +93,42 @@ void ProgramViews::install() {
         return std::unique_ptr<shell::GameSession>(std::move(session));
     });
 
-    frame::GameWindow::viewFactory = [](frame::GameWindow& window) -> QWidget* {
+    frame::GameWindow::viewFactory = [this](frame::GameWindow& window) -> QWidget* {
         auto* session = dynamic_cast<ControllerSession*>(&window.session());
         if (!session) return nullptr;
         auto* splitter = new QSplitter(Qt::Horizontal, &window);
-        auto* board = new board::CBoardView(splitter);
+        // The clocks above the board, as on a tournament table.
+        auto* column = new QWidget(splitter);
+        auto* columnLayout = new QVBoxLayout(column);
+        columnLayout->setContentsMargins(0, 0, 0, 0);
+        columnLayout->setSpacing(2);
+        auto* clock =
+            makeClockPane(*session, engine_ ? engine_->settings() : nullptr, clockFaces_, column);
+        columnLayout->addWidget(clock);
+        auto* board = new board::CBoardView(column);
+        columnLayout->addWidget(board, 1);
         board->setObjectName(QStringLiteral("CBoardView"));
         board->setMinimumSize(240, 240);
         // The built-in figurines until the user picks another set.
         static const std::shared_ptr<const pieces::PieceSet> figurines = pieces::makeFigurineSet();
         board->setPieceSet(figurines);
+        if (const SettingsRoot* settings = engine_ ? engine_->settings() : nullptr) {
+            CConfigGeneral* general =
+                engine_->config() ? engine_->config()->find<CConfigGeneral>() : nullptr;
+            board::BoardOptions options = board->options();
+            if (general) options = board::withGeneralRecord(options, *general);
+            board->setOptions(board::readBoardSection(*settings, options));
+            QObject::connect(board, &board::CBoardView::optionsChanged, board,
+                             [settings, general, board](const board::BoardOptions& o) {
+                                 if (general) board::putGeneralRecord(o, *general);
+                                 if (board::writeBoardSection(*settings, o)) return;
+                                 QMessageBox box(
+                                     QMessageBox::Warning, board->window()->windowTitle(),
+                                     QStringLiteral("The board options could not be saved."),
+                                     QMessageBox::Ok, board);
+                                 box.exec();
+                             });
+        }
         GameController& controller = session->controller();
         auto* adapter = new BoardAdapter(controller, board);
         // The adapter lives as long as the board shows the game.
@@ -105,7 +136,7 @@ void ProgramViews::install() {
             adapter->forgetView();
             delete adapter;
         });
-        splitter->addWidget(board);
+        splitter->addWidget(column);
 
         auto* side = new QSplitter(Qt::Vertical, splitter);
         auto* moves = new CMovesView(controller, side);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "session_test_home.h"
 #include "zw/board/board_view.h"
 #include "zw/component.h"
 #include "zw/engine/engine_interfaces.h"
@@ -28,27 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& app() {
-    static QApplication* a = [] {
-        // One folder per process: CTest runs the cases side by side.
-        const fs::path root =
-            fs::path(ZW_TEST_BIN_DIR) / ("session-home-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        for (const char* var :
-             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "ZW_REGISTRY_DIR"}) {
-            fs::create_directories(root / var);
-            ::setenv(var, (root / var).c_str(), 1);
-        }
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setRegistryDir(root / "ZW_REGISTRY_DIR");
-        static int argc = 1;
-        static char arg0[] = "session_tests";
-        static char* argv[] = {arg0, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
-
 int square(const char* name) {
     return (name[1] - '1') * 8 + (name[0] - 'a');
 }
@@ -61,8 +41,7 @@ class GameWindowTest : public ::testing::Test {
             GTEST_SKIP() << "/usr/games/stockfish is not installed";
         const fs::path relayon = fs::path(ZW_STAGE_DIR) / "librelayon.so";
         ASSERT_EQ(registerServer(relayon), S_OK);
-        home_ = fs::path(ZW_TEST_BIN_DIR) / ("session-home-" + std::to_string(::getpid())) /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        home_ = testHome() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(home_);
         fs::create_directories(home_ / "engines");
         ProfileFile ini(home_ / "engines" / "relayon.ini");

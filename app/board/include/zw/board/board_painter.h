@@ -39,6 +39,7 @@ struct BoardLook {
 struct EngineArrow {
     int from = 0, to = 0;
     int line = 0;  // 0 the best line; higher lines are drawn thinner
+    bool operator==(const EngineArrow&) const = default;
 };
 
 struct FloatingPiece {
@@ -70,6 +71,14 @@ class BoardPainter {
   private:
     const QPixmap& background(const BoardLayout& l, const BoardLook& k, qreal dpr);
     QString backgroundKey(const BoardLayout& l, const BoardLook& k, qreal dpr) const;
+    // Everything but the floating pieces, drawn again only when it changes.
+    const QPixmap& stillLayer(const BoardLayout& l, const BoardScene& s, const BoardLook& k,
+                              qreal dpr);
+    void paintStill(QPainter& p, const BoardLayout& l, const BoardScene& s, const BoardLook& k,
+                    qreal dpr);
+    void paintFloating(QPainter& p, const BoardLayout& l, const BoardScene& s, qreal dpr);
+    void paintStandingPieces(QPainter& p, const BoardLayout& l, const BoardScene& s, qreal dpr);
+    int standingSize(const BoardLayout& l) const;
     void paintMarks(QPainter& p, const BoardLayout& l, const BoardScene& s, const BoardLook& k);
     void paintFrame(QPainter& p, const BoardLayout& l, const BoardLook& k);
     void paintArrows(QPainter& p, const BoardLayout& l, const BoardScene& s);
@@ -82,6 +91,9 @@ class BoardPainter {
     std::array<QPixmap, 32> cache_;  // by code & 0x1f
     QPixmap background_;
     QString backgroundKey_;
+    QPixmap layer_;
+    QString layerKey_;
+    BoardScene layerScene_;
 };
 
 // Paints a whole board into an image (clipboard, preview, tests).

@@ -10,6 +10,7 @@
 
 #include "zw/board/board_game.h"
 #include "zw/board/board_options.h"
+#include "zw/board/board_options_dialog.h"
 #include "zw/board/board_painter.h"
 #include "zw/board/promote_dialog.h"
 #include "zw/board/select_piece_set_dialog.h"
@@ -68,6 +69,9 @@ class CBoardView : public QWidget {
     void setPieceFolders(QStringList folders) { pieceFolders_ = std::move(folders); }
     void selectPieceSet();
     CSelectPieceSetDlg* pieceSetDialog() const { return pieceSetDlg_; }
+    // "Board Options...": on OK the options apply and optionsChanged tells who keeps them.
+    void editOptions();
+    BoardOptionsDialog* optionsDialog() const { return optionsDlg_; }
     void copyToClipboard();
     QSize optimumSize() const;
     QImage renderImage(QSize size, qreal dpr);
@@ -88,6 +92,7 @@ class CBoardView : public QWidget {
     QSize minimumSizeHint() const override;
 
   signals:
+    void optionsChanged(const zw::board::BoardOptions& options);
     void setupModeChanged(bool on);
 
   protected:
@@ -101,6 +106,7 @@ class CBoardView : public QWidget {
     void changeEvent(QEvent*) override;
 
   private:
+    LayoutOptions layoutOptions() const;
     BoardLayout layout() const;
     void applyLook();
     void reload(bool markLastMove);
@@ -139,6 +145,7 @@ class CBoardView : public QWidget {
     QPointer<CPromoteDlg> promote_;
     QPointer<SetupEndDialog> setupDlg_;
     QPointer<CSelectPieceSetDlg> pieceSetDlg_;
+    QPointer<BoardOptionsDialog> optionsDlg_;
     QStringList pieceFolders_ = pieces::systemPieceFolders();
     // A piece in flight. The game may already show the move's result meanwhile:
     // the flight hides its target and shows what stood there until it lands.

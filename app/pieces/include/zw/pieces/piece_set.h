@@ -9,8 +9,16 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace zw::pieces {
+
+// A board seen in perspective: tilted away from the viewer by `tilt` degrees,
+// seen from `distance` board widths, turned by `turn` degrees about the upright
+// axis, with pieces `pieceHeight` times as tall as their square is wide.
+struct Perspective {
+    double tilt = 0, distance = 0, turn = 0, pieceHeight = 0;
+};
 
 class PieceSet {
   public:
@@ -22,6 +30,8 @@ class PieceSet {
     virtual QImage squareTexture(bool light) const { return {}; }
     // The board size the set was drawn for; empty when any size suits it.
     virtual QSize bestFit() const { return {}; }
+    // The view the set was drawn for; none draws the board flat.
+    virtual std::optional<Perspective> perspective() const { return std::nullopt; }
 };
 
 // Type 1..6 and side 0/1 of a chess-core piece code; false for anything else.

@@ -11,6 +11,7 @@
 
 #include "zw/controller/game_controller.h"
 #include "zw/enginehost/engine_host.h"
+#include "zw/session/clock_watch.h"
 #include "zw/settings/settings_root.h"
 #include "zw/shell/game_session.h"
 
@@ -41,6 +42,9 @@ class ProgramEngine {
     void setLevel(const LEVEL& level, std::string text);
     const LEVEL& level() const { return level_; }
     const std::string& levelText() const { return levelText_; }
+    // The game whose controller the host reports to, and whose clocks it runs.
+    void setCurrent(const void* game) { current_ = game; }
+    bool isCurrent(const void* game) const { return current_ == game; }
 
   private:
     std::optional<SettingsRoot> settings_;
@@ -50,6 +54,7 @@ class ProgramEngine {
     std::unique_ptr<EngineHost> host_;
     LEVEL level_{};
     std::string levelText_;
+    const void* current_ = nullptr;
 };
 
 class ControllerSession final : public shell::GameSession, private View, private MainFrame {
@@ -58,6 +63,7 @@ class ControllerSession final : public shell::GameSession, private View, private
     ~ControllerSession() override;
 
     GameController& controller() { return *controller_; }
+    ClockWatch& clocks() { return *clocks_; }
     // A message of the controller (engine messages, game end) for the window to show;
     // the status line's text.
     std::function<void(const ChessMessage&)> onMessage;
@@ -102,6 +108,7 @@ class ControllerSession final : public shell::GameSession, private View, private
     ProgramEngine& program_;
     ComPtr<IPartitur4> game_;
     std::unique_ptr<GameController> controller_;
+    std::unique_ptr<ClockWatch> clocks_;
     shell::EngineProgress progress_;
     bool sound_ = true;
 };

@@ -42,7 +42,7 @@ class ProgramViews {
     std::unique_ptr<AutomationService> bus_;  // the session bus, when there is one
     std::map<GameController*, std::unique_ptr<ControllerAutomation>> macroAutomation_;
     bool busChecked_ = false;
-    std::filesystem::path levelRoot_, customLevelRoot_;
+    std::filesystem::path levelRoot_, customLevelRoot_, clockFaces_;
 };
 
 }  // namespace zw::session
