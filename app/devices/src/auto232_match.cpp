@@ -1,5 +1,7 @@
 #include "zw/devices/auto232_match.h"
 
+#include <unistd.h>
+
 #include <QPointer>
 #include <cmath>
 #include <cstdio>
@@ -45,11 +47,18 @@ Match::Match(GameController& controller, MatchSettings settings, QObject* parent
     progress_.games = s_.games;
     moveConn_ = connect(&c_, &GameController::moveEvent, this, [this] { onEngineMove(); });
     endConn_ = connect(&c_, &GameController::gameEnded, this, [this](int r) { onGameEnded(r); });
+    // The score of an engine move comes with the search's result, after the move.
+    resultConn_ = connect(&c_, &GameController::asyncResult, this, [this](int score) {
+        if (!judgeNext_) return;
+        judgeNext_ = false;
+        adjudicate(score);
+    });
 }
 
 Match::~Match() {
     disconnect(moveConn_);
     disconnect(endConn_);
+    disconnect(resultConn_);
     if (link_) link_->close();
 }
 
@@ -69,8 +78,13 @@ bool Match::open(std::string& error) {
         fd = openSerial(path, error);
     }
     if (fd < 0) return false;
+    openOn(fd, listening);
+    return true;
+}
+
+void Match::openOn(int fd, bool listening) {
     Link::Options options;
-    options.byteWise = s_.port != 0 && !s_.fast;
+    options.byteWise = !s_.fast && ::isatty(fd);
     options.timings = s_.link;
     options.timings.silence = std::chrono::seconds(s_.timeoutSeconds) + std::chrono::seconds(1);
     if (s_.traceLevel != 0) options.trace = s_.traceFile;
@@ -85,7 +99,6 @@ bool Match::open(std::string& error) {
             Qt::QueuedConnection);
     });
     setStatus(s_.master ? "Waiting for the other side" : "Waiting for the master");
-    return true;
 }
 
 void Match::start() {
@@ -159,7 +172,11 @@ void Match::onLink(LinkEvent e, const Packet& p) {
             setStatus("Connected, waiting for the master");
             break;
         case LinkEvent::Lost:
-            finish(true, "Communication error !");
+            // Once the match is over the other side closes its end first.
+            if (overSent_)
+                finish(false, "Auto232 match completed.");
+            else
+                finish(true, "Communication error !");
             break;
     }
 }
@@ -202,8 +219,10 @@ void Match::onPacket(const Packet& p) {
             progress_.running = true;
             if (s_.extended) link_->send({kExtended, 0, 0});
             newMatchGame(gamesPlayed_ + 1);
-            // The master moves first in the first game.
-            after(s_.startPause, [this] { thisSideMovesFirst(); });
+            // The master moves first in the first game, unless a move came meanwhile.
+            after(s_.startPause, [this] {
+                if (plies() == 0) thisSideMovesFirst();
+            });
             break;
         case kGameEnd:
             if (s_.master || !running_) break;
@@ -312,11 +331,14 @@ int Match::plies() const {
 void Match::newMatchGame(int number) {
     ++generation_;
     countGame();
+    judgeNext_ = false;
     gameNumber_ = number;
     ended_ = false;
     counted_ = false;
     savedThis_ = false;
     if (c_.hasState(STATE_COMPUTING)) c_.stopCompute(false, false);
+    // No engine may start on the fresh game before the sides are set.
+    c_.setPlayMode(MODE_PLAYER, MODE_PLAYER);
     c_.newGame();
     c_.setPlayMode(MODE_PLAYER, MODE_COMPUTER);
     IPartitur4* g = c_.game();
@@ -362,13 +384,12 @@ void Match::onEngineMove() {
     const Packet p = movePacket(lm);
     link_->trace("Auto232SendMove - " + moveText(p).value_or("?"));
     link_->send(p);
-    if (s_.master) adjudicate();
+    judgeNext_ = s_.master;
 }
 
-void Match::adjudicate() {
-    if (ended_) return;
+void Match::adjudicate(int s) {
+    if (ended_ || !running_) return;
     // Scores are White's: a large positive score is White's win whoever moved.
-    const int s = c_.lastScore();
     if (std::abs(s) > s_.maxScore) {
         c_.endGame(s > 0 ? RESULT_WHITE : RESULT_BLACK);
         return;
@@ -448,6 +469,7 @@ void Match::nextGame() {
     } else {
         setStatus("Match ends");
         after(s_.remoteSave ? s_.lastGamePause : std::chrono::milliseconds(0), [this] {
+            overSent_ = true;
             link_->send({kMatchOver, 0, 0});
             after(s_.quitPause, [this] { finish(false, "Auto232 match completed."); });
         });

@@ -77,6 +77,8 @@ class Match final : public QObject {
 
     // Opens the line (the slave's network side listens). False with `error`.
     bool open(std::string& error);
+    // Runs on a stream opened elsewhere (with `listening`, a listening socket).
+    void openOn(int fd, bool listening);
     // The master asks the other side to play; the answer arrives later
     // (progressChanged, or finished with an error).
     void start();
@@ -103,7 +105,7 @@ class Match final : public QObject {
     void newMatchGame(int number);
     void thisSideMovesFirst();
     void playRemoteMove(const Packet& p);
-    void adjudicate();
+    void adjudicate(int score);
     void endByMaster(int result);
     void nextGame();
     void countGame();
@@ -125,11 +127,14 @@ class Match final : public QObject {
     bool applyingRemote_ = false;
     bool controlAware_ = false;  // the other side understands the control codes
     bool acceptedStart_ = false;
+    bool overSent_ = false;
+    bool judgeNext_ = false;  // this side's engine moved; its score decides  // the match-over
+                              // packet went out: the line may end
     int gameNumber_ = 0;
     int gamesPlayed_ = 0;
     int saved_ = 0;
     std::uint64_t generation_ = 0;  // pending timers of an earlier game are void
-    QMetaObject::Connection moveConn_, endConn_;
+    QMetaObject::Connection moveConn_, endConn_, resultConn_;
 };
 
 }  // namespace zw::auto232
