@@ -60,6 +60,46 @@ std::string dlText() {
 
 }  // namespace
 
+std::vector<DeviceSet::Available> DeviceSet::available(
+    const std::vector<std::filesystem::path>& folders) {
+    std::vector<Available> out;
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            if (!entry.is_regular_file(ec) || entry.path().extension() != ".so") continue;
+            const std::string file = entry.path().filename().string();
+            if (std::any_of(out.begin(), out.end(),
+                            [&](const Available& a) { return a.file == file; }))
+                continue;  // the first folder holding a name wins, as when loading
+            void* h = dlopen(entry.path().c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!h) continue;
+            Device d;
+            d.handle = h;
+            d.file = file;
+            d.send = reinterpret_cast<ZwSendDeviceMessage>(dlsym(h, "SendDeviceMessage"));
+            if (!d.send) continue;
+            char buffer[256] = {};
+            std::string name = file;
+            if (d.call(ZWDEV_NAME, buffer, static_cast<int>(sizeof buffer)) == 0 && buffer[0]) {
+                buffer[sizeof buffer - 1] = '\0';
+                name = buffer;
+            }
+            out.push_back({file, name});
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Available& a, const Available& b) { return a.file < b.file; });
+    return out;
+}
+
+bool DeviceSet::showSettingsOf(const std::filesystem::path& file, void* parent) {
+    Device d;
+    d.handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!d.handle) return false;
+    d.send = reinterpret_cast<ZwSendDeviceMessage>(dlsym(d.handle, "SendDeviceMessage"));
+    return d.send && d.call(ZWDEV_SETTINGS, parent) != ZWDEV_NO_SETTINGS;
+}
+
 DeviceSet::DeviceSet(GameController& controller, Hooks hooks, QObject* parent)
     : QObject(parent), controller_(controller), hooks_(std::move(hooks)) {}
 

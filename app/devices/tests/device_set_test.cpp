@@ -109,6 +109,12 @@ TEST_F(DeviceSetTest, LoadsFromTheDevicesFoldersOnlyAndReportsEveryFailure) {
     EXPECT_EQ(errors_[4].rfind("Error loading device: Virtual board", 0), 0u) << errors_[4];
     EXPECT_EQ(set_->name(0), "Virtual board (" + socket_.string() + ")");
     EXPECT_FALSE(set_->showSettings(0, nullptr));
+
+    // The devices page lists only libraries with the entry point, by their own names.
+    const auto listed = DeviceSet::available({folder_});
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].file, "virtualboard.so");
+    EXPECT_EQ(listed[0].name.rfind("Virtual board", 0), 0u);
 }
 
 TEST_F(DeviceSetTest, BoardsAndMovesFromTheDevicePlayAndTheGameIsTold) {

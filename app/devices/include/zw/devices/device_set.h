@@ -32,6 +32,16 @@ class DeviceSet final : public QObject, public Devices {
         std::function<void(const std::string&)> error;  // load failures
     };
 
+    // A library in a devices folder that has the entry point, as the devices
+    // page lists it: its file name and the name it gives itself.
+    struct Available {
+        std::string file, name;
+    };
+    static std::vector<Available> available(const std::vector<std::filesystem::path>& folders);
+    // Loads `file` for a moment and asks it to show its settings; false when
+    // it does not load or has none.
+    static bool showSettingsOf(const std::filesystem::path& file, void* parent);
+
     DeviceSet(GameController& controller, Hooks hooks, QObject* parent = nullptr);
     // Closes and unloads every device.
     ~DeviceSet() override;
