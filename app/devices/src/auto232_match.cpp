@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QPointer>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -88,15 +87,12 @@ void Match::openOn(int fd, bool listening) {
     options.timings = s_.link;
     options.timings.silence = std::chrono::seconds(s_.timeoutSeconds) + std::chrono::seconds(1);
     if (s_.traceLevel != 0) options.trace = s_.traceFile;
-    QPointer<Match> self(this);
-    link_ = std::make_unique<Link>(fd, listening, options, [self](LinkEvent e, const Packet& p) {
-        // From the link's threads: handled on ours, in order.
+    // From the link's threads: handled on ours, in order. The link is closed
+    // (its threads joined) before this object goes, and Qt drops what is
+    // still queued for a deleted receiver.
+    link_ = std::make_unique<Link>(fd, listening, options, [this](LinkEvent e, const Packet& p) {
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, e, p] {
-                if (self) self->onLink(e, p);
-            },
-            Qt::QueuedConnection);
+            this, [this, e, p] { onLink(e, p); }, Qt::QueuedConnection);
     });
     setStatus(s_.master ? "Waiting for the other side" : "Waiting for the master");
 }
