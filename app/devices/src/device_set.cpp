@@ -375,6 +375,7 @@ void DeviceSet::header() {
 void DeviceSet::result(int result) {
     for (auto& d : devices_)
         if (d->caps & ZWDEV_CAP_GAME) d->call(ZWDEV_GAME_END, result, "");
+    header();  // its Result tag changed
     std::string pgn;
     bool havePgn = false;
     for (auto& d : devices_) {
