@@ -162,6 +162,21 @@ TEST_F(DeviceSetTest, BoardsAndMovesFromTheDevicePlayAndTheGameIsTold) {
     EXPECT_EQ(index(), -1);
 }
 
+TEST_F(DeviceSetTest, ClockTimesSetOnlyWhatDiffersByMoreThanASecondAndAHalf) {
+    ASSERT_EQ(set_->load({folder_}, "virtualboard.so"), 1u);
+    connectClient();
+    engine_->clocks.wtime = 300000;
+    engine_->clocks.btime = 300000;
+    engine_->calls.clear();
+    say("clocks 301000 240000");  // White within the margin: only Black is set
+    ASSERT_TRUE(settleUntil([&] { return !engine_->callsStartingWith("put_CLOCKS").empty(); }));
+    EXPECT_EQ(engine_->callsStartingWith("put_CLOCKS")[0], "put_CLOCKS 2 300000 240000");
+    EXPECT_TRUE(view_.saw(VIEW_CLOCKS));
+    say("clocks 100 -");
+    ASSERT_TRUE(settleUntil([&] { return engine_->callsStartingWith("put_CLOCKS").size() >= 2; }));
+    EXPECT_EQ(engine_->callsStartingWith("put_CLOCKS")[1], "put_CLOCKS 1 100 300000");
+}
+
 TEST_F(DeviceSetTest, SidesCodes) {
     struct Case {
         int white, black;
