@@ -27,7 +27,7 @@ class Auto232Peer : public test::ControllerTest {
         s.startPause = 300ms;
         s.nextGamePause = s.newGamePause = s.lastGamePause = s.quitPause = 50ms;
         s.link.ackPause = 0ms;
-        s.link.resend = 2s;
+        s.link.resend = 300ms;
         s.maxScore = 100;
         s.gamesFile = home_->dir() / "games.pgn";
         match_ = std::make_unique<Match>(*ctl_, s);
@@ -131,6 +131,21 @@ TEST_F(Auto232Peer, RepeatedControlPacketsCountAndSaveOnce) {
     send({kMatchOver, 0, 0});
     ASSERT_TRUE(settleUntil([&] { return match_->progress().done; }));
     EXPECT_FALSE(match_->progress().error);
+}
+
+TEST_F(Auto232Peer, AMasterNobodyAnswersGivesUpAfterThreeSends) {
+    open(true);
+    bool failed = false;
+    QObject::connect(match_.get(), &Match::finished, [&](bool error) { failed = error; });
+    match_->start();
+    ASSERT_TRUE(settleUntil([&] { return match_->progress().done; }));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(match_->progress().status,
+              "Unable to start match, this is most likely the remote site is not responding.");
+    // The three sends, unanswered (the peer here only listens).
+    std::string bytes(64, '\0');
+    const ssize_t n = ::read(pty_.master, bytes.data(), bytes.size());
+    EXPECT_EQ(n, 15);
 }
 
 TEST(Auto232Texts, CountsAndScores) {
