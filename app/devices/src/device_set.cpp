@@ -108,6 +108,7 @@ DeviceSet::~DeviceSet() {
 }
 
 void DeviceSet::closeAll() {
+    closing_ = true;
     for (auto& d : devices_) d->call(ZWDEV_CLOSE);
     devices_.clear();
 }
@@ -215,7 +216,7 @@ int DeviceSet::reportThunk(void* cookie, int type, const void* data, int size) {
 }
 
 int DeviceSet::handleReport(std::size_t index, int type, const void* data, int size) {
-    if (index >= devices_.size()) return ZWDEV_REFUSED;
+    if (closing_ || index >= devices_.size()) return ZWDEV_REFUSED;
     const bool setup = hooks_.setupMode && hooks_.setupMode();
     const bool computing = controller_.hasState(STATE_COMPUTING);
     auto text = [&]() -> std::string {

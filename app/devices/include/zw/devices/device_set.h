@@ -78,6 +78,7 @@ class DeviceSet final : public QObject, public Devices {
     GameController& controller_;
     Hooks hooks_;
     std::vector<std::unique_ptr<Device>> devices_;
+    bool closing_ = false;  // the controller may already be gone
 };
 
 }  // namespace zw::devices
