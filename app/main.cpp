@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "devices_extension.h"
 #include "shell_app.h"
 #include "zw/program_help.h"
 #include "zw/session/program_views.h"
@@ -48,5 +49,6 @@ int main(int argc, char** argv) {
     // Destroyed before the application object: engines stop while the loop exists.
     zw::session::ProgramViews views;
     views.install();
+    zw::devices::installDevices();
     return zw::frame::runShell(app);
 }

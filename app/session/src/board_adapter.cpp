@@ -113,6 +113,12 @@ void BoardAdapter::onUpdate(View* sender, int code, const Hint* hint) {
         return;
     }
     if (code == VIEW_NEW_GAME) view_->setEvaluation(std::nullopt);
+    // The board view takes a device's board as its 64 bytes.
+    if (code == VIEW_DEVICE_BOARD) {
+        if (const auto* b = dynamic_cast<const HintDeviceBoard*>(hint))
+            view_->onUpdate(sender, code, b->squares.data());
+        return;
+    }
     view_->onUpdate(sender, code, hint);
 }
 

@@ -3,6 +3,7 @@
 // main frame, the server session, external devices and the book manager. Each
 // is a narrow interface with a null object, so a controller works (and is
 // tested) before the real parts exist.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,11 @@ enum ViewCode : int {
     VIEW_ENGINE_FEATURES = 24,
     VIEW_ENGINE_NAME = 25,
     VIEW_ENGINE_ICON = 26,
+};
+
+// Code 23: the board a device shows while the board view sets up a position.
+struct HintDeviceBoard final : Hint {
+    std::array<std::uint8_t, 64> squares{};  // a1 = 0 ... h8 = 63, piece codes
 };
 
 class View {
