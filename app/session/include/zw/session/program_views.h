@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 
+class QWidget;
+
 namespace zw {
 class AutomationService;
 }
@@ -11,6 +13,11 @@ class AutomationService;
 namespace zw::session {
 
 class ProgramEngine;
+class ControllerSession;
+
+// The views beside the board: moves list, histogram, statistics and engine
+// output, each told by the session's controller and removed with its widget.
+QWidget* makeSideViews(ControllerSession& session, QWidget* parent);
 
 class ProgramViews {
   public:
