@@ -115,6 +115,8 @@ void BookWindow::refresh() {
                              false));
         books_->setItem(r, 2, cell(QString::fromStdString(b.summary), false));
     }
+    books_->resizeColumnToContents(0);
+    books_->resizeColumnToContents(1);
 
     const Position p = position_ ? position_() : Position{};
     fen_ = p.fen;

@@ -50,7 +50,7 @@ QWidget* makeSideViews(ControllerSession& session, QWidget* parent) {
         QObject::connect(w, &QObject::destroyed, [&controller, v] { controller.removeView(v); });
     }
     side->setStretchFactor(0, 3);
-    side->setStretchFactor(1, 1);
+    side->setStretchFactor(1, 2);
     side->setStretchFactor(2, 2);
     side->setStretchFactor(3, 1);
     moves->rebuild();

@@ -35,8 +35,9 @@ void CEngineOutputView::rebuildTabs() {
         tabs_->addTab(edit, QString::fromStdString(name));
         edits_.push_back(edit);
     }
-    // Only the catch-all pane: no tab bar to take room.
+    // Only the catch-all pane: no tab bar to take room. "*" gets the lines.
     tabs_->tabBar()->setVisible(edits_.size() > 1);
+    tabs_->setCurrentIndex(tabs_->count() - 1);
 }
 
 void CEngineOutputView::setTabs(const std::string& tabsText) {
