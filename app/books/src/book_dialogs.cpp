@@ -1,6 +1,7 @@
 #include "zw/books/book_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace zw::books {
@@ -179,6 +181,98 @@ bool NewBookDialog::statistics() const {
 }
 bool NewBookDialog::large() const {
     return large_->isChecked();
+}
+
+QString engineHandlesBooksText() {
+    return QObject::tr(
+        "Warning ! The books are currently handled by the chess engine. To access these "
+        "functions, select 'Use GUI books' in the Books options page.");
+}
+
+VariationDialog::VariationDialog(BookSession& session, GameLine line, bool remove, QWidget* parent)
+    : QDialog(parent), session_(session), line_(std::move(line)), remove_(remove) {
+    setWindowTitle(remove ? tr("Delete book moves confirm") : tr("Add book moves"));
+    auto* form = new QFormLayout(this);
+    auto* moves = new QLabel(this);
+    moves->setTextFormat(Qt::PlainText);
+    moves->setWordWrap(true);
+    QString shown;
+    for (const std::string& m : line_.moves) shown += QString::fromStdString(m) + ' ';
+    moves->setText(shown.isEmpty() ? tr("(no moves)") : shown.trimmed());
+    form->addRow(tr("Moves:"), moves);
+    books_ = new QComboBox(this);
+    for (const OpenBook& b : session_.books()) {
+        if (b.readOnly) continue;
+        books_->addItem(QString::fromStdString(b.file));
+        handles_.push_back(b.handle);
+    }
+    form->addRow(tr("Book:"), books_);
+    auto* sides = new QWidget(this);
+    auto* sl = new QHBoxLayout(sides);
+    sl->setContentsMargins(0, 0, 0, 0);
+    const char* names[] = {"Bo&th", "&White", "&Black"};
+    for (int i = 0; i < 3; ++i) {
+        side_[i] = new QRadioButton(tr(names[i]), sides);
+        sl->addWidget(side_[i]);
+    }
+    side_[0]->setChecked(true);
+    score_ = new QSpinBox(this);
+    score_->setRange(-127, 127);
+    minimax_ = new QCheckBox(tr("Minimax score"), this);
+    if (!remove_) {
+        form->addRow(tr("Played for:"), sides);
+        form->addRow(tr("Score:"), score_);
+        form->addRow(minimax_);
+    } else {
+        sides->hide();
+        score_->hide();
+        minimax_->hide();
+    }
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(box);
+}
+
+int VariationDialog::bookHandle() const {
+    const int i = books_->currentIndex();
+    return i >= 0 && i < static_cast<int>(handles_.size()) ? handles_[i] : -1;
+}
+
+VariationText VariationDialog::text() const {
+    int play = 0;
+    for (int i = 0; i < 3; ++i)
+        if (side_[i]->isChecked()) play = i;
+    return variationText(line_, play, score_->value(), minimax_->isChecked());
+}
+
+Status VariationDialog::apply(std::string* error) {
+    const int handle = bookHandle();
+    if (handle < 0) {
+        if (error) *error = "No user book selected !";
+        return E_FAIL;
+    }
+    if (remove_ && !line_.startFen.empty()) {
+        // The book's deletion reads moves from the normal start position only.
+        if (error) *error = "Error deleting moves !";
+        return E_INVALIDARG;
+    }
+    const VariationText t = remove_ ? movesText(line_) : text();
+    const Status s = remove_ ? session_.deleteVariation(handle, t.text)
+                             : session_.addVariation(handle, t.text, t.plies);
+    if (failed(s) && error) *error = remove_ ? "Error deleting moves !" : "Error adding moves !";
+    return s;
+}
+
+void VariationDialog::accept() {
+    std::string error;
+    if (failed(apply(&error))) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), QString::fromStdString(error),
+                        QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    QDialog::accept();
 }
 
 }  // namespace zw::books

@@ -135,6 +135,27 @@ void newBook(frame::MainFrame& f) {
         inform(&f, QObject::tr("Error in creating opening book"));
 }
 
+void variation(frame::MainFrame& f, bool remove) {
+    frame::GameWindow* w = f.currentGameWindow();
+    BookSession* books = booksOf(f, w);
+    session::ControllerSession* s = sessionOf(w);
+    if (!books || !s) return;
+    if (!(books->useFlags() & kUseGuiBooks)) {
+        inform(&f, engineHandlesBooksText());
+        return;
+    }
+    VariationDialog dialog(*books, currentLine(s->controller().game()), remove, &f);
+    dialog.exec();
+}
+
+void addVariation(frame::MainFrame& f) {
+    variation(f, false);
+}
+
+void deleteVariation(frame::MainFrame& f) {
+    variation(f, true);
+}
+
 void bookProperties(frame::MainFrame& f) {
     BookSession* books = booksOf(f, f.currentGameWindow());
     if (!books) return;
@@ -158,6 +179,8 @@ void installBookMenu() {
         menu->addSeparator();
         add(QObject::tr("&Open Book..."), openBook);
         add(QObject::tr("&New Book..."), newBook);
+        add(QObject::tr("&Add Variation..."), addVariation);
+        add(QObject::tr("&Delete Variation..."), deleteVariation);
         add(QObject::tr("Book &properties..."), bookProperties);
         QMenu* tools = f.menu(QStringLiteral("ToolsMenu"));
         if (tools)

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "books_fixture.h"
+#include "zw/books/book_variation.h"
+#include "zw/controller/game_record_io.h"
 #include "zw/settings/settings_root.h"
 
 namespace zw::books::test {
@@ -153,6 +155,42 @@ TEST_F(BooksTest, ABookWithoutWritePermissionOpensReadOnly) {
     EXPECT_TRUE(failed(s->updateMove(h, kStartFen, "e4", {0, 0}, std::nullopt)));
     s.reset();
     EXPECT_EQ(fs::file_size(book), sizeBefore);
+}
+
+TEST_F(BooksTest, TheGamesLineIsAddedAndDeletedAsAVariation) {
+    auto s = session();
+    ASSERT_NE(s, nullptr);
+    int h = -1;
+    ASSERT_EQ(s->createBook(dir_ / "mine.bk", true, false, "mine\nsecond line", &h), S_OK);
+    // The current move inside a variation: the line runs through it, not the main line.
+    auto game = createGame();
+    ASSERT_EQ(game->put_PGN("1. e4 e5 (1... c5 2. Nf3) 2. Nf3 *"), S_OK);
+    std::int32_t count = 0;
+    ASSERT_EQ(game->Count(&count), S_OK);
+    std::int32_t nf3InVariation = -1;
+    for (std::int32_t ix = 0; ix < count && nf3InVariation < 0; ++ix) {
+        std::int32_t ply = 0, packed = 0;
+        if (game->PlyNumber(ix, &ply) == S_OK && ply == 2 && game->Moves(ix, &packed) == S_OK &&
+            (static_cast<std::uint32_t>(packed) & 0xFFFF) != 0xFFFF)
+            nf3InVariation = ix;
+    }
+    ASSERT_GE(nf3InVariation, 0);
+    game->put_CurrentMoveIndex(nf3InVariation);
+    std::int32_t now = -1;
+    ASSERT_EQ(game->get_CurrentMoveIndex(&now), S_OK);
+    ASSERT_EQ(now, nf3InVariation);
+    const GameLine line = currentLine(game.get());
+    EXPECT_EQ(line.moves, (std::vector<std::string>{"e4", "c5", "Nf3"}));
+    EXPECT_TRUE(line.startFen.empty());
+    const VariationText t = variationText(line, 0, 0, false);
+    ASSERT_EQ(s->addVariation(h, t.text, t.plies), S_OK);
+    EXPECT_EQ(movesOf(*s, kStartFen), (std::vector<std::string>{"e4"}));
+    EXPECT_EQ(movesOf(*s, kAfterE4), (std::vector<std::string>{"c5"}));
+    const std::string afterC5 = "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 2";
+    EXPECT_EQ(movesOf(*s, afterC5), (std::vector<std::string>{"Nf3"}));
+    EXPECT_EQ(movesText(line).text, "1. e4, c5 2. Nf3");
+    ASSERT_EQ(s->deleteVariation(h, movesText(line).text), S_OK);
+    EXPECT_EQ(movesOf(*s, afterC5), (std::vector<std::string>{}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zw/books/book_variation.h"
+
 namespace zw::books {
 namespace {
 
@@ -82,6 +84,42 @@ TEST(BookText, LearningFilesStayInTheirFolder) {
         EXPECT_NE(file.front(), '.') << name;
     }
     EXPECT_EQ(learningFileName("Stockfish 16"), "Stockfish 16");
+}
+
+TEST(BookText, VariationTextsNumberTheirMovesAndKeepToMoves) {
+    struct Case {
+        GameLine line;
+        int play, score;
+        bool minimax;
+        const char* text;
+        int plies;
+    } cases[] = {
+        {{"", 0, {"e4", "e5", "Nf3"}},
+         1,
+         12,
+         true,
+         "{Score=12 Play=1 Minimax=1} 1. e4, e5 2. Nf3",
+         3},
+        {{"", 1, {"e5", "Nf3"}}, 0, 0, false, "{Score=0 Play=0 Minimax=0} 1... e5 2. Nf3", 2},
+        {{"8/8/8/8/8/8/8/K6k w - - 0 1\"", 0, {"Kb2"}},
+         2,
+         -5,
+         false,
+         "[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1'\"]\n\n{Score=-5 Play=2 Minimax=0} 1. Kb2",
+         1},
+        // A move that is not a move ends the text there.
+        {{"", 0, {"d4", "d5\n[Event", "c4"}}, 0, 0, false, "{Score=0 Play=0 Minimax=0} 1. d4", 1},
+    };
+    for (const Case& c : cases) {
+        const VariationText t = variationText(c.line, c.play, c.score, c.minimax);
+        EXPECT_EQ(t.text, c.text);
+        EXPECT_EQ(t.plies, c.plies) << c.text;
+    }
+    GameLine longLine;
+    for (int i = 0; i < 1000; ++i) longLine.moves.push_back(i % 2 ? "Nf6" : "Nf3");
+    const VariationText t = variationText(longLine, 0, 0, false);
+    EXPECT_LT(t.text.size(), 2100u);
+    EXPECT_LT(t.plies, 1000);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #pragma once
-// The "Books" options page (as a dialog) and the "New opening book" dialog.
+// The "Books" options page (as a dialog), the "New opening book" dialog and
+// the dialog that adds or deletes the game's line.
 #include <QDialog>
+#include <vector>
 
 #include "zw/books/book_session.h"
+#include "zw/books/book_variation.h"
 
 class QCheckBox;
+class QComboBox;
+class QSpinBox;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
@@ -58,5 +63,37 @@ class NewBookDialog : public QDialog {
     QCheckBox* statistics_;
     QCheckBox* large_;
 };
+
+// "Add book moves" (and, with remove, "Delete book moves confirm"): the game's
+// line up to the current move into, or out of, one of the writable books.
+class VariationDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    VariationDialog(BookSession& session, GameLine line, bool remove, QWidget* parent = nullptr);
+    // The book's handle; -1 when no writable book is open.
+    int bookHandle() const;
+    VariationText text() const;
+    // Sends the line; the failure's sentence in `error`.
+    Status apply(std::string* error);
+    void accept() override;
+
+    QComboBox* books() const { return books_; }
+    QSpinBox* score() const { return score_; }
+    QRadioButton* side(int play) const { return side_[play]; }
+
+  private:
+    BookSession& session_;
+    GameLine line_;
+    bool remove_;
+    std::vector<int> handles_;
+    QComboBox* books_;
+    QRadioButton* side_[3];
+    QSpinBox* score_;
+    QCheckBox* minimax_;
+};
+
+// The refusal shown while the engine handles the books.
+QString engineHandlesBooksText();
 
 }  // namespace zw::books
