@@ -105,6 +105,11 @@ void showBookWindow(frame::MainFrame& f) {
     f.addDocumentWindow(view);
 }
 
+// Book windows show the new book set at once.
+void refreshBookWindows(frame::MainFrame& f) {
+    for (BookWindow* w : f.findChildren<BookWindow*>()) w->refresh();
+}
+
 void openBook(frame::MainFrame& f) {
     BookSession* books = booksOf(f, f.currentGameWindow());
     if (!books) return;
@@ -119,6 +124,7 @@ void openBook(frame::MainFrame& f) {
                QObject::tr("Error ! You have too many books open. Try closing one or more books."));
     else if (failed(s))
         inform(&f, QObject::tr("Error in opening opening book"));
+    refreshBookWindows(f);
 }
 
 void newBook(frame::MainFrame& f) {
@@ -133,6 +139,7 @@ void newBook(frame::MainFrame& f) {
     if (failed(books->createBook(file.toStdString(), dialog.statistics(), dialog.large(),
                                  dialog.description())))
         inform(&f, QObject::tr("Error in creating opening book"));
+    refreshBookWindows(f);
 }
 
 void variation(frame::MainFrame& f, bool remove) {
@@ -145,7 +152,7 @@ void variation(frame::MainFrame& f, bool remove) {
         return;
     }
     VariationDialog dialog(*books, currentLine(s->controller().game()), remove, &f);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted) refreshBookWindows(f);
 }
 
 void addVariation(frame::MainFrame& f) {
@@ -161,6 +168,7 @@ void bookProperties(frame::MainFrame& f) {
     if (!books) return;
     BookOptionsDialog dialog(*books, &f);
     dialog.exec();
+    refreshBookWindows(f);
 }
 
 }  // namespace
