@@ -23,6 +23,7 @@
 #include "zw/enginedialogs/select_engine_dialog.h"
 #include "zw/session/controller_session.h"
 #include "zw/settings/default_directories.h"
+#include "zw/settings/settings_root.h"
 
 namespace zw::enginedialogs {
 
@@ -50,6 +51,9 @@ void inform(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
 void switchEngine(frame::MainFrame& f, const EngineChoice& choice) {
     session::ControllerSession* s = currentSession(f);
     if (!s) return;
+    // Stored first: an empty profile key (a native engine) must not fall back
+    // to the key remembered for the previous engine.
+    if (const SettingsRoot* settings = s->program().settings()) storeChoice(*settings, choice);
     s->stopEngine(3000);
     if (failed(s->loadEngine(choice.classText, choice.subKey)))
         inform(&f, QMessageBox::Warning,
