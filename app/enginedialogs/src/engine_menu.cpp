@@ -48,14 +48,9 @@ void inform(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
     box->open();
 }
 
-void switchEngine(frame::MainFrame& f, const EngineChoice& choice) {
+void switchEngineOf(frame::MainFrame& f, const EngineChoice& choice) {
     session::ControllerSession* s = currentSession(f);
-    if (!s) return;
-    // Stored first: an empty profile key (a native engine) must not fall back
-    // to the key remembered for the previous engine.
-    if (const SettingsRoot* settings = s->program().settings()) storeChoice(*settings, choice);
-    s->stopEngine(3000);
-    if (failed(s->loadEngine(choice.classText, choice.subKey)))
+    if (s && failed(switchEngine(*s, choice)))
         inform(&f, QMessageBox::Warning,
                QObject::tr("The engine could not be started:\n%1")
                    .arg(QString::fromStdString(s->program().host().lastError())));
@@ -66,7 +61,8 @@ void selectEngine(frame::MainFrame& f) {
     const EngineChoice current = s ? s->program().host().choice() : EngineChoice{};
     SelectEngineDialog dialog(profileDir(f), current, &f);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (auto chosen = dialog.selected(); chosen && !(*chosen == current)) switchEngine(f, *chosen);
+    if (auto chosen = dialog.selected(); chosen && !(*chosen == current))
+        switchEngineOf(f, *chosen);
 }
 
 void importExecutable(frame::MainFrame& f, const std::filesystem::path& exe, int protocol,
@@ -116,6 +112,14 @@ void advancedSettings(frame::MainFrame& f) {
 }
 
 }  // namespace
+
+Status switchEngine(session::ControllerSession& s, const EngineChoice& choice) {
+    // Stored first: an empty profile key (a native engine) must not fall back
+    // to the key remembered for the previous engine.
+    if (const SettingsRoot* settings = s.program().settings()) storeChoice(*settings, choice);
+    s.stopEngine(3000);
+    return s.loadEngine(choice.classText, choice.subKey);
+}
 
 void installEngineMenu() {
     frame::MainFrame::addExtension([](frame::MainFrame& f) {

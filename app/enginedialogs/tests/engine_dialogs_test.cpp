@@ -18,6 +18,7 @@
 #include "zw/component.h"
 #include "zw/engineadapter/engine_profile.h"
 #include "zw/enginedialogs/advanced_settings_dialog.h"
+#include "zw/enginedialogs/engine_menu.h"
 #include "zw/enginedialogs/import_wizard.h"
 #include "zw/enginedialogs/plugin_registration.h"
 #include "zw/enginedialogs/select_engine_dialog.h"
@@ -26,6 +27,7 @@
 #include "zw/profile_file.h"
 #include "zw/qt/qt_apartment.h"
 #include "zw/registry.h"
+#include "zw/session/controller_session.h"
 
 namespace zw::enginedialogs {
 namespace {
@@ -191,6 +193,31 @@ TEST_F(DialogsTest, AdvancedSettingsOfStockfishPutTheEditedValue) {
     ASSERT_EQ(props->get_Variable("Hash", &value), S_OK);
     EXPECT_EQ(value, "48");
     host.release();
+}
+
+TEST_F(DialogsTest, ChoosingAnotherEngineSwitchesTheHost) {
+    for (const char* p : {kStockfish, kFairymax})
+        if (!fs::exists(p)) GTEST_SKIP() << p << " is not installed";
+    ASSERT_EQ(registerServer(fs::path(ZW_STAGE_DIR) / "librelayon.so"), S_OK);
+    writeProfile("sf", kStockfish, 16);
+    writeProfile("fm", kFairymax, 2);
+    session::ProgramEngine::Folders folders;
+    folders.profileDir = dir_;
+    folders.userData = dir_;
+    folders.logs = dir_;
+    session::ProgramEngine program(nullptr, nullptr, folders);
+    {
+        session::ControllerSession s(program);
+        const std::string relayon = CLSID_CChessRelayon6.toString();
+        ASSERT_EQ(s.loadEngine(relayon, "sf"), S_OK);
+        EXPECT_EQ(s.engineName().rfind("Stockfish", 0), 0u) << s.engineName();
+        ASSERT_EQ(switchEngine(s, {relayon, "fm"}), S_OK) << program.host().lastError();
+        EXPECT_EQ(program.host().choice().subKey, "fm");
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return s.engineName().rfind("Fairy-Max", 0) == 0; }, 30000))
+            << s.engineName();
+    }
+    program.host().release();
 }
 
 }  // namespace
