@@ -7,6 +7,9 @@
 
 #include "devices_extension.h"
 #include "shell_app.h"
+#include "zw/books/book_menu.h"
+#include "zw/enginedialogs/engine_menu.h"
+#include "zw/enginedialogs/plugin_registration.h"
 #include "zw/program_help.h"
 #include "zw/session/program_views.h"
 
@@ -23,6 +26,9 @@ const zw::program::Text kProgram{
     "                      an internet chess server to connect to\n"
     "  Screenshot=DIR      write pictures of the windows to DIR and quit\n"
     "  --no-automation     do not offer the game windows on the session bus\n"
+    "  --register-server LIBRARY\n"
+    "                      register a native engine library and exit (the program\n"
+    "                      runs itself this way, so a library never loads inside it)\n"
     "  --help, -h          this text;  --version  the version\n"};
 
 // The program's switches all carry a value ("Name=..."); a bare "--word" is a
@@ -40,6 +46,7 @@ const char* mistypedOption(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (const int rc = zw::program::answerHelpOrVersion(kProgram, argc, argv); rc >= 0) return rc;
+    if (const int rc = zw::enginedialogs::registerServerMain(argc, argv); rc >= 0) return rc;
     if (const char* bad = mistypedOption(argc, argv))
         return zw::program::usageError(kProgram, std::string("unknown option ") + bad);
     QApplication app(argc, argv);
@@ -50,5 +57,7 @@ int main(int argc, char** argv) {
     zw::session::ProgramViews views;
     views.install();
     zw::devices::installDevices();
+    zw::enginedialogs::installEngineMenu();
+    zw::books::installBookMenu();
     return zw::frame::runShell(app);
 }

@@ -302,6 +302,10 @@ void ControllerSession::statusText(const std::string& text) {
     if (onStatus) onStatus(text);
 }
 
+void ControllerSession::engineText(const std::string& text) {
+    if (onEngineText) onEngineText(text);
+}
+
 void ControllerSession::engineName(const std::string&) {
     changed();
 }

@@ -27,11 +27,41 @@
 #include "zw/session/clock_pane.h"
 #include "zw/session/controller_session.h"
 #include "zw/settings/config.h"
+#include "zw/views/engine_output_view.h"
 #include "zw/views/histo_view.h"
 #include "zw/views/moves_view.h"
 #include "zw/views/stats_view.h"
 
 namespace zw::session {
+
+QWidget* makeSideViews(ControllerSession& session, QWidget* parent) {
+    GameController& controller = session.controller();
+    auto* side = new QSplitter(Qt::Vertical, parent);
+    auto* moves = new CMovesView(controller, side);
+    moves->setObjectName(QStringLiteral("CMovesView"));
+    auto* histo = new CHistoView(controller, side);
+    histo->setObjectName(QStringLiteral("CHistoView"));
+    auto* stats = new CStatsView(side);
+    stats->setObjectName(QStringLiteral("CStatsView"));
+    auto* output = new CEngineOutputView(side);
+    output->setObjectName(QStringLiteral("CEngineOutputView"));
+    EngineHost& host = session.program().host();
+    output->setTabsSource([&host] { return host.hasEngine() ? host.infoTabs() : std::string(); });
+    session.onEngineText = [output = QPointer<CEngineOutputView>(output)](const std::string& t) {
+        if (output) output->appendText(t);
+    };
+    for (View* v : std::initializer_list<View*>{moves, histo, stats, output}) controller.addView(v);
+    for (QWidget* w : std::initializer_list<QWidget*>{moves, histo, stats, output}) {
+        View* v = dynamic_cast<View*>(w);
+        QObject::connect(w, &QObject::destroyed, [&controller, v] { controller.removeView(v); });
+    }
+    side->setStretchFactor(0, 3);
+    side->setStretchFactor(1, 2);
+    side->setStretchFactor(2, 2);
+    side->setStretchFactor(3, 1);
+    moves->rebuild();
+    return side;
+}
 
 ProgramViews::ProgramViews() = default;
 
@@ -138,26 +168,10 @@ void ProgramViews::install() {
         });
         splitter->addWidget(column);
 
-        auto* side = new QSplitter(Qt::Vertical, splitter);
-        auto* moves = new CMovesView(controller, side);
-        moves->setObjectName(QStringLiteral("CMovesView"));
-        auto* histo = new CHistoView(controller, side);
-        histo->setObjectName(QStringLiteral("CHistoView"));
-        auto* stats = new CStatsView(side);
-        stats->setObjectName(QStringLiteral("CStatsView"));
-        for (View* v : std::initializer_list<View*>{moves, histo, stats}) controller.addView(v);
-        for (QWidget* w : std::initializer_list<QWidget*>{moves, histo, stats}) {
-            View* v = dynamic_cast<View*>(w);
-            QObject::connect(w, &QObject::destroyed,
-                             [&controller, v] { controller.removeView(v); });
-        }
-        side->setStretchFactor(0, 3);
-        side->setStretchFactor(1, 1);
-        side->setStretchFactor(2, 2);
+        QWidget* side = makeSideViews(*session, splitter);
         splitter->addWidget(side);
         splitter->setStretchFactor(0, 3);
         splitter->setStretchFactor(1, 2);
-        moves->rebuild();
         QPointer<frame::GameWindow> guard(&window);
         // Engine and game-end messages: never modal, they may come from the event queue.
         session->onMessage = [guard](const ChessMessage& m) {

@@ -22,6 +22,8 @@
 #include "zw/registry.h"
 #include "zw/session/board_adapter.h"
 #include "zw/session/controller_session.h"
+#include "zw/session/program_views.h"
+#include "zw/views/engine_output_view.h"
 #include "zw/views/moves_view.h"
 
 namespace zw::session {
@@ -73,11 +75,9 @@ class GameWindowTest : public ::testing::Test {
                 adapter->forgetView();
                 delete adapter;
             });
-            moves_ = new CMovesView(s->controller(), split);
-            s->controller().addView(moves_);
-            View* v = moves_;
-            GameController* c = &s->controller();
-            QObject::connect(moves_, &QObject::destroyed, [c, v] { c->removeView(v); });
+            QWidget* side = makeSideViews(*s, split);
+            moves_ = side->findChild<CMovesView*>(QStringLiteral("CMovesView"));
+            output_ = side->findChild<CEngineOutputView*>(QStringLiteral("CEngineOutputView"));
             return split;
         };
         auto session = std::make_unique<ControllerSession>(*program_);
@@ -122,6 +122,7 @@ class GameWindowTest : public ::testing::Test {
     board::CBoardView* board_ = nullptr;
     BoardAdapter* adapter_ = nullptr;
     CMovesView* moves_ = nullptr;
+    CEngineOutputView* output_ = nullptr;
 };
 
 TEST_F(GameWindowTest, ADragIsPlayedTheEngineAnswersAndEveryViewShowsTheGame) {
@@ -138,6 +139,9 @@ TEST_F(GameWindowTest, ADragIsPlayedTheEngineAnswersAndEveryViewShowsTheGame) {
     ASSERT_TRUE(adapter_->lastMove().has_value());
     EXPECT_EQ(moves_->toPlainText().contains(QStringLiteral("e4")), true)
         << moves_->toPlainText().toStdString();
+    // The engine's own texts ("info string ...") and its lines reach the output view.
+    ASSERT_NE(output_, nullptr);
+    EXPECT_TRUE(output_->text().contains(QStringLiteral("NNUE"))) << output_->text().toStdString();
     // A drag of the wrong colour is refused and changes nothing.
     const std::string before = fen();
     drag("e7", "e5");

@@ -7,6 +7,7 @@
 #include "views_fixture.h"
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
+#include "zw/views/engine_output_view.h"
 #include "zw/views/histo_view.h"
 #include "zw/views/moves_view.h"
 #include "zw/views/stats_view.h"
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
     stats.resize(560, 300);
     output.resize(560, 240);
     moves.rebuild();
+    output.setTabs("Eval|Book");
+    output.appendText("info string NNUE evaluation using nn-ad9b42354671.nnue enabled");
+    output.appendText("Book:no book move in this position");
     stats.setLineCount(3);
     stats.onUpdate(nullptr, zw::VIEW_SEARCH_STARTED, nullptr);
     for (int d = 1; d <= 9; ++d) {

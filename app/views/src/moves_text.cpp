@@ -105,8 +105,9 @@ std::vector<TextRun> entryRuns(IPartitur4* game, std::int32_t ix, const MovesOpt
     game->get_Nag(ix, &nags);
     const RunStyle style = styleOf(level);
     if (!number.empty()) runs.push_back({number, style, level, ix, false});
-    runs.push_back(
-        {sanOfPacked(packed) + nagsText(static_cast<std::uint32_t>(nags)), style, level, ix, true});
+    runs.push_back({moveTextOfPacked(packed, options.longNotation, options.figurines) +
+                        nagsText(static_cast<std::uint32_t>(nags)),
+                    style, level, ix, true});
     std::string info;
     std::int16_t score = 0;
     // A move without an engine's judgement stores 0: only a real score is shown.

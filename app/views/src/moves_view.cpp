@@ -242,6 +242,18 @@ void CMovesView::contextMenuEvent(QContextMenuEvent* event) {
     controller_.game()->get_CurrentMoveIndex(&cur);
     moves->setEnabled(cur >= 0);
     position->setEnabled(cur >= 0);
+    menu.addSeparator();
+    auto toggle = [&](const char* text, bool views::MovesOptions::*field) {
+        QAction* a = menu.addAction(text, this, [this, field](bool on) {
+            views::MovesOptions o = options_;
+            o.*field = on;
+            setOptions(o);
+        });
+        a->setCheckable(true);
+        a->setChecked(options_.*field);
+    };
+    toggle("&Long notation", &views::MovesOptions::longNotation);
+    toggle("&Figurines", &views::MovesOptions::figurines);
     menu.exec(event->globalPos());
 }
 

@@ -2,8 +2,6 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -100,43 +98,6 @@ void CStatsView::onUpdate(View*, int code, const Hint* hint) {
         default:
             break;
     }
-}
-
-CEngineOutputView::CEngineOutputView(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    edit_ = new QPlainTextEdit(this);
-    edit_->setReadOnly(true);
-    edit_->setFont(views::fixedFont());
-    edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    layout->addWidget(edit_);
-}
-
-QString CEngineOutputView::text() const {
-    return edit_->toPlainText();
-}
-
-void CEngineOutputView::appendText(const std::string& text) {
-    const auto before = text_.text().size();
-    if (text_.append(text)) {
-        // Only what is new, so a long output is not redrawn on every line.
-        QTextCursor c(edit_->document());
-        c.movePosition(QTextCursor::End);
-        c.insertText(QString::fromStdString(text_.text().substr(before)));
-    } else {
-        edit_->setPlainText(QString::fromStdString(text_.text()));
-    }
-    edit_->verticalScrollBar()->setValue(edit_->verticalScrollBar()->maximum());
-}
-
-void CEngineOutputView::onUpdate(View*, int code, const Hint* hint) {
-    if (code != VIEW_MAIN_LINE) return;
-    const auto* h = dynamic_cast<const HintMainVar*>(hint);
-    if (!h) return;
-    char head[64];
-    std::snprintf(head, sizeof head, "%3d %7s  ", h->line.depth,
-                  views::scoreText(h->line.score).c_str());
-    appendText(head + views::lineText(h->line) + "\n");
 }
 
 }  // namespace zw

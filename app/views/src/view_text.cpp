@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "zw/chess/notation.h"
+#include "zw/chess/position.h"
 
 namespace zw::views {
 
@@ -119,6 +120,55 @@ bool isCloseMarker(std::int32_t packed) {
 
 std::string sanOfPacked(std::int32_t packed) {
     return chess::moveToSan(unpackMove(packed));
+}
+
+std::string withFigurines(const std::string& moveText) {
+    std::string out;
+    for (const char c : moveText) {
+        switch (c) {
+            case 'K':
+                out += "\u2654";
+                break;
+            case 'Q':
+                out += "\u2655";
+                break;
+            case 'R':
+                out += "\u2656";
+                break;
+            case 'B':
+                out += "\u2657";
+                break;
+            case 'N':
+                out += "\u2658";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string moveTextOfPacked(std::int32_t packed, bool longNotation, bool figurines) {
+    const EVAR m = unpackMove(packed);
+    const std::string san = chess::moveToSan(m);
+    std::string text = san;
+    // Castling reads the same in both notations.
+    if (longNotation && !san.empty() && san[0] != 'O') {
+        auto square = [](std::uint8_t sq) {
+            const int s = sq & 0x77;
+            return std::string{static_cast<char>('a' + (s & 7)), static_cast<char>('1' + (s >> 4))};
+        };
+        text.clear();
+        if (std::string_view("NBRQK").find(san[0]) != std::string_view::npos) text += san[0];
+        text += square(m.from);
+        text += san.find('x') != std::string::npos ? 'x' : '-';
+        text += square(m.to);
+        if (const auto eq = san.find('='); eq != std::string::npos && eq + 1 < san.size())
+            text += san.substr(eq, 2);
+        if (m.flags & chess::kEnPassant) text += "ep";
+        if (san.back() == '+' || san.back() == '#') text += san.back();
+    }
+    return figurines ? withFigurines(text) : text;
 }
 
 }  // namespace zw::views

@@ -8,6 +8,7 @@
 #include "zw/engine/level_ms.h"
 #include "zw/enginehost/engine_choice.h"
 #include "zw/profile_file.h"
+#include "zw/views/engine_output_view.h"
 #include "zw/views/moves_view.h"
 #include "zw/views/stats_view.h"
 

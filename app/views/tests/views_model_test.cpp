@@ -6,6 +6,7 @@
 
 #include "private_home.h"
 #include "zw/controller/game_record_io.h"
+#include "zw/views/engine_output.h"
 #include "zw/views/histogram_data.h"
 #include "zw/views/moves_text.h"
 #include "zw/views/stats_model.h"
@@ -237,6 +238,78 @@ TEST(EngineOutputText, ClearsOnEscapeAndStaysBounded) {
     EXPECT_EQ(out.text(), "fresh\n");
     EXPECT_FALSE(out.append("second line\nthird\n"));
     EXPECT_EQ(out.text(), "third\n");  // whole lines only
+}
+
+TEST(MovesText, LongNotationAndFigurines) {
+    const auto game = gameOf(
+        "1. e4 Nf6 2. e5 d5 3. exd6 Nc6 4. dxc7 Nb4 5. cxd8=Q+ Kxd8 6. Nf3 Bf5 7. Bc4 e6 8. O-O *");
+    struct Case {
+        bool longNotation, figurines;
+        const char* expected;
+    } cases[] = {
+        {true, false,
+         "1. e2-e4 Ng8-f6 2. e4-e5 d7-d5 3. e5xd6ep Nb8-c6 4. d6xc7 Nc6-b4 5. c7xd8=Q+ Ke8xd8 "
+         "6. Ng1-f3 Bc8-f5 7. Bf1-c4 e7-e6 8. O-O"},
+        {false, true,
+         "1. e4 \u2658f6 2. e5 d5 3. exd6 \u2658c6 4. dxc7 \u2658b4 5. cxd8=\u2655+ \u2654xd8 "
+         "6. \u2658f3 \u2657f5 7. \u2657c4 e6 8. O-O"},
+        {true, true, "6. \u2658g1-f3 \u2657c8-f5"},
+    };
+    for (const Case& c : cases) {
+        MovesOptions o;
+        o.longNotation = c.longNotation;
+        o.figurines = c.figurines;
+        const std::string text = plainText(movesText(game.get(), o));
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+}
+
+TEST(EngineOutputPanes, TextsGoToTheirPaneByPrefix) {
+    EngineOutputPanes panes;
+    panes.setTabs("Book|Eval||Book|\n*");
+    ASSERT_EQ(panes.names(), (std::vector<std::string>{"Book", "Eval", "*"}));
+    struct Case {
+        const char* text;
+        std::size_t pane;
+        const char* body;
+    } cases[] = {
+        {"Book:e4 e5", 0, "e4 e5"},
+        {"Eval:+0.3", 1, "+0.3"},
+        {"Evaluation: none", 2, "Evaluation: none"},  // a name must be followed by ':'
+        {"book:lower case", 2, "book:lower case"},
+        {"Book", 2, "Book"},
+        {"*:star", 2, "star"},
+        {"plain", 2, "plain"},
+    };
+    for (const Case& c : cases) {
+        std::string body;
+        EXPECT_EQ(panes.route(c.text, &body), c.pane) << c.text;
+        EXPECT_EQ(body, c.body) << c.text;
+    }
+    panes.append("Book:first");
+    panes.append("Book:second\n");
+    panes.append("other");
+    EXPECT_EQ(panes.text(0), "first\nsecond\n");
+    EXPECT_EQ(panes.text(2), "other\n");
+    // A clear reaches only its own pane; the rest of the text stays.
+    const auto cleared = panes.append("Book:\x1b[2Jfresh");
+    EXPECT_FALSE(cleared.kept);
+    EXPECT_EQ(panes.text(0), "fresh\n");
+    panes.append("Book:\x1b[2J");
+    EXPECT_EQ(panes.text(0), "");
+    EXPECT_EQ(panes.text(2), "other\n");
+    panes.setTabs("");
+    EXPECT_EQ(panes.names(), (std::vector<std::string>{"*"}));
+}
+
+TEST(EngineOutputPanes, EachPaneStaysBounded) {
+    EngineOutputPanes panes(64);
+    panes.setTabs("A");
+    for (int i = 0; i < 100; ++i) panes.append("A:line " + std::to_string(i));
+    EXPECT_LE(panes.text(0).size(), 64u);
+    EXPECT_EQ(panes.text(0).rfind("line 99\n"), panes.text(0).size() - 8);
+    EXPECT_EQ(panes.text(0).find("line 0\n"), std::string::npos);
+    EXPECT_EQ(panes.text(0).front(), 'l');  // whole lines only
 }
 
 }  // namespace

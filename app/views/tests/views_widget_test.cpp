@@ -1,6 +1,7 @@
 // The views as widgets on a real controller and game, offscreen, driven with QTest.
 #include <gtest/gtest.h>
 
+#include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -8,6 +9,7 @@
 #include "views_fixture.h"
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
+#include "zw/views/engine_output_view.h"
 #include "zw/views/histo_view.h"
 #include "zw/views/moves_view.h"
 #include "zw/views/stats_view.h"
@@ -213,6 +215,19 @@ TEST_F(ViewsTest, EngineLinesFillTheStatisticsAndOutputViews) {
     EXPECT_EQ(output.text().count('\n'), 3);
     output.appendText("\x1b[2Jcleared\n");
     EXPECT_EQ(output.text(), "cleared\n");
+    std::string tabs = "Book|Eval";
+    output.setTabsSource([&tabs] { return tabs; });
+    ASSERT_EQ(output.tabs()->count(), 3);
+    output.appendText("Book:1. e4");
+    output.onUpdate(nullptr, VIEW_MAIN_LINE, &hint);
+    EXPECT_EQ(output.text("Book"), "1. e4\n");
+    EXPECT_EQ(output.text().count('\n'), 1);
+    // Same tabs after an engine change: the texts stay.
+    output.onUpdate(nullptr, VIEW_ENGINE_CHANGED, nullptr);
+    EXPECT_EQ(output.text("Book"), "1. e4\n");
+    tabs.clear();
+    output.onUpdate(nullptr, VIEW_ENGINE_CHANGED, nullptr);
+    EXPECT_EQ(output.tabs()->count(), 1);
     stats.onUpdate(nullptr, VIEW_NEW_GAME, nullptr);
     EXPECT_EQ(stats.historyList()->topLevelItemCount(), 0);
 }

@@ -252,10 +252,11 @@ Status CZWFolianto::learningBookMoves(std::string_view position, bool black, Mov
 
 std::string CZWFolianto::positionAttributes(const EVAR& move) {
     std::string out;
-    if (!eco_.isOpen() || !playMove(board_, move)) return out;
+    // Comments do not need the ECO data: a program without it still shows them.
+    if ((!eco_.isOpen() && !comments_.isOpen()) || !playMove(board_, move)) return out;
     const book::PositionKey k = textKeyOf(board_);
     std::string text;
-    if (eco_.lookup(k.key32, k.key16, &text, 1024)) out += " ECO=\"" + text + "\"";
+    if (eco_.isOpen() && eco_.lookup(k.key32, k.key16, &text, 1024)) out += " ECO=\"" + text + "\"";
     if (comments_.isOpen() && comments_.lookup(k.key32, k.key16, &text, 1024))
         out += " Comment=\"" + text + "\"";
     board_.undoMove();

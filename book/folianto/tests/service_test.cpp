@@ -318,6 +318,12 @@ TEST_F(Service, EcoNamesFirstEntryWinsAndCommentsShowWithThem) {
     list = "e4";
     EXPECT_EQ(f->GetECOCodes(kStartFen, &list), S_FALSE);
     EXPECT_EQ(list, "e4");
+    // Comments still show without ECO data.
+    EXPECT_NE(moves(kStartFen).find("e4 "), std::string::npos);
+    ASSERT_EQ(f->PutBookInfo(-1, "CommentFileName", path("c.bkc")), S_OK);
+    EXPECT_NE(moves(kStartFen).find(" Comment=\"best by test\"\n"), std::string::npos)
+        << moves(kStartFen);
+    EXPECT_EQ(moves(kStartFen).find("ECO="), std::string::npos);
 }
 
 TEST_F(Service, CompilesTheEcoTableOfPgnExtract) {

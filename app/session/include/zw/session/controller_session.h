@@ -64,10 +64,13 @@ class ControllerSession final : public shell::GameSession, private View, private
 
     GameController& controller() { return *controller_; }
     ClockWatch& clocks() { return *clocks_; }
+    ProgramEngine& program() { return program_; }
     // A message of the controller (engine messages, game end) for the window to show;
     // the status line's text.
     std::function<void(const ChessMessage&)> onMessage;
     std::function<void(const std::string&)> onStatus;
+    // What the engine writes for the engine-output view.
+    std::function<void(const std::string&)> onEngineText;
 
     shell::GameCommandState commandState() const override;
     Status execute(int commandId) override;
@@ -102,6 +105,7 @@ class ControllerSession final : public shell::GameSession, private View, private
     void showMessage(const ChessMessage& m) override;
     void statusText(const std::string& text) override;
     void engineName(const std::string& name) override;
+    void engineText(const std::string& text) override;
 
     void changed();
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+class QWidget;
+
 namespace zw {
 class AutomationService;
 class ControllerAutomation;
@@ -15,6 +17,11 @@ class GameController;
 namespace zw::session {
 
 class ProgramEngine;
+class ControllerSession;
+
+// The views beside the board: moves list, histogram, statistics and engine
+// output, each told by the session's controller and removed with its widget.
+QWidget* makeSideViews(ControllerSession& session, QWidget* parent);
 
 class ProgramViews {
   public:

@@ -22,9 +22,11 @@ struct TextRun {
 
 struct MovesOptions {
     bool annotations = true;
-    bool scores = true;    // engine scores stored with the moves
-    bool clocks = true;    // clock times stored with the moves
-    bool details = false;  // the game's tags as a header
+    bool scores = true;         // engine scores stored with the moves
+    bool clocks = true;         // clock times stored with the moves
+    bool details = false;       // the game's tags as a header
+    bool longNotation = false;  // "Ng1-f3" instead of "Nf3"
+    bool figurines = false;     // chess symbols for the piece letters
 };
 
 // Everything before the first entry: the header and the game's opening comment.

@@ -8,7 +8,6 @@
 
 class QTreeWidget;
 class QLabel;
-class QPlainTextEdit;
 
 namespace zw {
 
@@ -32,23 +31,6 @@ class CStatsView : public QWidget, public View {
     QTreeWidget* lines_;
     QTreeWidget* history_;
     QLabel* status_;
-};
-
-// The engine's output as plain text in the fixed font.
-class CEngineOutputView : public QWidget, public View {
-    Q_OBJECT
-
-  public:
-    explicit CEngineOutputView(QWidget* parent = nullptr);
-
-    void onUpdate(View* sender, int code, const Hint* hint) override;
-    // Text the engine writes itself (the frame's engine text).
-    void appendText(const std::string& text);
-    QString text() const;
-
-  private:
-    views::EngineOutputText text_;
-    QPlainTextEdit* edit_;
 };
 
 }  // namespace zw

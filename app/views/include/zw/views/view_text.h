@@ -30,6 +30,12 @@ using zw::scoreText;
 std::string clockText(std::int32_t ms);
 // A move in SAN from the game's packed 32-bit form (from in the lowest byte).
 std::string sanOfPacked(std::int32_t packed);
+// A move as the moves list writes it: SAN, or long notation ("Ng1-f3",
+// "e5xd6ep", "e7-e8=Q+"); with figurines the piece letters become chess
+// symbols (UTF-8).
+std::string moveTextOfPacked(std::int32_t packed, bool longNotation, bool figurines);
+// The piece letters K, Q, R, B, N of a move text as figurines.
+std::string withFigurines(const std::string& moveText);
 EVAR unpackMove(std::int32_t packed);
 bool isOpenMarker(std::int32_t packed);
 bool isCloseMarker(std::int32_t packed);
