@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zw/chess/castling.h"
 #include "zw/chess/keys.h"
 #include "zw/engine/chess_records.h"
 
@@ -97,6 +98,11 @@ class ChessPosition {
     void reset();
     // 0 on success, -1 when rejected (the previous state stays whole).
     int setPosition(const CHSBRD& snapshot);
+    // A Chess960 position: castling moves are the king taking its own rook, from
+    // the files given (a file out of 0..7 is rejected).
+    int setPosition(const CHSBRD& snapshot, const CastlingFiles& files);
+    bool chess960() const { return chess960_; }
+    const CastlingFiles& castlingFiles() const { return files_; }
     void getPosition(CHSBRD& out) const;
     const CHSBRD& startSnapshot() const { return start_; }
     PositionKeys startKeys() const { return startKeys_; }
@@ -179,6 +185,11 @@ class ChessPosition {
     std::uint8_t* board() { return cells_ + kPad; }
 
     void recompute();
+    int setPositionAs(const CHSBRD& snapshot, bool chess960, const CastlingFiles& files);
+    // The castle-byte bits a move from (side = mover) or onto (side = the other)
+    // a square of a Chess960 position closes.
+    std::uint8_t castleBits960(int side, int square) const;
+    void castle960(int side, int kingFrom, int rookFrom, bool undo);
     void generate();
     void ensureList() {
         if (!listValid_) generate();
@@ -206,6 +217,8 @@ class ChessPosition {
     int side_ = 0;
     std::uint8_t castle_ = 0;
     std::uint8_t fifty_ = 0;
+    bool chess960_ = false;
+    CastlingFiles files_ = kStandardFiles;
     std::uint8_t list_sq_[2][32] = {};
     int nlist_[2] = {0, 0};
     std::uint8_t index_[128] = {};
