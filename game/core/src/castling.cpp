@@ -57,6 +57,16 @@ int outerRook(const CHSBRD& p, int side, int kingFile, int wing) {
 
 }  // namespace
 
+bool isChess960Name(std::string_view variant) {
+    std::string k;
+    for (char c : variant) {
+        if (c == ' ' || c == '-' || c == '_') continue;
+        k += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return k == "chess960" || k == "960" || k == "fischerandom" || k == "fischerrandom" ||
+           k == "frc";
+}
+
 bool chess960Start(int n, CHSBRD& out, CastlingFiles& files) {
     if (n < 0 || n > 959) return false;
     static constexpr int kKnights[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},

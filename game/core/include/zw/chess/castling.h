@@ -46,6 +46,10 @@ constexpr bool mayCastle(std::uint8_t castle, int side, int wing) {
     return !(castle & (kingMovedBit(side) | rookMovedBit(side, wing)));
 }
 
+// Whether a PGN Variant tag names Chess960 ("Chess960", "chess 960",
+// "fischerandom", "Fischer Random", "FRC"; case, blanks and hyphens aside).
+bool isChess960Name(std::string_view variant);
+
 // The Chess960 start position number `n` (0..959, 518 is the standard one) with
 // its files; false for a number out of range.
 bool chess960Start(int n, CHSBRD& out, CastlingFiles& files);
