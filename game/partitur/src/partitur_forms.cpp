@@ -83,18 +83,11 @@ struct PartiturForms {
         } else if (name == "Result") {
             g.result_ = static_cast<std::int16_t>(pgn::parseResultText(value));
         } else if (name == "FEN") {
-            Status st = g.put_Position(value);
+            const bool was960 = g.board_->chess960();
+            if (g.put_Position(value) != S_OK) g.lastRead_.fenRefused = true;
             // Shredder-FEN castling letters without a Variant tag: the game is
             // Chess960 all the same, and says so when written.
-            CHSBRD pos{};
-            chess::CastlingFiles files;
-            if (st == S_FALSE && chess::readFen960(value, pos, files) == 0 &&
-                g.board_->setPosition960(pos, files)) {
-                g.startSet_ = true;
-                keepTag(g.tags_, "Variant", "Chess960");
-                st = S_OK;
-            }
-            if (st != S_OK) g.lastRead_.fenRefused = true;
+            if (!was960 && g.board_->chess960()) keepTag(g.tags_, "Variant", "Chess960");
         } else if (name == "Opening") {
             g.opening_.assign(value);
         } else if (name == "Time" && timeFits(value)) {

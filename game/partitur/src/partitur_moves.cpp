@@ -507,9 +507,13 @@ Status CPartitur::put_Position(std::string_view fen) {
             chess::CastlingFiles files;
             if (chess::readFen960(fen, pos, files) != 0) return S_FALSE;
             if (!board_->setPosition960(pos, files)) return E_FAIL;
-        } else {
-            if (!board_->readFen(fen, pos)) return S_FALSE;
+        } else if (board_->readFen(fen, pos)) {
             if (!board_->setPosition(pos)) return E_FAIL;
+        } else {
+            // Castling by rook file (Shredder-FEN) exists only in Chess960.
+            chess::CastlingFiles files;
+            if (chess::readFen960(fen, pos, files) != 0) return S_FALSE;
+            if (!board_->setPosition960(pos, files)) return E_FAIL;
         }
         el_.clear();
         pendingRecord_.clear();
