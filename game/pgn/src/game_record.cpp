@@ -270,8 +270,9 @@ RecordChunks readRecordChunks(ByteInput& in) {
                     chess::CastlingFiles f;
                     bool ok = true;
                     auto file = [&](char c) {
-                        ok &= c >= -1 && c <= 7;
-                        return static_cast<std::int8_t>(c);
+                        const auto f = static_cast<std::int8_t>(static_cast<std::uint8_t>(c));
+                        ok &= f >= -1 && f <= 7;
+                        return f;
                     };
                     f.king[0] = file(p[1]);
                     f.king[1] = file(p[2]);
