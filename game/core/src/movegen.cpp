@@ -146,9 +146,9 @@ struct ChessPosition::Impl {
     }
 
     // The rooks a Chess960 king may castle with now, king side first: both
-    // unmoved on their files, every square either passes over or lands on empty
-    // but for the two, and the king's squares (its own included) not attacked
-    // with both lifted off the board.
+    // unmoved on their files, every square king or rook crosses or lands on
+    // empty but for the two of them, and the king's squares (its own included)
+    // not attacked with both lifted off the board.
     template <int Us>
     static int castles960(ChessPosition& p, int* rooks) {
         using S = SideCodes<Us>;

@@ -15,6 +15,9 @@
 // - Castling is generated only while the king stands on its home square, even if
 //   a snapshot's castle byte claims otherwise.
 // - The half-move clock stops at 255 instead of wrapping.
+// - A Chess960 position (setPosition with castling files) records castling as
+//   the king taking its own rook; the quick counters that know standard
+//   castling only are bypassed there (see zw/chess/castling.h).
 //
 // The legal move list is built on first use after each move, so replaying a game
 // from move texts (legalMovesTo, makeMatchingMove) never builds it. Building a
