@@ -445,7 +445,7 @@ void CBoardView::askPromotion(int from, int to) {
 void CBoardView::submit(int from, int to, char promotion) {
     if (!game_) return;
     CHSBRD before = game_->position();
-    std::string text = moveText(before, from, to, promotion);
+    std::string text = dropText(before, game_->validMoves(), from, to, promotion);
     // The game tells the other views; this one shows the result itself.
     int status = game_->userMove(text, this);
     reload(status == 0);

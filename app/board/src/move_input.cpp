@@ -32,6 +32,39 @@ std::string moveText(const CHSBRD& board, int from, int to, char promotion) {
     return text;
 }
 
+namespace {
+
+// The Chess960 castling of the king on `from` that a drop on `to` names, if
+// any. Standard castling ends on the king's target and reads from the squares.
+const EVAR* castlingTo(const CHSBRD& board, const std::vector<EVAR>& moves, int from, int to) {
+    for (const EVAR& m : moves) {
+        if (!(m.flags & 0x80) || squareOf0x88(m.from & 0x77) != from) continue;
+        if (board.board[squareOf0x88(m.to & 0x77)] == 0) continue;
+        const bool kingSide = (m.to & 7) > (m.from & 7);
+        const int kingTarget = (from / 8) * 8 + (kingSide ? 6 : 2);
+        if (to != squareOf0x88(m.to & 0x77) && to != kingTarget) continue;
+        // A plain king step to the same square stays that step.
+        for (const EVAR& o : moves)
+            if (!(o.flags & 0x80) && squareOf0x88(o.from & 0x77) == from &&
+                squareOf0x88(o.to & 0x77) == to)
+                return nullptr;
+        return &m;
+    }
+    return nullptr;
+}
+
+const char* castlingText(const EVAR& m) {
+    return (m.to & 7) > (m.from & 7) ? "O-O" : "O-O-O";
+}
+
+}  // namespace
+
+std::string dropText(const CHSBRD& board, const std::vector<EVAR>& moves, int from, int to,
+                     char promotion) {
+    if (const EVAR* c = castlingTo(board, moves, from, to)) return castlingText(*c);
+    return moveText(board, from, to, promotion);
+}
+
 bool needsPromotion(const CHSBRD& board, int from, int to) {
     std::uint8_t piece = board.board[from];
     if ((piece & 7) != 1) return false;
@@ -56,9 +89,14 @@ std::vector<std::string> smartMoveCandidates(const CHSBRD& board, const std::vec
                                              int target) {
     std::vector<std::string> out;
     if (target < 0 || target >= 64) return out;
-    int occupant = sideOf(board.board[target]);
-    if (occupant == board.color) return out;
     for (const EVAR& m : moves) {
+        // Chess960 castling ends on the king's own rook.
+        if ((m.flags & 0x80) && squareOf0x88(m.to & 0x77) == target &&
+            sideOf(board.board[target]) == board.color) {
+            out.push_back(castlingText(m));
+            continue;
+        }
+        if (sideOf(board.board[target]) == board.color) continue;
         if (squareOf0x88(m.to & 0x77) != target) continue;
         int from = squareOf0x88(m.from & 0x77);
         char promo = 0;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -25,6 +26,11 @@ SetupEndDialog::SetupEndDialog(const SetupChoices& possible, int sideToMove, QWi
     whiteLong_ = box("whiteLong", tr("Long castle white is valid"), possible.whiteLong);
     blackShort_ = box("blackShort", tr("Short castle black is valid"), possible.blackShort);
     blackLong_ = box("blackLong", tr("Long castle black is valid"), possible.blackLong);
+    // Chess960 rights name the rooks by file; filled in, they replace the boxes.
+    chess960Rights_ = new QLineEdit(this);
+    chess960Rights_->setObjectName("chess960Rights");
+    chess960Rights_->setPlaceholderText(tr("Chess960 castling, e.g. HAha"));
+    layout->addWidget(chess960Rights_);
     white_ = new QRadioButton(tr("&Whites turn"), this);
     black_ = new QRadioButton(tr("&Blacks turn"), this);
     white_->setObjectName("whiteTurn");
@@ -45,6 +51,7 @@ SetupChoices SetupEndDialog::choices() const {
     c.blackShort = blackShort_->isChecked();
     c.blackLong = blackLong_->isChecked();
     c.sideToMove = black_->isChecked() ? 1 : 0;
+    c.chess960Rights = chess960Rights_->text().trimmed().toStdString();
     return c;
 }
 

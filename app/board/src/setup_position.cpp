@@ -1,5 +1,6 @@
 #include "zw/board/setup_position.h"
 
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
 
@@ -70,6 +71,35 @@ SetupChoices SetupBoard::possibleCastling() const {
     return c;
 }
 
+namespace {
+
+SetupResult finish960(CHSBRD b, const std::string& rights) {
+    SetupResult r;
+    b.castle = 0x77;
+    // The rights are read as a FEN's castling field, where each letter must name
+    // a rook beside its king on the back rank.
+    std::string fen = chess::writeFen(b);
+    const std::size_t a = fen.find(' '), c = fen.find(' ', a + 1), d = fen.find(' ', c + 1);
+    fen = fen.substr(0, c + 1) + rights + fen.substr(d);
+    CHSBRD pos{};
+    chess::CastlingFiles files;
+    if (chess::readFen960(fen, pos, files) != 0) {
+        r.error = "the Chess960 castling rights name no rook beside its king";
+        return r;
+    }
+    chess::ChessPosition probe;
+    if (probe.setPosition(pos, files) != 0) {
+        r.error = "the position has too many pieces, or the side not to move is in check";
+        return r;
+    }
+    // Shredder-FEN: file letters say Chess960 without a variant beside them.
+    r.fen = chess::writeFen960(pos, files, true);
+    r.ok = true;
+    return r;
+}
+
+}  // namespace
+
 SetupResult SetupBoard::finish(const SetupChoices& choices) const {
     SetupResult r;
     int kings[2] = {0, 0};
@@ -92,6 +122,9 @@ SetupResult SetupBoard::finish(const SetupChoices& choices) const {
     SetupChoices possible = possibleCastling();
     CHSBRD b{};
     for (int sq = 0; sq < 64; ++sq) b.board[sq] = at(sq);
+    b.color = choices.sideToMove == 1 ? 1 : 0;
+    b.ply_no = 1;
+    if (!choices.chess960Rights.empty()) return finish960(b, choices.chess960Rights);
     std::uint8_t castle = 0;
     if (!(choices.whiteShort && possible.whiteShort)) castle |= 0x01;
     if (!(choices.whiteLong && possible.whiteLong)) castle |= 0x04;
@@ -100,8 +133,6 @@ SetupResult SetupBoard::finish(const SetupChoices& choices) const {
     if (!(choices.blackLong && possible.blackLong)) castle |= 0x40;
     if (at(kE8) != pieceCode(chess::kKing, 1)) castle |= 0x20;
     b.castle = castle;
-    b.color = choices.sideToMove == 1 ? 1 : 0;
-    b.ply_no = 1;
     chess::ChessPosition probe;
     if (probe.setPosition(b) != 0) {
         r.error = "the position has too many pieces";

@@ -5,6 +5,7 @@
 #include "zw/board/board_game.h"
 #include "zw/board/move_input.h"
 #include "zw/board/setup_position.h"
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
 
@@ -108,7 +109,7 @@ TEST(SetupPosition, FinishedPositionsAreLegalWithPossibleCastlingOnly) {
         {"1nbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1KNR w - - 0 1", all,
          "1nbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1KNR w k - 0 1"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", black, "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
-        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", SetupChoices{false, true, true, true, 0},
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", SetupChoices{false, true, true, true, 0, {}},
          "4k3/8/8/8/8/8/8/R3K2R w Q - 0 1"},
         {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", all, nullptr},  // Black, not to move, in check
         {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", black, "4k3/4R3/8/8/8/8/8/4K3 b - - 0 1"},
@@ -132,6 +133,63 @@ TEST(SetupPosition, FinishedPositionsAreLegalWithPossibleCastlingOnly) {
         chess::ChessPosition p;
         EXPECT_EQ(p.setPosition(back), 0);
     }
+}
+
+// Chess960 rights name rooks by file; the result is Shredder-FEN, which the core
+// reads as a Chess960 position.
+TEST(SetupPosition, Chess960RightsByRookFile) {
+    struct Case {
+        const char* board;
+        const char* rights;
+        const char* fen;  // nullptr: refused
+    } cases[] = {
+        {"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w - - 0 1", "GAga",
+         "rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GAga - 0 1"},
+        {"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w - - 0 1", "KQ",
+         "rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GA - 0 1"},
+        {"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w - - 0 1", "-",
+         "rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w - - 0 1"},
+        {"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w - - 0 1", "H", nullptr},  // no rook on h1
+        {"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w - - 0 1", "Gx", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.board) + " " + c.rights);
+        SetupChoices choices;
+        choices.chess960Rights = c.rights;
+        const SetupResult r = boardOf(c.board).finish(choices);
+        if (!c.fen) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_FALSE(r.error.empty());
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.fen, c.fen);
+    }
+}
+
+// A Chess960 king castles when dropped on its own rook or on its target square;
+// a drop where a plain king step goes stays that step.
+TEST(MoveInput, Chess960CastlingByDrop) {
+    CHSBRD b{};
+    chess::CastlingFiles files;
+    ASSERT_EQ(chess::readFen960("rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GAga - 0 1", b, files), 0);
+    chess::ChessPosition p;
+    ASSERT_EQ(p.setPosition(b, files), 0);
+    std::vector<EVAR> moves;
+    for (auto* n = p.legalMoves().first; n; n = n->next) moves.push_back(n->move);
+    struct Case {
+        const char *to, *text;
+    } cases[] = {{"g1", "O-O"}, {"a1", "O-O-O"}, {"c1", "b1-c1"}};
+    for (const auto& c : cases) {
+        const std::string text = dropText(b, moves, sq("b1"), sq(c.to));
+        EXPECT_EQ(text, c.text) << c.to;
+        EVAR m{};
+        EXPECT_EQ(chess::matchMoveText(p, text, m), 1) << text;
+    }
+    EXPECT_EQ(smartMoveCandidates(b, moves, sq("a1")), std::vector<std::string>{"O-O-O"});
+    // Standard castling keeps its squares.
+    CHSBRD s = fen("r3k3/8/8/8/8/8/8/4K2R w K - 0 1");
+    EXPECT_EQ(dropText(s, legal(s), sq("e1"), sq("g1")), "e1-g1");
 }
 
 TEST(SetupPosition, EditsRefuseImpossibleDropsAndKeepKings) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "zw/book/book.h"
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 
 namespace zw::folianto {
@@ -132,6 +133,8 @@ Status parseBookLine(std::string_view text, int maxPlies, BookLine* out) {
             if (v.starts_with("1/2")) out->result = 3, resultTag = true;
         } else if (line.starts_with("[FEN ")) {
             if (!setBoardFromFen(board, quotedValue(line))) return FOLIANTO_E_FENTAG;
+        } else if (line.starts_with("[Variant ") && chess::isChess960Name(quotedValue(line))) {
+            return FOLIANTO_E_VARIANT;
         }
         pos = lf + 1;
         while (pos < text.size() && isSpace(text[pos])) ++pos;
@@ -200,6 +203,7 @@ bool setBoardFromGameText(chess::ChessPosition& board, std::string_view gameText
         const std::string_view line =
             gameText.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
         if (line.starts_with("[FEN ") && !setBoardFromFen(board, quotedValue(line))) return false;
+        if (line.starts_with("[Variant ") && chess::isChess960Name(quotedValue(line))) return false;
         pos = lf == std::string_view::npos ? gameText.size() : lf + 1;
     }
     WordReader words(gameText.substr(pos));

@@ -163,6 +163,8 @@ TEST_F(Service, AddBookMovesReadsTagsResultsAndMarks) {
     const Case cases[] = {
         {"[Event \"x\"]", FOLIANTO_E_TAGLINE},
         {"[FEN \"nonsense\"]\n1. e4", FOLIANTO_E_FENTAG},
+        // Adding it would count a third d4 below.
+        {"[Variant \"Chess960\"]\n\n1. d4 d5 1-0", FOLIANTO_E_VARIANT},
         {"[Result \"0-1\"]\n\n1. d4 d5 2. c4 {??} e6", S_OK},
         {"1. d4 Nf6 1-0", S_OK},
     };

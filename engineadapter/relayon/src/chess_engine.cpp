@@ -12,6 +12,7 @@
 #include "worker_loop.h"
 #include "zw/apartment_provider.h"
 #include "zw/ascii_text.h"
+#include "zw/chess/castling.h"
 #include "zw/command_line.h"
 #include "zw/component_server.h"
 #include "zw/engine/engine_parameters.h"
@@ -324,6 +325,7 @@ Status CChessEngine::Start(IChessEngineSite* site) {
     uciok_ = ready_ = uciIdleKnown_ = false;
     optionFlags_ = 0;
     sentOptionFlags_ = -1;
+    chess960Option_ = chess960Sent_ = false;
     paramsSentOnce_ = false;
     lastClockUpdate_ = std::chrono::steady_clock::now();
 
@@ -652,6 +654,7 @@ Status CChessEngine::NewGame() {
         lastPv_ = {};
         wbAnalyze(false);
         send(profile_.newGameString);
+        if (game_.chess960()) send("variant fischerandom\n");
         depthLimited_ = false;
         forceMode_ = false;
         knownPly_ = -1;
@@ -1170,6 +1173,10 @@ Status CChessEngine::get_Feature(const char* name, std::string* value) {
     if (!name || !value) return E_POINTER;
     Lock lock(mutex_);
     const std::string_view n = name;
+    if (equalsIgnoreCase(n, FEATURE_VARIANT)) {
+        *value = game_.chess960() ? "chess960" : "normal";
+        return S_OK;
+    }
     if (equalsIgnoreCase(n, FEATURE_HAS_MULTIVAR_MODE)) {
         if (!(isUci() && multiPvSupported_)) return S_FALSE;
         *value = "1";
@@ -1202,6 +1209,20 @@ Status CChessEngine::put_Feature(const char* name, const char* value) {
     Lock lock(mutex_);
     const std::string_view n = name;
     if (equalsIgnoreCase(n, FEATURE_GUI_GUID)) return S_OK;
+    if (equalsIgnoreCase(n, FEATURE_VARIANT)) {
+        const std::string_view v = value;
+        const bool on = chess::isChess960Name(v);
+        if (!on && !equalsIgnoreCase(v, "normal") && !equalsIgnoreCase(v, "standard") &&
+            !equalsIgnoreCase(v, "chess"))
+            return E_INVALIDARG;
+        if (search_ & SEARCH_COMPUTING) return ENGINE_S_BUSY;
+        // A new game of the variant; the engine hears of it with the next game or position.
+        if (on != game_.chess960()) {
+            game_.setChess960(on);
+            fen_ = game_.fen();
+        }
+        return S_OK;
+    }
     if (equalsIgnoreCase(n, FEATURE_SEND_ENGINE_INFO)) {
         sendEngineInfo_ = std::atoi(value) != 0;
         return S_OK;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 
 namespace zw::relayon {
@@ -23,14 +24,42 @@ GameCopy::GameCopy() {
 }
 
 void GameCopy::reset() {
+    const bool c960 = pos_.chess960();
     pos_.reset();
+    if (c960) pos_.setPosition(pos_.startSnapshot(), chess::kStandardFiles);
+    moves_.clear();
+    san_.clear();
+    keys_.assign(1, pos_.key32());
+}
+
+void GameCopy::setChess960(bool on) {
+    pos_.reset();
+    if (on) pos_.setPosition(pos_.startSnapshot(), chess::kStandardFiles);
     moves_.clear();
     san_.clear();
     keys_.assign(1, pos_.key32());
 }
 
 bool GameCopy::setPosition(const CHSBRD& position) {
-    if (pos_.setPosition(position) != 0) return false;
+    int rc = 0;
+    if (pos_.chess960()) {
+        const chess::CastlingFiles known = pos_.castlingFiles();
+        chess::CastlingFiles files = chess::filesFromBoard(position);
+        const std::uint8_t rook[2] = {chess::pieceCode(chess::kRook, 0),
+                                      chess::pieceCode(chess::kRook, 1)};
+        for (int side = 0; side < 2; ++side)
+            for (int wing = 0; wing < 2; ++wing) {
+                const int f = known.rook[side][wing];
+                if (f >= 0 && known.king[side] == files.king[side] &&
+                    position.board[side * 56 + f] == rook[side] &&
+                    (f > files.king[side]) == (wing == 1))
+                    files.rook[side][wing] = static_cast<std::int8_t>(f);
+            }
+        rc = pos_.setPosition(position, files);
+    } else {
+        rc = pos_.setPosition(position);
+    }
+    if (rc != 0) return false;
     moves_.clear();
     san_.clear();
     keys_.assign(1, pos_.key32());
@@ -45,7 +74,26 @@ std::optional<EVAR> GameCopy::play(std::string_view text) {
         std::isalpha(static_cast<unsigned char>(t[4])))
         t[4] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[4])));
     chess::MoveList& list = pos_.legalMoves();
-    if (chess::matchMoveText(list, t) != 1) return std::nullopt;
+    if (chess::matchMoveText(list, t) != 1) {
+        // Engines that do not play Chess960 castle by the king's two-square step.
+        const EVAR* castle = nullptr;
+        auto file = [](char c) { return c >= 'a' && c <= 'h'; };
+        auto rank = [](char c) { return c >= '1' && c <= '8'; };
+        if (pos_.chess960() && t.size() == 4 && file(t[0]) && rank(t[1]) && file(t[2]) &&
+            rank(t[3])) {
+            const int from = (t[1] - '1') * 16 + (t[0] - 'a'),
+                      to = (t[3] - '1') * 16 + (t[2] - 'a');
+            for (const chess::MoveNode* n = list.first; n; n = n->next)
+                if ((n->move.flags & chess::kCastling) && (n->move.from & 0x77) == from &&
+                    (to & 0x70) == (from & 0x70) &&
+                    (to & 7) == chess::kCastleKingFile[(n->move.to & 7) > (from & 7) ? 1 : 0])
+                    castle = &n->move;
+        }
+        if (!castle) return std::nullopt;
+        const EVAR m = *castle;
+        if (!play(m)) return std::nullopt;
+        return moves_.back();
+    }
     EVAR m = list.first->move;
     if (!play(m)) return std::nullopt;
     return moves_.back();
@@ -80,10 +128,12 @@ void GameCopy::truncate(int plies) {
 }
 
 std::string GameCopy::startFen() const {
+    if (pos_.chess960()) return chess::writeFen960(pos_.startSnapshot(), pos_.castlingFiles());
     return chess::writeFen(pos_.startSnapshot());
 }
 
 std::string GameCopy::fen() const {
+    if (pos_.chess960()) return chess::writeFen960(position(), pos_.castlingFiles());
     return chess::writeFen(position());
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "text_words.h"
 #include "zw/ascii_text.h"
@@ -83,6 +84,18 @@ void CChessEngine::uciSyncOptions(bool force, bool newGame) {
         send("setoption name UCI_Opponent value " + opponent_ + "\n");
         opponentChanged_ = false;
         sent = true;
+    }
+    // Told only when it matters, so standard games keep their traffic.
+    if (game_.chess960() != chess960Sent_) {
+        if (chess960Option_) {
+            send(std::string("setoption name UCI_Chess960 value ") +
+                 (game_.chess960() ? "true" : "false") + "\n");
+            sent = true;
+        } else if (game_.chess960()) {
+            std::cerr << "relayon: the engine announces no UCI_Chess960 option; it is given "
+                         "Chess960 positions all the same\n";
+        }
+        chess960Sent_ = game_.chess960();
     }
     if (multiPvSupported_ && (multiPvChanged_ || force) &&
         (search_ == 0 || (profile_.options & 32))) {
@@ -323,6 +336,10 @@ void CChessEngine::uciOption(const std::string& rest) {
         if (!equalsIgnoreCase(name, s.name)) continue;
         optionFlags_ |= s.flag;
         if (s.flag != 0x10 && s.flag != 0x20) return;
+    }
+    if (equalsIgnoreCase(name, "UCI_Chess960")) {
+        chess960Option_ = true;
+        return;
     }
     if (equalsIgnoreCase(name, "MultiPV")) {
         multiPvSupported_ = true;

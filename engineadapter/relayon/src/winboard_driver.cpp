@@ -188,7 +188,9 @@ void CChessEngine::wbSendPosition() {
         send(profile_.newGameString);
         forceMode_ = false;
     }
-    if (!game_.startsFromInitialPosition()) {
+    if (game_.chess960()) send("variant fischerandom\n");
+    // A Chess960 game always names its start: the variant alone leaves it open.
+    if (!game_.startsFromInitialPosition() || game_.chess960()) {
         const CHSBRD& start = game_.start();
         if (profile_.editMode == 1) {
             // In force mode, as xboard does: engines left out of it after "new"
@@ -268,6 +270,8 @@ void CChessEngine::wbSynchronise(bool computing) {
             engineColor_ = game_.sideToMove();
             wbSendTimes();
         }
+        // Chess960 castling goes as the king taking its rook, as xboard sends it;
+        // "O-O" from the engine is read as well.
         const std::string text = featureSan_ ? game_.san(index) : coordinateText(game_.move(index));
         send(featureUsermove_ ? "usermove " + text + "\n" : text + "\n");
         k = index;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 
 namespace zw::relayon {
@@ -73,6 +74,43 @@ TEST(GameCopy, GameStates) {
     g.truncate(2);
     EXPECT_EQ(g.plies(), 2);
     EXPECT_EQ(g.fen(), "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2");
+}
+
+// Chess960 castling as the engines write it: O-O, the king taking its rook, or
+// the king's two-square step of engines that know only standard castling.
+TEST(GameCopy, Chess960CastlingTexts) {
+    CHSBRD s{};
+    chess::CastlingFiles files;
+    ASSERT_EQ(chess::readFen960("rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w KQkq - 0 1", s, files), 0);
+    const struct {
+        const char* text;
+        const char* fenAfter;  // "" when the text must be refused
+    } cases[] = {
+        {"O-O", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/R4RK1 b kq - 1 1"},
+        {"b1e1", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/R4RK1 b kq - 1 1"},
+        {"b1g1", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/R4RK1 b kq - 1 1"},
+        {"O-O-O", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/2KRR3 b kq - 1 1"},
+        {"b1a1", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/2KRR3 b kq - 1 1"},
+        // The king's one-step move to c1 stays that move.
+        {"b1c1", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/R1K1R3 b kq - 1 1"},
+        {"b1d1", ""},
+    };
+    for (const auto& c : cases) {
+        GameCopy g;
+        g.setChess960(true);
+        ASSERT_TRUE(g.setPosition(s));
+        const auto m = g.play(c.text);
+        EXPECT_EQ(m.has_value(), *c.fenAfter != '\0') << c.text;
+        if (m) {
+            EXPECT_EQ(g.fen(), c.fenAfter) << c.text;
+        }
+    }
+    // Off again: the same start reads as a standard game without these rights.
+    GameCopy g;
+    g.setChess960(true);
+    g.setChess960(false);
+    EXPECT_FALSE(g.chess960());
+    EXPECT_EQ(g.startFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // handed-out list depends on (castling, en passant, then the piece list); a
 // legality test from pins and checks replaces make/test/unmake for every move
 // except en passant, whose rank pins are rare enough to test on the board.
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +145,44 @@ struct ChessPosition::Impl {
         return ok;
     }
 
+    // The rooks a Chess960 king may castle with now, king side first: both
+    // unmoved on their files, every square king or rook crosses or lands on
+    // empty but for the two of them, and the king's squares (its own included)
+    // not attacked with both lifted off the board.
+    template <int Us>
+    static int castles960(ChessPosition& p, int* rooks) {
+        using S = SideCodes<Us>;
+        constexpr int rank = Us == 0 ? 0x00 : 0x70;
+        const int king = p.list_sq_[Us][0];
+        const int kf = p.files_.king[Us];
+        if (kf < 0 || king != (rank | kf) || (p.castle_ & kingMovedBit(Us))) return 0;
+        std::uint8_t* b = p.board();
+        int n = 0;
+        for (int wing : {1, 0}) {
+            const int rf = p.files_.rook[Us][wing];
+            if (rf < 0 || (rf > kf) != (wing == 1) || !mayCastle(p.castle_, Us, wing)) continue;
+            const int rook = rank | rf;
+            if (b[rook] != S::rookCode) continue;
+            const int kt = rank | kCastleKingFile[wing], rt = rank | kCastleRookFile[wing];
+            auto clear = [&](int a, int z) {
+                for (int s = std::min(a, z); s <= std::max(a, z); ++s)
+                    if (s != king && s != rook && b[s]) return false;
+                return true;
+            };
+            if (!clear(king, kt) || !clear(rook, rt)) continue;
+            const std::uint8_t kc = b[king], rc = b[rook];
+            b[king] = 0;
+            b[rook] = 0;
+            bool safe = true;
+            for (int s = std::min(king, kt); safe && s <= std::max(king, kt); ++s)
+                safe = !detail::attackedOn(b, s, S::them);
+            b[rook] = rc;
+            b[king] = kc;
+            if (safe) rooks[n++] = rook;
+        }
+        return n;
+    }
+
     // Visits the pseudo-legal moves in generation order. With All, every move is
     // handed to the sink with its legality; without, only the legal ones. Pieces
     // standing above `maxFrom` are skipped.
@@ -162,8 +201,13 @@ struct ChessPosition::Impl {
 
         // Castling: the king unmoved, at home and not in check.
         const std::uint8_t castle = p.castle_;
-        if (!(castle & (Us == 0 ? 0x02 : 0x20)) && king == S::home && c.count == 0 &&
-            S::home <= maxFrom) {
+        if (p.chess960_) {
+            int rooks[2];
+            if (king <= maxFrom && c.count == 0)
+                for (int i = 0, n = castles960<Us>(p, rooks); i < n; ++i)
+                    emit(false, king, rooks[i], 0x86, 0, true);
+        } else if (!(castle & (Us == 0 ? 0x02 : 0x20)) && king == S::home && c.count == 0 &&
+                   S::home <= maxFrom) {
             if (!(castle & (Us == 0 ? 0x03 : 0x30)) && b[S::home + 3] == S::rookCode &&
                 !b[S::home + 1] && !b[S::home + 2] &&
                 !detail::attackedOn(b, S::home + 1, S::them) &&
@@ -373,6 +417,23 @@ struct ChessPosition::Impl {
             }
             return false;
         }
+        if ((m.flags & kCastling) && p.chess960_) {
+            const int wing = (to & 7) > (from & 7) ? 1 : 0;
+            const int kt = (from & 0x70) | kCastleKingFile[wing];
+            const int rt = (from & 0x70) | kCastleRookFile[wing];
+            const std::uint8_t kc = b[from], rc = b[to];
+            b[from] = 0;
+            b[to] = 0;
+            const std::uint8_t savedKt = b[kt], savedRt = b[rt];
+            b[kt] = kc;
+            b[rt] = rc;
+            const bool check = detail::attackedOn(b, king, Us);
+            b[rt] = savedRt;
+            b[kt] = savedKt;
+            b[to] = rc;
+            b[from] = kc;
+            return check;
+        }
         const std::uint8_t piece = b[from];
         int extra = -1, extraTo = -1;  // the castling rook or the pawn taken en passant
         std::uint8_t savedExtra = 0, savedExtraTo = 0;
@@ -536,6 +597,19 @@ struct ChessPosition::Impl {
         if (dest & ~0x77) return 0;
         const std::uint8_t* b = p.board();
         const std::uint8_t target = b[dest];
+        if (p.chess960_ && (target & S::ownBit)) {
+            // Only castling ends on an own piece: the king takes its rook.
+            if (!(kinds & (1u << kKing)) || p.inCheck(Us)) return 0;
+            int rooks[2], n = 0;
+            const int king = p.list_sq_[Us][0];
+            for (int i = 0, c = castles960<Us>(p, rooks); i < c; ++i) {
+                if (rooks[i] != dest) continue;
+                EVAR m{static_cast<std::uint8_t>(king), static_cast<std::uint8_t>(dest), 0x86, 0};
+                if (givesCheck<Us>(p, m)) m.to |= kCheckBit;
+                out[n++] = m;
+            }
+            return n;
+        }
         if (target & S::ownBit) return 0;
         // Pins are asked of the few pieces that reach the square only.
         const detail::BoardSets v = detail::boardSets<Us>(planes(p), p.list_sq_[Us][0]);
@@ -588,7 +662,7 @@ struct ChessPosition::Impl {
             out[n++] = m;
         };
         if (kinds & (1u << kKing)) {
-            if ((dest == S::home + 2 || dest == S::home - 2) && !checkers &&
+            if (!p.chess960_ && (dest == S::home + 2 || dest == S::home - 2) && !checkers &&
                 (detail::castleTargets<Us>(b, p.castle_, v) & toBit))
                 emit(S::home, 0x86, 0);
             if ((kBitTables.king[v.k] & toBit) && v.kingSafe(Us, t)) emit(v.kingSq, kKing, target);
@@ -828,7 +902,8 @@ int ChessPosition::movesBefore(const EVAR& move, bool play, bool& played) {
                                     move.to & 0x77,
                                     move.flags & kPromoMask};
     detail::BeforeAnswer answer;
-    if (!detail::countBefore(query, answer)) {
+    // The counter knows standard castling only.
+    if (chess960_ || !detail::countBefore(query, answer)) {
         // En passant is left to the generator. Only pieces standing up to the move's
         // origin can have moves sorting before it.
         Checks c;
@@ -853,9 +928,13 @@ int ChessPosition::movesBefore(const EVAR& move, bool play, bool& played) {
 
 bool ChessPosition::hasLegalMoves() {
     if (listValid_) return list_.count > 0;
-    const std::optional<bool> any =
-        side_ == 0 ? Impl::anyLegal<0>(*this) : Impl::anyLegal<1>(*this);
-    if (any) return *any;
+    // A Chess960 castling may be the only move (the king already on its target,
+    // the rook alone moving), which the quick answer does not see.
+    if (!chess960_) {
+        const std::optional<bool> any =
+            side_ == 0 ? Impl::anyLegal<0>(*this) : Impl::anyLegal<1>(*this);
+        if (any) return *any;
+    }
     Checks c;
     Impl::Any sink;
     if (side_ == 0) {

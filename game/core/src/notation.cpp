@@ -212,8 +212,11 @@ int applyFilter(MoveList& list, const TextFilter& f, bool toDest = false) {
     int active = list.count;
     if (f.castle) {
         const int file = f.castle;
-        return keep(list, active,
-                    [file](const EVAR& m) { return (m.flags & kCastling) && (m.to & 7) == file; });
+        return keep(list, active, [file](const EVAR& m) {
+            // The king-side castling heads for the h file, the king's
+            // target in a standard game, its rook in Chess960.
+            return (m.flags & kCastling) && ((m.to & 7) > (m.from & 7)) == (file == 6);
+        });
     }
     const int promo = f.promo, dest = f.dest, piece = f.piece, partial = f.partial,
               square = f.square;
@@ -283,7 +286,7 @@ int moveToSan(const EVAR& m, char* out) {
         return n;
     }
     if (m.flags & kCastling) {
-        const char* text = (m.to & 7) == 2 ? "O-O-O" : "O-O";
+        const char* text = (m.to & 7) < (m.from & 7) ? "O-O-O" : "O-O";
         while (*text) out[n++] = *text++;
     } else {
         const int type = m.flags & 7;
@@ -358,7 +361,12 @@ int matchMoveText(ChessPosition& pos, std::string_view text, EVAR& out) {
     if (!parseText(text, f)) return pos.hasLegalMoves() ? -1 : 0;
     // Every text names its destination (castling the king's), and every filter
     // keeps only moves to it: the moves to that square decide alone.
-    const int dest = f.castle ? (pos.sideToMove() ? 0x70 : 0x00) | f.castle : f.dest;
+    int dest = f.castle ? (pos.sideToMove() ? 0x70 : 0x00) | f.castle : f.dest;
+    if (f.castle && pos.chess960()) {
+        const int rook = pos.castlingFiles().rook[pos.sideToMove()][f.castle == 6 ? 1 : 0];
+        if (rook < 0) return 0;
+        dest = (pos.sideToMove() ? 0x70 : 0x00) | rook;
+    }
     // Likewise the piece kinds the filters let through; markDisambiguation sees
     // every rival, as rivals are of the same kind.
     constexpr unsigned pawn = 1u << kPawn;

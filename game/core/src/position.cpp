@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "board_tables.h"
 
@@ -36,6 +37,8 @@ ChessPosition& ChessPosition::operator=(const ChessPosition& other) {
     side_ = other.side_;
     castle_ = other.castle_;
     fifty_ = other.fifty_;
+    chess960_ = other.chess960_;
+    files_ = other.files_;
     std::memcpy(list_sq_, other.list_sq_, sizeof list_sq_);
     nlist_[0] = other.nlist_[0];
     nlist_[1] = other.nlist_[1];
@@ -86,6 +89,19 @@ void ChessPosition::reset() {
 }
 
 int ChessPosition::setPosition(const CHSBRD& s) {
+    return setPositionAs(s, false, kStandardFiles);
+}
+
+int ChessPosition::setPosition(const CHSBRD& s, const CastlingFiles& files) {
+    for (int side = 0; side < 2; ++side) {
+        if (files.king[side] < -1 || files.king[side] > 7) return -1;
+        for (int wing = 0; wing < 2; ++wing)
+            if (files.rook[side][wing] < -1 || files.rook[side][wing] > 7) return -1;
+    }
+    return setPositionAs(s, true, files);
+}
+
+int ChessPosition::setPositionAs(const CHSBRD& s, bool chess960, const CastlingFiles& files) {
     if (s.color > 1) return -1;
     std::uint8_t cells[256] = {};
     std::uint8_t* b = cells + kPad;
@@ -110,6 +126,8 @@ int ChessPosition::setPosition(const CHSBRD& s) {
     std::memcpy(cells_, cells, sizeof cells_);
     side_ = s.color;
     castle_ = s.castle;
+    chess960_ = chess960;
+    files_ = files;
     fifty_ = s.fifty_moves;
     start_ = s;
     undoTop_ = 0;
@@ -314,7 +332,11 @@ void ChessPosition::doMove(const EVAR& m) {
         key32_ ^= kKeyTable32[k];
         key16_ ^= kKeyTable16[k];
     };
-    if (m.flags & kCastling) {
+    if ((m.flags & kCastling) && chess960_) {
+        const bool kingSide = (to & 7) > (from & 7);
+        castle |= kingSide ? (us ? 0xB0 : 0x0B) : (us ? 0xE0 : 0x0E);
+        castle960(us, from, to, false);
+    } else if (m.flags & kCastling) {
         int rf, rt;
         if (to > from) {
             rf = from + 3;
@@ -381,7 +403,10 @@ void ChessPosition::doMove(const EVAR& m) {
         moveInList(us, from, to);
         flip(from, piece);
         flip(to, placed);
-        castle |= kCastleMasks.from[us][from] | kCastleMasks.to[us][to];
+        if (chess960_)
+            castle |= castleBits960(us, from) | castleBits960(them, to);
+        else
+            castle |= kCastleMasks.from[us][from] | kCastleMasks.to[us][to];
     }
     if (castle != castle_) {
         key32_ ^= castleKey(castle_) ^ castleKey(castle);
@@ -402,7 +427,9 @@ void ChessPosition::undoInternal() {
     key32_ = r.key32;
     key16_ = r.key16;
     const int from = r.move.from, to = r.move.to;
-    if (r.move.flags & kCastling) {
+    if ((r.move.flags & kCastling) && chess960_) {
+        castle960(us, from, to, true);
+    } else if (r.move.flags & kCastling) {
         const bool kingSide = to > from;
         const int rf = kingSide ? from + 3 : from - 4;
         const int rt = kingSide ? from + 1 : from - 1;
@@ -439,6 +466,42 @@ void ChessPosition::undoInternal() {
             addToList(them, to);
             if ((r.move.capture & 7) == kPawn) ++pawns_[them * 8 + (to & 7)];
         }
+    }
+}
+
+std::uint8_t ChessPosition::castleBits960(int side, int square) const {
+    if ((square >> 4) != (side ? 7 : 0)) return 0;
+    const int file = square & 7;
+    std::uint8_t bits = 0;
+    if (file == files_.king[side]) bits |= kingMovedBit(side);
+    for (int wing = 0; wing < 2; ++wing)
+        if (file == files_.rook[side][wing]) bits |= rookMovedBit(side, wing);
+    return bits;
+}
+
+void ChessPosition::castle960(int side, int kingFrom, int rookFrom, bool undo) {
+    const int rank = kingFrom & 0x70;
+    const int wing = (rookFrom & 7) > (kingFrom & 7) ? 1 : 0;
+    const int kingTo = rank | kCastleKingFile[wing], rookTo = rank | kCastleRookFile[wing];
+    // The four squares may overlap (a king or rook already on its target), so
+    // both pieces leave before either lands, and their list slots are taken first.
+    const int kf = undo ? kingTo : kingFrom, rf = undo ? rookTo : rookFrom;
+    const int kt = undo ? kingFrom : kingTo, rt = undo ? rookFrom : rookTo;
+    const std::uint8_t king = at(kf), rook = at(rf);
+    const std::uint8_t ki = index_[kf], ri = index_[rf];
+    at(kf) = 0;
+    at(rf) = 0;
+    at(kt) = king;
+    at(rt) = rook;
+    list_sq_[side][ki] = static_cast<std::uint8_t>(kt);
+    list_sq_[side][ri] = static_cast<std::uint8_t>(rt);
+    index_[kt] = ki;
+    index_[rt] = ri;
+    if (undo) return;
+    for (const auto& [sq, code] : {std::pair{kf, king}, {kt, king}, {rf, rook}, {rt, rook}}) {
+        const int k = pieceKeyIndex(sq, code);
+        key32_ ^= kKeyTable32[k];
+        key16_ ^= kKeyTable16[k];
     }
 }
 

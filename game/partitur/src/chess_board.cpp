@@ -15,7 +15,15 @@ class ChessBoard final : public Board {
   public:
     std::unique_ptr<Board> clone() const override { return std::make_unique<ChessBoard>(*this); }
     void reset() override { pos_.reset(); }
-    bool setPosition(const CHSBRD& p) override { return pos_.setPosition(p) == 0; }
+    bool setPosition(const CHSBRD& p) override {
+        return (pos_.chess960() ? pos_.setPosition(p, pos_.castlingFiles())
+                                : pos_.setPosition(p)) == 0;
+    }
+    bool setPosition960(const CHSBRD& p, const chess::CastlingFiles& files) override {
+        return pos_.setPosition(p, files) == 0;
+    }
+    bool chess960() const override { return pos_.chess960(); }
+    chess::CastlingFiles castlingFiles() const override { return pos_.castlingFiles(); }
     CHSBRD current() const override {
         CHSBRD p{};
         pos_.getPosition(p);
@@ -52,9 +60,13 @@ class ChessBoard final : public Board {
     void undo() override { pos_.undoMove(); }
     bool inCheck() override { return pos_.inCheck(pos_.sideToMove()); }
 
-    std::string fen(const CHSBRD& p) const override { return chess::writeFen(p); }
+    std::string fen(const CHSBRD& p) const override {
+        return pos_.chess960() ? chess::writeFen960(p, pos_.castlingFiles()) : chess::writeFen(p);
+    }
     bool readFen(std::string_view text, CHSBRD& out) const override {
-        return chess::readFen(text, out) == 0;
+        chess::CastlingFiles files;
+        return (pos_.chess960() ? chess::readFen960(text, out, files)
+                                : chess::readFen(text, out)) == 0;
     }
     PositionKeys keysOf(const CHSBRD& p) const override { return toKeys(chess::keysOf(p)); }
     std::string san(const EVAR& m) const override { return chess::moveToSan(m); }

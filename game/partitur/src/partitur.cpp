@@ -228,6 +228,11 @@ CPartitur::View CPartitur::view() const {
                 board_->fen(board_->start())};
 }
 
+bool CPartitur::chess960() const {
+    Lock lock(mutex_);
+    return board_->chess960();
+}
+
 MoveElements CPartitur::elementsSnapshot() const {
     Lock lock(mutex_);
     fillCodes();

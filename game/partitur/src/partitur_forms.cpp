@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "zw/chess/castling.h"
 #include "zw/partitur/partitur.h"
 #include "zw/partitur/tag_forms.h"
 #include "zw/pgn/game_record.h"
@@ -82,11 +83,18 @@ struct PartiturForms {
         } else if (name == "Result") {
             g.result_ = static_cast<std::int16_t>(pgn::parseResultText(value));
         } else if (name == "FEN") {
+            const bool was960 = g.board_->chess960();
             if (g.put_Position(value) != S_OK) g.lastRead_.fenRefused = true;
+            // Shredder-FEN castling letters without a Variant tag: the game is
+            // Chess960 all the same, and says so when written.
+            if (!was960 && g.board_->chess960()) keepTag(g.tags_, "Variant", "Chess960");
         } else if (name == "Opening") {
             g.opening_.assign(value);
         } else if (name == "Time" && timeFits(value)) {
             g.time_ = *parseTime(value);
+        } else if (name == "Variant") {
+            // Chess960 is switched on before any tag is applied (put_PGN).
+            keepTag(g.tags_, name, value);
         } else if (name != "Setup") {
             // Written from the start position.
             keepTag(g.tags_, name, value);
@@ -228,6 +236,7 @@ struct PartiturForms {
             pgn::appendChunk(out, pgn::kChunkScores, scores);
         }
         for (const auto& [name, value] : g.tags_) pgn::appendTagChunk(out, name, value);
+        if (g.board_->chess960()) pgn::appendChess960Chunk(out, g.board_->castlingFiles());
         if (format == 1) {
             std::string clocks;
             put32(clocks, static_cast<std::uint32_t>(g.gameClocks_[0]));
@@ -248,6 +257,7 @@ struct PartiturForms {
         g.whiteElo_ = r.whiteElo, g.blackElo_ = r.blackElo;
         if (r.hasClocks) g.gameClocks_ = {r.clocks[0], r.clocks[1]};
         for (const auto& [name, value] : r.tags) keepTag(g.tags_, name, value);
+        if (r.chess960) setChess960(g, r.files);
         if (!r.hasMoves) return;
         pgn::MoveRecordHeader h;
         pgn::readMoveRecordHeader(r.moveRecord, h);
@@ -273,11 +283,14 @@ struct PartiturForms {
         const auto counters = std::exchange(g.pendingCounters_, std::nullopt);
         MoveElements notes = std::move(g.el_);
         g.el_.clear();
+        const bool is960 = g.board_->chess960();
+        const chess::CastlingFiles files = g.board_->castlingFiles();
         g.board_->reset();
+        if (is960) setChess960(g, files);
         g.path_.clear();
         g.cursor_ = -1;
         pgn::DecodedGame d;
-        if (!pgn::decodeMoveRecord(record, d, kMaxElements)) {
+        if (!pgn::decodeMoveRecord(record, d, kMaxElements, is960 ? &files : nullptr)) {
             std::cerr
                 << "partitur: the stored move record fails its checks; the game has no moves\n";
             return;
@@ -291,7 +304,8 @@ struct PartiturForms {
                 d.start.ply_no = counters->first;
                 d.start.fifty_moves = counters->second;
             }
-            if (!g.board_->setPosition(d.start)) {
+            if (!(is960 ? g.board_->setPosition960(d.start, files)
+                        : g.board_->setPosition(d.start))) {
                 std::cerr << "partitur: the stored start position is refused\n";
                 return;
             }
@@ -311,6 +325,12 @@ struct PartiturForms {
             if (k < scores.size()) e.score = scores[k];
             g.el_.push_back(std::move(e));
         }
+    }
+
+    // A Chess960 game from the standard start, until a FEN says otherwise.
+    static void setChess960(CPartitur& g, const chess::CastlingFiles& files) {
+        g.board_->reset();
+        g.board_->setPosition960(g.board_->start(), files);
     }
 
     static void put16(std::string& out, std::uint16_t v) {
@@ -364,10 +384,16 @@ Status CPartitur::put_PGN(std::string_view v) {
         clearLocked();
         lastRead_ = {};
         std::string scratch;
+        pgn::TagList tags;
         std::size_t start =
             pgn::readTagSection(v, scratch, [&](std::string_view name, std::string_view value) {
-                PartiturForms::applyTag(*this, name, value);
+                tags.emplace_back(std::string(name), std::string(value));
             });
+        // The variant decides how the FEN tag reads, wherever it stands.
+        for (const auto& [name, value] : tags)
+            if (name == "Variant" && chess::isChess960Name(value))
+                PartiturForms::setChess960(*this, chess::kStandardFiles);
+        for (const auto& [name, value] : tags) PartiturForms::applyTag(*this, name, value);
         lastRead_.movetextStart = start;
         PartiturForms::readMoveText(*this, v.substr(start));
         return S_OK;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "zw/chess/castling.h"
 #include "zw/partitur/partitur.h"
 
 namespace zw {
@@ -50,7 +51,9 @@ void CPartitur::fillCodes() const {
     // A board of its own, so that the game's board keeps its state (move order
     // included); kept, since copying a board costs more than setting one up.
     std::vector<int> path;
-    if (!codeBoard_ || !codeBoard_->setPosition(board_->start())) {
+    if (!codeBoard_ || codeBoard_->chess960() != board_->chess960() ||
+        !(codeBoard_->castlingFiles() == board_->castlingFiles()) ||
+        !codeBoard_->setPosition(board_->start())) {
         codeBoard_ = board_->clone();
         path = path_;
     }
@@ -500,8 +503,18 @@ Status CPartitur::get_Position(std::string* fen) {
 Status CPartitur::put_Position(std::string_view fen) {
     return guarded("put_Position", [&] {
         CHSBRD pos{};
-        if (!board_->readFen(fen, pos)) return S_FALSE;
-        if (!board_->setPosition(pos)) return E_FAIL;
+        if (board_->chess960()) {
+            chess::CastlingFiles files;
+            if (chess::readFen960(fen, pos, files) != 0) return S_FALSE;
+            if (!board_->setPosition960(pos, files)) return E_FAIL;
+        } else if (board_->readFen(fen, pos)) {
+            if (!board_->setPosition(pos)) return E_FAIL;
+        } else {
+            // Castling by rook file (Shredder-FEN) exists only in Chess960.
+            chess::CastlingFiles files;
+            if (chess::readFen960(fen, pos, files) != 0) return S_FALSE;
+            if (!board_->setPosition960(pos, files)) return E_FAIL;
+        }
         el_.clear();
         pendingRecord_.clear();
         pendingScores_.clear();

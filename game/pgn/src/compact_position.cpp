@@ -85,4 +85,21 @@ bool plausibleSnapshot(const CHSBRD& pos) {
     return true;
 }
 
+bool plausibleSnapshot(const CHSBRD& pos, const chess::CastlingFiles& files) {
+    CHSBRD plain = pos;
+    plain.castle = 0x77;
+    if (!plausibleSnapshot(plain)) return false;
+    for (int side = 0; side < 2; ++side) {
+        for (int wing = 0; wing < 2; ++wing) {
+            if (!chess::mayCastle(pos.castle, side, wing)) continue;
+            const int king = files.king[side], rook = files.rook[side][wing];
+            if (king < 0 || rook < 0 || (rook > king) != (wing == 1) ||
+                pos.board[side * 56 + king] != chess::pieceCode(chess::kKing, side) ||
+                pos.board[side * 56 + rook] != chess::pieceCode(chess::kRook, side))
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace zw::pgn

@@ -104,6 +104,15 @@ void appendTagChunk(std::string& out, std::string_view name, std::string_view va
     appendChunk(out, kChunkTag, p);
 }
 
+void appendChess960Chunk(std::string& out, const chess::CastlingFiles& files) {
+    std::string p(1, '\1');
+    p += static_cast<char>(files.king[0]);
+    p += static_cast<char>(files.king[1]);
+    for (int side = 0; side < 2; ++side)
+        for (int wing = 0; wing < 2; ++wing) p += static_cast<char>(files.rook[side][wing]);
+    appendChunk(out, kChunkVariant, p);
+}
+
 void appendFormat1Element(std::string& out, const RecordMove& m) {
     out += static_cast<char>(m.move.from);
     out += static_cast<char>(m.move.to);
@@ -255,6 +264,27 @@ RecordChunks readRecordChunks(ByteInput& in) {
                 r.tags.emplace_back(p.substr(0, nul), untilNul(p.substr(nul + 1)));
                 break;
             }
+            case kChunkVariant:
+                // Other variants (none yet) leave the game standard.
+                if (p.size() >= 7 && p[0] == 1) {
+                    chess::CastlingFiles f;
+                    bool ok = true;
+                    auto file = [&](char c) {
+                        const auto f = static_cast<std::int8_t>(static_cast<std::uint8_t>(c));
+                        ok &= f >= -1 && f <= 7;
+                        return f;
+                    };
+                    f.king[0] = file(p[1]);
+                    f.king[1] = file(p[2]);
+                    for (int side = 0; side < 2; ++side)
+                        for (int wing = 0; wing < 2; ++wing)
+                            f.rook[side][wing] = file(p[3 + 2 * side + wing]);
+                    if (ok) {
+                        r.chess960 = true;
+                        r.files = f;
+                    }
+                }
+                break;
             default:
                 break;  // unknown chunks are skipped by their length
         }
@@ -284,7 +314,8 @@ DecodedElement markerElement(bool open, std::int16_t ply, std::int32_t clock) {
 
 }  // namespace
 
-bool decodeMoveRecord(std::string_view rec, DecodedGame& out, int maxElements) {
+bool decodeMoveRecord(std::string_view rec, DecodedGame& out, int maxElements,
+                      const chess::CastlingFiles* chess960) {
     MoveRecordHeader h;
     if (!readMoveRecordHeader(rec, h)) return false;
     if (h.startKind > kStartCompact || (h.format != 1 && h.format != 2) ||
@@ -306,7 +337,15 @@ bool decodeMoveRecord(std::string_view rec, DecodedGame& out, int maxElements) {
         if (!decodeCompactPosition(tail, game.start)) return false;
         game.startSet = true;
     }
-    if (game.startSet) {
+    if (chess960) {
+        if (!game.startSet) {
+            pos->reset();
+            game.start = pos->startSnapshot();
+        }
+        if (!plausibleSnapshot(game.start, *chess960) ||
+            pos->setPosition(game.start, *chess960) != 0)
+            return false;
+    } else if (game.startSet) {
         if (!plausibleSnapshot(game.start) || pos->setPosition(game.start) != 0) return false;
     } else {
         pos->reset();

@@ -101,5 +101,24 @@ TEST(RealGames, SharedNastyCollection) {
     for (const auto& [why, n] : sum.reasons) std::cout << "  " << n << " x " << why << '\n';
 }
 
+TEST(RealGames, Chess960CollectionsReadToTheirEnds) {
+    const fs::path tcec = zw::testdata::sharedData("pgn/engine/tcec");
+    const fs::path fics = zw::testdata::sharedData("pgn/human/misc/fatics-fics-chess960.pgn");
+    ZW_NEED_SHARED_DATA(tcec, fics);
+    std::vector<fs::path> files{fics};
+    for (const fs::path& p : pgnFiles(tcec)) {
+        const std::string name = p.filename().string();
+        if (name.find("FRC") != std::string::npos || name.find("Frc") != std::string::npos ||
+            name.find("Dfrc") != std::string::npos || name.find("Frd") != std::string::npos)
+            files.push_back(p);
+    }
+    ASSERT_GE(files.size(), 5u);
+    Summary sum;
+    checkFiles(files, sum);
+    std::cout << sum.games << " Chess960 games\n";
+    EXPECT_GE(sum.games, 200);
+    EXPECT_EQ(sum.stopped, 0);
+}
+
 }  // namespace
 }  // namespace zw::test

@@ -1,6 +1,8 @@
 // The game object as the importer's game: loaded through its text forms and its
 // binary record, cut by making the last wanted ply current, written out by
 // GetPGNSpecial.
+#include <iostream>
+
 #include "zw/partitur/partitur.h"
 #include "zw/transfol/import_game.h"
 #include "zw/transfol/readers.h"
@@ -56,7 +58,7 @@ class PartiturGame final : public ImportGame {
         if (failed(s)) return s;
         // Most games run far beyond the plies a book takes; reading the rest would
         // only be taken back again.
-        return game_->put_PGN(text.substr(0, mainLineCut(text, maxPlies)));
+        return refuseChess960(game_->put_PGN(text.substr(0, mainLineCut(text, maxPlies))));
     }
 
     Status loadEpd(std::string_view line) override {
@@ -84,8 +86,8 @@ class PartiturGame final : public ImportGame {
 
     Status loadRecord(std::span<const std::uint8_t> record) override {
         // The whole record (tags and moves) as the database keeps it.
-        return game_->loadRecord(
-            std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+        return refuseChess960(game_->loadRecord(
+            std::string_view(reinterpret_cast<const char*>(record.data()), record.size())));
     }
 
     Status loadMoveText(std::string_view text) override {
@@ -127,6 +129,16 @@ class PartiturGame final : public ImportGame {
     }
 
   private:
+    // A Chess960 game is passed over: the book's lines all begin at the normal
+    // start, and its castling would not even read there.
+    Status refuseChess960(Status loaded) {
+        if (failed(loaded) || !game_->chess960()) return loaded;
+        ++chess960Skipped_;
+        if (chess960Skipped_ == 1)
+            std::cerr << "transfol: Chess960 games are left out of the book\n";
+        return E_FAIL;
+    }
+
     // The number of the first ply; false for a game without moves.
     bool firstPly(std::int32_t* ply) {
         std::int32_t n = 0;
@@ -139,6 +151,7 @@ class PartiturGame final : public ImportGame {
     }
 
     ComPtr<CPartitur> game_;
+    int chess960Skipped_ = 0;
 };
 
 }  // namespace

@@ -115,6 +115,22 @@ TEST(ImporterTest, GamesAreCutToTwiceTheMoveCount) {
     }
 }
 
+// A Chess960 game would enter its moves as if from the normal start (its
+// castling not even readable there): it is passed over, whatever its start.
+TEST(ImporterTest, Chess960GamesStayOutOfTheBook) {
+    Fixture f("chess960");
+    writeFile(f.dir / "g.pgn",
+              "[Event \"frc\"]\n[Variant \"Chess960\"]\n\n1. d4 d5 2. Nf3 *\n\n"
+              "[Event \"frc\"]\n[Variant \"fischerandom\"]\n[SetUp \"1\"]\n"
+              "[FEN \"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w KQkq - 0 1\"]\n\n1. O-O-O *\n\n"
+              "[Event \"std\"]\n\n1. e4 e5 *\n");
+    ImportOptions o;
+    o.moves = 10;
+    ASSERT_TRUE(f.run({f.dir / "g.pgn"}, o)) << f.im.message();
+    EXPECT_EQ(sanOf(bookMovesAfter(f.book, "")), std::vector<std::string>{"e4"});
+    EXPECT_EQ(bookInfo(f.book, "NumberOfMoves"), "2");
+}
+
 // "Both" keeps every move playable; "White" stores Black's moves gray, "Black" White's.
 TEST(ImporterTest, PlaySideMakesTheOtherSidesMovesGray) {
     struct Case {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 
+#include "zw/chess/castling.h"
 #include "zw/engine/level_ms.h"
 #include "zw/profile_file.h"
 #include "zw/tnx/time_control.h"
@@ -241,6 +242,14 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
             }
             if (!error.empty()) return error;
             if (p.startPositionsFile.empty()) return "--openings needs file=F";
+        } else if (a == "--variant") {
+            if (!one(v)) return "--variant needs standard or fischerandom";
+            if (chess::isChess960Name(v))
+                p.chess960 = true;
+            else if (v == "standard" || v == "normal")
+                p.chess960 = false;
+            else
+                return "--variant needs standard or fischerandom, not \"" + v + "\"";
         } else if (a == "--srand") {
             if (!one(v) || !toInt(v, 0, INT64_MAX, n)) return "--srand needs a number";
             p.openingOrder.seed = static_cast<std::uint64_t>(n);
@@ -357,6 +366,7 @@ const char* usageText() {
            "      timemargin=MS, ponder\n"
            "--tournament round-robin|gauntlet|round-robin-one-colour  --rounds N  --games 1|2\n"
            "--openings file=F [format=epd|pgn] [order=sequential|random] [plies=N] [start=N]\n"
+           "--variant standard|fischerandom\n"
            "--srand N  --concurrency N  --maxmoves N\n"
            "--draw movenumber=N movecount=N score=CP  --resign movecount=N score=CP "
            "[twosided=true]\n"

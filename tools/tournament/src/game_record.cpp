@@ -45,6 +45,8 @@ std::string gamePgn(const GameRecord& g) {
     tags.opening = g.opening;
     tags.result = static_cast<int>(g.result);
     tags.startFen = fen;
+    const pgn::TagList variant{{"Variant", "Chess960"}};
+    if (g.chess960) tags.extra = &variant;
     std::string out;
     pgn::writeTagSection(out, tags);
     // The writer spells the set-up tag "Setup"; PGN readers that match tag

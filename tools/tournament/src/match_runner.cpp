@@ -195,6 +195,7 @@ std::string MatchRunner::start(bool resume) {
     profileDirs_.resize(static_cast<std::size_t>(n));
     usePositions_ = !p.startPositionsFile.empty();
     if (usePositions_) {
+        positions_.setChess960(p.chess960);
         if (auto err = positions_.load(p.startPositionsFile, p.startPositionsPgn); !err.empty())
             return err;
         positions_.setOrder(p.openingOrder);
@@ -305,7 +306,9 @@ bool MatchRunner::prepare(Slot& s, std::int64_t game) {
     }
 
     // The start position and its moves, on the runner's board first.
+    if (s.referee.board().chess960() != p.chess960) s.referee.setChess960(p.chess960);
     s.referee.reset();
+    s.record.chess960 = p.chess960;
     s.record.moves.clear();
     std::vector<std::string> startMoves;
     if (usePositions_) {
@@ -345,7 +348,16 @@ bool MatchRunner::prepare(Slot& s, std::int64_t game) {
     CHSBRD start = s.referee.board().start();
     for (int side = 0; side < 2; ++side) {
         IChessEngine2* eng = player(s, side)->engine();
-        bool ok = eng->NewGame() == S_OK;
+        bool ok = true;
+        if (p.chess960) {
+            // Only Chess960 is announced, so standard matches keep their traffic.
+            auto features = ComPtr<IChessEngine2>(eng).as<IChessEngineFeatures>();
+            if (!features || features->put_Feature(FEATURE_VARIANT, "chess960") != S_OK) {
+                log_.add(format("Engine %dx cannot play Chess960", side + 1));
+                ok = false;
+            }
+        }
+        ok = ok && eng->NewGame() == S_OK;
         if (ok && !s.record.startFen.empty() && eng->put_Position(&start) != S_OK) {
             log_.add(format("Error in SetPosition %dx", side + 1));
             ok = false;

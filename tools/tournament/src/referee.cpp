@@ -1,12 +1,15 @@
 #include "zw/tnx/referee.h"
 
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 
 namespace zw::tnx {
 
 bool Referee::setFen(std::string_view fen) {
     CHSBRD pos{};
-    if (chess::readFen(fen, pos) != 0) return false;
+    chess::CastlingFiles files;
+    if ((board_.chess960() ? chess::readFen960(fen, pos, files) : chess::readFen(fen, pos)) != 0)
+        return false;
     return board_.setPosition(pos);
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 
 namespace zw::tnx {
@@ -121,9 +122,11 @@ std::string StartPositions::loadText(std::string_view text, bool pgnFormat) {
             line = trim(line);
             if (line.empty() || line[0] == '#') continue;
             CHSBRD pos{};
-            if (chess::readFen(line, pos) != 0) continue;
+            chess::CastlingFiles files;
+            if ((chess960_ ? chess::readFen960(line, pos, files) : chess::readFen(line, pos)) != 0)
+                continue;
             StartPosition p;
-            p.fen = chess::writeFen(pos);
+            p.fen = chess960_ ? chess::writeFen960(pos, files) : chess::writeFen(pos);
             p.name = epdId(line);
             positions_.push_back(std::move(p));
         }

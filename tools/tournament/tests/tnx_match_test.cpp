@@ -148,6 +148,73 @@ TEST_F(MatchTest, StockfishAgainstFairyMaxFromAnEpd) {
     EXPECT_NE(log.find("Round 2.2: Game# 4 of 4 started FM - SF"), std::string::npos);
 }
 
+// Chess960 from the standard set of start positions, each played with both
+// colours, a UCI and a WinBoard engine; the games replay as Chess960 games.
+TEST_F(MatchTest, Chess960PositionsWithBothColours) {
+    const char* fairy = "/usr/games/fairy-stockfish";
+    const fs::path epd = "/work/shared/data/epd/chess960/FRC_openings.epd";
+    REQUIRE_FILE(kStockfish);
+    REQUIRE_FILE(fairy);
+    REQUIRE_FILE(epd);
+    const fs::path pgn = home_ / "frc.pgn";
+    MatchRun run;
+    run.doc = parse({"--engine",
+                     std::string("cmd=") + kStockfish,
+                     "proto=uci",
+                     "depth=3",
+                     "name=SF",
+                     "--engine",
+                     std::string("cmd=") + fairy,
+                     "proto=xboard",
+                     "depth=3",
+                     "name=FSF",
+                     "--variant",
+                     "fischerandom",
+                     "--rounds",
+                     "2",
+                     "--games",
+                     "2",
+                     "--openings",
+                     "file=" + epd.string(),
+                     "order=random",
+                     "--srand",
+                     "5",
+                     "--maxmoves",
+                     "60",
+                     "--pgnout",
+                     pgn.string()})
+                  .doc;
+    ASSERT_TRUE(run.doc.params.chess960);
+    play(run);
+    ASSERT_EQ(run.games.size(), 4u);
+    for (const auto& g : run.games) {
+        EXPECT_NE(g.result, GameResult::None) << g.reason;
+        EXPECT_TRUE(g.chess960);
+        EXPECT_GT(g.moves.size(), 0u) << g.reason;
+    }
+    EXPECT_EQ(run.games[0].startFen, run.games[1].startFen);
+    EXPECT_EQ(run.games[0].white, run.games[1].black);
+    EXPECT_NE(run.games[0].startFen, run.games[2].startFen);
+    const std::string text = readAll(pgn);
+    StartPositions games;
+    ASSERT_EQ(games.loadText(text, true), "");
+    ASSERT_EQ(games.size(), 4u);
+    int castlings = 0;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        const StartPosition g = games.forCycle(static_cast<std::int64_t>(i));
+        Referee r;
+        r.setChess960(true);
+        ASSERT_TRUE(r.setFen(g.fen)) << g.fen;
+        for (const auto& m : g.moves) {
+            const auto played = r.board().play(m);
+            ASSERT_TRUE(played.has_value()) << m << " in game " << i + 1 << "\n" << text;
+            castlings += (played->flags & chess::kCastling) != 0;
+        }
+    }
+    EXPECT_NE(text.find("[Variant \"Chess960\"]"), std::string::npos);
+    std::printf("%d castlings in 4 Chess960 games\n", castlings);
+}
+
 TEST_F(MatchTest, MisbehavingEnginesLoseAndTheMatchGoesOn) {
     REQUIRE_FILE(kStockfish);
     struct Case {

@@ -214,5 +214,8 @@ inline constexpr const char* FEATURE_OPPONENT = "Opponent";
 inline constexpr const char* FEATURE_ICS = "ics";
 inline constexpr const char* FEATURE_ICS_NAME = "icsname";
 inline constexpr const char* FEATURE_INI_FILE_DIR = "IniFileDir";
+// "chess960" (also "fischerandom", "Chess960", ...) or "normal"; an engine that
+// cannot play the variant refuses it.
+inline constexpr const char* FEATURE_VARIANT = "Variant";
 
 }  // namespace zw

@@ -19,6 +19,12 @@ std::string squareName(int sq);
 // pawn's diagonal step (en passant).
 std::string moveText(const CHSBRD& board, int from, int to, char promotion = 0);
 
+// The text of a drop, as moveText, except that a king dropped on its castling
+// rook or on the square castling takes it to (where no plain king move goes)
+// castles: "O-O" / "O-O-O". `moves` are the legal moves (0x88 squares).
+std::string dropText(const CHSBRD& board, const std::vector<EVAR>& moves, int from, int to,
+                     char promotion = 0);
+
 // A pawn one step or one diagonal step from reaching its last rank.
 bool needsPromotion(const CHSBRD& board, int from, int to);
 

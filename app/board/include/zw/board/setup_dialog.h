@@ -8,6 +8,8 @@
 class QCheckBox;
 class QRadioButton;
 
+class QLineEdit;
+
 namespace zw::board {
 
 class SetupEndDialog : public QDialog {
@@ -18,6 +20,7 @@ class SetupEndDialog : public QDialog {
 
   private:
     QCheckBox *whiteShort_, *whiteLong_, *blackShort_, *blackLong_;
+    QLineEdit* chess960Rights_;
     QRadioButton *white_, *black_;
 };
 

@@ -12,6 +12,9 @@ namespace zw::board {
 struct SetupChoices {
     bool whiteShort = true, whiteLong = true, blackShort = true, blackLong = true;
     int sideToMove = 0;
+    // Chess960: the castling rights by rook file ("HAha", "Bf"; "KQkq" for the
+    // outermost rooks, "-" for none). Empty: a standard position, the boxes above.
+    std::string chess960Rights;
 };
 
 struct SetupResult {

@@ -14,6 +14,8 @@ namespace zw::folianto {
 
 inline constexpr Status FOLIANTO_E_TAGLINE = static_cast<Status>(0x800400FAu);
 inline constexpr Status FOLIANTO_E_FENTAG = static_cast<Status>(0x800400FBu);
+// A Chess960 game: its lines would land in the book as if from the normal start.
+inline constexpr Status FOLIANTO_E_VARIANT = static_cast<Status>(0x800400FCu);
 
 // Sets the board from a FEN; a position text may carry a game after a line feed,
 // only the first line is read here. False (board unchanged) for an invalid FEN.
@@ -61,7 +63,8 @@ struct BookLine {
 };
 
 // Tag lines, the result (tag or text end), leading-comment options and moves up
-// to maxPlies (negative: 1000). FOLIANTO_E_TAGLINE / FOLIANTO_E_FENTAG for bad tags.
+// to maxPlies (negative: 1000). FOLIANTO_E_TAGLINE / FOLIANTO_E_FENTAG for bad tags,
+// FOLIANTO_E_VARIANT for a Chess960 game.
 Status parseBookLine(std::string_view text, int maxPlies, BookLine* out);
 
 // The result a text ends in ("1-0" 1, "0-1" 2, "1/2" 3), else 0.

@@ -303,6 +303,8 @@ class CChessEngine final
     int optionFlags_ = 0;
     int sentOptionFlags_ = -1;
     bool multiPvSupported_ = false;
+    bool chess960Option_ = false;  // the engine announced UCI_Chess960
+    bool chess960Sent_ = false;    // and was told "true"
     int multiPv_ = 1, multiPvMax_ = 100;
     bool multiPvChanged_ = false;
     std::atomic<bool> uciok_{false};

@@ -23,6 +23,11 @@ class GameCopy {
     void reset();
     // false (and nothing changed) for a position the chess core refuses.
     bool setPosition(const CHSBRD& position);
+    // Chess960 on or off; the game starts again from the standard position. In a
+    // Chess960 game setPosition takes the castling rooks from the position: those
+    // of the game so far where they still stand, else the outermost (X-FEN).
+    void setChess960(bool on);
+    bool chess960() const { return pos_.chess960(); }
 
     // Plays a move text in any notation the chess core reads; a UCI/xboard
     // promotion letter may be lower case. The move record, or none when the text

@@ -15,6 +15,9 @@
 // - Castling is generated only while the king stands on its home square, even if
 //   a snapshot's castle byte claims otherwise.
 // - The half-move clock stops at 255 instead of wrapping.
+// - A Chess960 position (setPosition with castling files) records castling as
+//   the king taking its own rook; the quick counters that know standard
+//   castling only are bypassed there (see zw/chess/castling.h).
 //
 // The legal move list is built on first use after each move, so replaying a game
 // from move texts (legalMovesTo, makeMatchingMove) never builds it. Building a
@@ -28,6 +31,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zw/chess/castling.h"
 #include "zw/chess/keys.h"
 #include "zw/engine/chess_records.h"
 
@@ -97,6 +101,11 @@ class ChessPosition {
     void reset();
     // 0 on success, -1 when rejected (the previous state stays whole).
     int setPosition(const CHSBRD& snapshot);
+    // A Chess960 position: castling moves are the king taking its own rook, from
+    // the files given (a file out of 0..7 is rejected).
+    int setPosition(const CHSBRD& snapshot, const CastlingFiles& files);
+    bool chess960() const { return chess960_; }
+    const CastlingFiles& castlingFiles() const { return files_; }
     void getPosition(CHSBRD& out) const;
     const CHSBRD& startSnapshot() const { return start_; }
     PositionKeys startKeys() const { return startKeys_; }
@@ -179,6 +188,11 @@ class ChessPosition {
     std::uint8_t* board() { return cells_ + kPad; }
 
     void recompute();
+    int setPositionAs(const CHSBRD& snapshot, bool chess960, const CastlingFiles& files);
+    // The castle-byte bits a move from (side = mover) or onto (side = the other)
+    // a square of a Chess960 position closes.
+    std::uint8_t castleBits960(int side, int square) const;
+    void castle960(int side, int kingFrom, int rookFrom, bool undo);
     void generate();
     void ensureList() {
         if (!listValid_) generate();
@@ -206,6 +220,8 @@ class ChessPosition {
     int side_ = 0;
     std::uint8_t castle_ = 0;
     std::uint8_t fifty_ = 0;
+    bool chess960_ = false;
+    CastlingFiles files_ = kStandardFiles;
     std::uint8_t list_sq_[2][32] = {};
     int nlist_[2] = {0, 0};
     std::uint8_t index_[128] = {};

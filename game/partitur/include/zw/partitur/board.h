@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zw/chess/castling.h"
 #include "zw/engine/chess_records.h"
 
 namespace zw {
@@ -52,6 +53,13 @@ class Board {
     virtual bool play(const EVAR& m) = 0;
     virtual void undo() = 0;
     virtual bool inCheck() = 0;  // the side to move
+
+    // Chess960: castling is the king taking its rook from the files given. The
+    // board stays a Chess960 one (setPosition keeps the files, fen and readFen use
+    // X-FEN) until reset. A board without it refuses.
+    virtual bool setPosition960(const CHSBRD&, const chess::CastlingFiles&) { return false; }
+    virtual bool chess960() const { return false; }
+    virtual chess::CastlingFiles castlingFiles() const { return chess::kStandardFiles; }
 
     virtual std::string fen(const CHSBRD& pos) const = 0;
     virtual bool readFen(std::string_view text, CHSBRD& out) const = 0;

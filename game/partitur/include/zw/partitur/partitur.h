@@ -151,6 +151,8 @@ class CPartitur : public ComObject<IPartitur4, IPersistStreamInit> {
     MoveElements elementsSnapshot() const;
     std::vector<int> pathSnapshot() const;
     bool modified() const;
+    // A Chess960 game (castling as the king taking its rook from the start's files).
+    bool chess960() const;
     PgnReadInfo lastRead() const;
     // Tags beyond the members (ECO, WhiteTitle, TimeControl, ...), kept as read.
     pgn::TagList extraTags() const;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "zw/chess/castling.h"
 #include "zw/engine/chess_records.h"
 
 namespace zw::pgn {
@@ -33,6 +34,9 @@ enum ChunkId : std::uint16_t {
     // Chunks older readers skip by their length:
     kChunkStartCounters = 1017,  // the start's ply number (16) and fifty-move count (8)
     kChunkTag = 1018,            // a further tag: name NUL value NUL
+    // Variant 1 (Chess960), then the castling files: king White, Black; rooks
+    // White queen-side, king-side, Black queen-side, king-side (-1: none).
+    kChunkVariant = 1019,
 };
 
 inline constexpr std::size_t kChunkHeader = 4;
@@ -60,6 +64,7 @@ void appendEndChunk(std::string& out);
 // The start position's counters for a compact start, which has no room for them.
 void appendStartCounters(std::string& out, const CHSBRD& start);
 void appendTagChunk(std::string& out, std::string_view name, std::string_view value);
+void appendChess960Chunk(std::string& out, const chess::CastlingFiles& files);
 
 // One element as the move record stores it.
 struct RecordMove {
@@ -117,6 +122,8 @@ struct RecordChunks {
     std::uint16_t startPly = 1;
     std::uint8_t startFifty = 0;
     std::vector<std::pair<std::string, std::string>> tags;  // in the order stored
+    bool chess960 = false;
+    chess::CastlingFiles files;
 };
 
 // Reads chunks until an end chunk, a short read or a chunk whose length cannot be
@@ -152,8 +159,9 @@ struct DecodedGame {
 };
 
 // Checks and decodes a move record; false (nothing decoded) when it fails a check.
-// At most `maxElements` elements are kept.
-bool decodeMoveRecord(std::string_view record, DecodedGame& out, int maxElements);
+// At most `maxElements` elements are kept. `chess960`: the game's castling files.
+bool decodeMoveRecord(std::string_view record, DecodedGame& out, int maxElements,
+                      const chess::CastlingFiles* chess960 = nullptr);
 
 // ---- positions ----
 
@@ -165,5 +173,7 @@ bool decodeCompactPosition(std::string_view bytes, CHSBRD& out);
 // Exactly one king of each colour and every castling right backed by king and
 // rook on their home squares.
 bool plausibleSnapshot(const CHSBRD& pos);
+// The same for a Chess960 position: king and rook on the files of each right.
+bool plausibleSnapshot(const CHSBRD& pos, const chess::CastlingFiles& files);
 
 }  // namespace zw::pgn

@@ -22,6 +22,7 @@ struct GameRecord {
     std::string white, black;
     std::string event, site, opening;
     std::string startFen;  // empty = the standard start
+    bool chess960 = false;
     std::string timeControl;
     std::time_t started = 0;
     std::vector<PlayedMove> moves;  // from the start position, start moves included

@@ -47,6 +47,7 @@ enum class MatchState : std::int32_t {
 struct MatchParameters {
     std::string startPositionsFile;
     bool startPositionsPgn = false;  // else EPD
+    bool chess960 = false;           // Fischer-random games (not kept in the .tnx file)
     OpeningOrder openingOrder;
     std::int32_t cycles = 1;
     ScheduleType type = ScheduleType::RoundRobin;

@@ -19,6 +19,8 @@ class Referee {
   public:
     bool setFen(std::string_view fen);  // false for a position the chess core refuses
     void reset() { board_.reset(); }
+    // Chess960 on or off: the board starts again from the standard position.
+    void setChess960(bool on) { board_.setChess960(on); }
     relayon::GameCopy& board() { return board_; }
     const relayon::GameCopy& board() const { return board_; }
 

@@ -32,6 +32,9 @@ class StartPositions {
     std::string loadText(std::string_view text, bool pgnFormat);
     std::size_t size() const { return positions_.size(); }
     void setOrder(const OpeningOrder& order) { order_ = order; }
+    // EPD lines are Chess960 positions (X-FEN or Shredder-FEN castling); set
+    // before loading.
+    void setChess960(bool on) { chess960_ = on; }
 
     // The position of cycle `cycle` (from 0); sequential positions wrap at the
     // end of the file, random ones are a function of the seed and the cycle,
@@ -41,6 +44,7 @@ class StartPositions {
   private:
     std::vector<StartPosition> positions_;
     OpeningOrder order_;
+    bool chess960_ = false;
 };
 
 bool looksLikePgn(const std::filesystem::path& file);
