@@ -543,7 +543,8 @@ void GameController::processFinalResult(const HintMainVar& hint) {
         lineText += coordinateMoveText(l.bstvar[i]);
     }
     emit asyncResult(l.score, QString::fromStdString(lineText), expected);
-    if (!failed && l.vlen > 0 && engineToMove() && !hasState(STATE_STOPPED) && !ended_)
+    if (!failed && l.vlen > 0 && engineToMove() && !hasState(STATE_STOPPED | STATE_ANALYZING) &&
+        !ended_)
         scheduleCompute();
     if (!hint.book) lastScore_ = l.score;
 }

@@ -119,6 +119,14 @@ class GameController : public QObject, private EngineHostListener {
     // The shell loaded another engine into the host.
     void engineLoaded();
 
+    // ---- analysis jobs ----
+    // A job that hands the engine positions of its own sets state 0x04: results
+    // then reach it through asyncResult and are never played or followed by a
+    // next search. False while the engine computes or a job runs.
+    bool beginAnalysis();
+    // Stops the engine without waiting and raises endAnalizeGame once.
+    void endAnalysis(bool cancelled);
+
     // ---- draws and resignation ----
     void remoteOffersDraw() { drawOffered_ = true; }
     void declineDraw() { drawOffered_ = false; }
@@ -163,6 +171,7 @@ class GameController : public QObject, private EngineHostListener {
     void newGameEvent();
     void asyncResult(int score, const QString& line, bool expected);
     void gameEnded(int result);
+    void endAnalizeGame(bool cancelled);
 
   private:
     // EngineHostListener
