@@ -23,7 +23,8 @@ DllGetClassObjectFn loadAdapter(const char* program) {
 }
 
 bool writeExeProfile(const fs::path& dir, const std::string& key, std::string spec,
-                     const std::string& logfile, const char* program) {
+                     const std::string& logfile, const char* program,
+                     const std::map<std::string, std::string>& extra) {
     int protocol = 1;
     const auto colon = spec.rfind(':');
     if (colon != std::string::npos && colon + 1 < spec.size() &&
@@ -45,18 +46,19 @@ bool writeExeProfile(const fs::path& dir, const std::string& key, std::string sp
     ini.setString(key, "EnginePath", args.empty() ? path : "\"" + path + "\" " + args);
     ini.setString(key, "Protocol", std::to_string(protocol));
     if (!logfile.empty()) ini.setString(key, "Logfile", logfile);
+    for (const auto& [name, value] : extra) ini.setString(key, name, value);
     return succeeded(ini.save());
 }
 
 bool engineProfile(const std::string& spec, const fs::path& profiles, const fs::path& privateDir,
                    const std::string& exeKey, const std::string& logfile, const char* program,
-                   EngineProfile& out) {
+                   EngineProfile& out, const std::map<std::string, std::string>& extra) {
     if (spec.rfind("exe:", 0) != 0) {
         out = {profiles, spec};
         return true;
     }
     out = {privateDir, exeKey};
-    return writeExeProfile(privateDir, exeKey, spec.substr(4), logfile, program);
+    return writeExeProfile(privateDir, exeKey, spec.substr(4), logfile, program, extra);
 }
 
 }  // namespace zw::probe

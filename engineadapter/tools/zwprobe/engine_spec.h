@@ -3,6 +3,7 @@
 // profile folder, or "exe:PATH[ ARGS][:PROTOCOL]" for an executable without a
 // profile, which gets a section of its own in a private relayon.ini.
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "zw/component.h"
@@ -14,9 +15,11 @@ namespace zw::probe {
 DllGetClassObjectFn loadAdapter(const char* program);
 
 // Writes the section `key` for an "exe:" spec (without "exe:") into
-// dir/relayon.ini; false (reason on stderr) when the executable is missing.
+// dir/relayon.ini, with `extra` keys (InitString, ...); false (reason on stderr)
+// when the executable is missing.
 bool writeExeProfile(const std::filesystem::path& dir, const std::string& key, std::string spec,
-                     const std::string& logfile, const char* program);
+                     const std::string& logfile, const char* program,
+                     const std::map<std::string, std::string>& extra = {});
 
 struct EngineProfile {
     std::filesystem::path dir;  // the folder of relayon.ini; empty: the adapter's default
@@ -27,6 +30,7 @@ struct EngineProfile {
 // `exeKey`; anything else is a key of `profiles`. False when an exe: spec fails.
 bool engineProfile(const std::string& spec, const std::filesystem::path& profiles,
                    const std::filesystem::path& privateDir, const std::string& exeKey,
-                   const std::string& logfile, const char* program, EngineProfile& out);
+                   const std::string& logfile, const char* program, EngineProfile& out,
+                   const std::map<std::string, std::string>& extra = {});
 
 }  // namespace zw::probe
