@@ -27,7 +27,7 @@ int moverLoss(int beforeWhite, int afterWhite, bool whiteMoved) {
 
 bool isMateScore(int score, int mateDepth) {
     const int depth = mateDepth > 0 ? mateDepth : 512;
-    return std::abs(score) > kMate - 2 * depth;
+    return std::abs(score) > kMate - depth;  // the depth counts plies
 }
 
 int epdCentipawns(int score, int pawnValue, int mateDepth) {
