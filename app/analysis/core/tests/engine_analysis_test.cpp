@@ -13,6 +13,7 @@
 
 #include "zw/analysis/epd_analysis.h"
 #include "zw/analysis/game_analysis.h"
+#include "zw/analysis/position_analysis.h"
 #include "zw/component.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/enginehost/error_log.h"
@@ -248,6 +249,36 @@ TEST_F(AnalysisEngineTest, CancellingRestoresPositionLevelAndClocks) {
     apartment_->pump(std::chrono::milliseconds(200));
     EXPECT_TRUE(ctl_->startCompute(false));
     ctl_->stopCompute(false, true);
+}
+
+TEST_F(AnalysisEngineTest, PositionAnalysisKeepsToTheChosenMoves) {
+    const std::string fen = "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1";
+    ASSERT_TRUE(ctl_->loadPosition(fen));
+    host_->putLevel(depthLevel(6));
+    const auto legal = legalMoves(fen);
+    struct Case {
+        MoveChoice choice;
+        std::vector<std::string> checked;
+        bool firstIsQg6;
+    } cases[] = {{MoveChoice::All, {}, true},
+                 {MoveChoice::AllBut, {"g3g6"}, false},
+                 {MoveChoice::Only, {"e5f7"}, false}};
+    for (const auto& c : cases) {
+        std::string error;
+        const auto skip = movesToSkip(legal, c.checked, c.choice, &error);
+        ASSERT_TRUE(skip) << error;
+        PositionAnalysis job(*ctl_, *skip, dir_ / "position.log");
+        ASSERT_TRUE(run(job)) << job.error();
+        ASSERT_FALSE(job.line().empty());
+        EXPECT_EQ(job.line().front() == "Qg6", c.firstIsQg6) << job.line().front();
+        if (c.choice == MoveChoice::Only) {
+            EXPECT_EQ(job.line().front(), "Nxf7+");
+        }
+    }
+    std::ifstream in(dir_ / "position.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find(fen), std::string::npos);
 }
 
 TEST_F(AnalysisEngineTest, CommandLineSuiteOfTwenty) {

@@ -7,6 +7,7 @@
 
 #include "zw/analysis/epd_report.h"
 #include "zw/analysis/played_move.h"
+#include "zw/analysis/position_analysis.h"
 #include "zw/analysis/scores.h"
 #include "zw/engine/engine_records.h"
 
@@ -137,6 +138,35 @@ TEST(PlayedMove, FoundBetweenTwoPositions) {
     ASSERT_TRUE(castles);
     EXPECT_EQ(castles->san, "O-O-O");
     EXPECT_FALSE(moveBetween(start, start));
+}
+
+TEST(PositionChoice, MovesLeftOutForEachChoice) {
+    const auto legal = legalMoves("7k/8/8/8/8/8/8/K7 w - - 0 1");  // Ka2 Kb1 Kb2
+    ASSERT_EQ(legal.size(), 3u);
+    struct Case {
+        MoveChoice choice;
+        std::vector<std::string> checked;
+        int skipped;  // -1: refused
+    } cases[] = {
+        {MoveChoice::All, {}, 0},
+        {MoveChoice::All, {"a1b1"}, 0},
+        {MoveChoice::Only, {"a1b1"}, 2},
+        {MoveChoice::Only, {}, -1},
+        {MoveChoice::AllBut, {"a1b1"}, 1},
+        {MoveChoice::AllBut, {}, -1},
+        {MoveChoice::AllBut, {"a1a2", "a1b1", "a1b2"}, -1},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto skip = movesToSkip(legal, c.checked, c.choice, &error);
+        if (c.skipped < 0) {
+            EXPECT_FALSE(skip);
+            EXPECT_EQ(error, kNoMovesText);
+        } else {
+            ASSERT_TRUE(skip);
+            EXPECT_EQ(static_cast<int>(skip->size()), c.skipped);
+        }
+    }
 }
 
 }  // namespace

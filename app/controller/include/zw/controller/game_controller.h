@@ -75,6 +75,7 @@ class GameController : public QObject, private EngineHostListener {
 
     // ---- state ----
     IPartitur4* game() const { return game_.get(); }
+    EngineHost& host() const { return host_; }
     std::uint32_t state() const { return state_; }
     bool hasState(std::uint32_t bits) const { return (state_ & bits) != 0; }
     int whiteMode() const { return modes_[0]; }
@@ -102,6 +103,8 @@ class GameController : public QObject, private EngineHostListener {
 
     // ---- engine ----
     bool startCompute(bool expectMove);
+    // A search among the legal moves except `skip` (no book move is tried).
+    bool startComputeAmong(const std::vector<EVAR>& skip);
     bool stopCompute(bool moveNow, bool wait);
     bool synchronizeEngine();
     void stopGame();
@@ -180,6 +183,7 @@ class GameController : public QObject, private EngineHostListener {
     void engineMessage(const HintChessMsg& msg) override;
     void engineNameChanged(const std::string& name) override;
 
+    bool startSearch(bool expectMove, const std::vector<EVAR>* skip);
     void setBits(std::uint32_t bits) { state_ |= bits; }
     void clearBits(std::uint32_t bits) { state_ &= ~bits; }
     void updateViews(View* sender, int code, const Hint* hint = nullptr);
