@@ -8,7 +8,9 @@ namespace zw::analysis {
 
 EpdAnalysis::EpdAnalysis(GameController& controller, EngineHost& host,
                          std::vector<epd::Record> records, const LEVEL& level, QObject* parent)
-    : QObject(parent), ctl_(controller), host_(host), records_(std::move(records)), level_(level) {}
+    : QObject(parent), ctl_(controller), host_(host), records_(std::move(records)), level_(level) {
+    alive_ = &controller;
+}
 
 EpdAnalysis::~EpdAnalysis() {
     cancel();
@@ -110,6 +112,10 @@ void EpdAnalysis::onResult(int score, const QString& text) {
 
 void EpdAnalysis::finish(bool cancelled) {
     if (!running_) return;
+    if (!alive_) {
+        running_ = false;  // the controller is going: nothing of it may be touched
+        return;
+    }
     running_ = false;
     awaiting_ = false;
     disconnect(resultLink_);

@@ -19,7 +19,9 @@ std::string joined(const std::vector<std::string>& v) {
 
 GameAnalysis::GameAnalysis(GameController& controller, EngineHost& host,
                            GameAnalysisOptions options, QObject* parent)
-    : QObject(parent), ctl_(controller), host_(host), options_(std::move(options)) {}
+    : QObject(parent), ctl_(controller), host_(host), options_(std::move(options)) {
+    alive_ = &controller;
+}
 
 GameAnalysis::~GameAnalysis() {
     cancel();
@@ -239,6 +241,12 @@ void GameAnalysis::insertVariations() {
 
 void GameAnalysis::finish(bool cancelled) {
     if (!running_ && !log_) return;
+    if (!alive_) {
+        running_ = false;  // the controller is going: nothing of it may be touched
+        if (log_) std::fclose(log_);
+        log_ = nullptr;
+        return;
+    }
     const bool wasRunning = running_;
     running_ = false;
     awaiting_ = false;

@@ -48,7 +48,9 @@ std::optional<std::vector<EVAR>> movesToSkip(const std::vector<LegalMove>& legal
 
 PositionAnalysis::PositionAnalysis(GameController& controller, std::vector<EVAR> skip,
                                    std::filesystem::path logFile, QObject* parent)
-    : QObject(parent), ctl_(controller), skip_(std::move(skip)), logFile_(std::move(logFile)) {}
+    : QObject(parent), ctl_(controller), skip_(std::move(skip)), logFile_(std::move(logFile)) {
+    alive_ = &controller;
+}
 
 PositionAnalysis::~PositionAnalysis() {
     cancel();
@@ -97,6 +99,10 @@ void PositionAnalysis::cancel() {
 
 void PositionAnalysis::finish(bool cancelled) {
     if (!running_) return;
+    if (!alive_) {
+        running_ = false;  // the controller is going: nothing of it may be touched
+        return;
+    }
     running_ = false;
     disconnect(link_);
     ctl_.endAnalysis(cancelled);

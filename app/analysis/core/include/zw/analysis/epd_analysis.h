@@ -3,6 +3,7 @@
 // for the level given, the time until the engine's line first and lastingly
 // started with an expected move, and the record annotated with the result.
 #include <QObject>
+#include <QPointer>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -56,6 +57,8 @@ class EpdAnalysis : public QObject, private View {
     LEVEL savedLevel_{};
     CLOCKS savedClocks_{};
     bool haveClocks_ = false;
+    // Null once the controller is being destroyed (a job may be its child).
+    QPointer<GameController> alive_;
     QMetaObject::Connection resultLink_;
 };
 

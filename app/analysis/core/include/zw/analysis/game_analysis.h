@@ -5,6 +5,7 @@
 // job changed for the search (current move, level, clocks) is put back when it
 // ends, finished or cancelled.
 #include <QObject>
+#include <QPointer>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -98,6 +99,8 @@ class GameAnalysis : public QObject {
         int score;
     };
     std::vector<Variation> pending_;
+    // Null once the controller is being destroyed (a job may be its child).
+    QPointer<GameController> alive_;
     QMetaObject::Connection resultLink_;
 };
 

@@ -2,6 +2,7 @@
 // The current position searched once, among all legal moves, only some, or all
 // but some; the result goes to a log and to whoever listens.
 #include <QObject>
+#include <QPointer>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ class PositionAnalysis : public QObject {
     bool running_ = false;
     int score_ = 0;
     std::vector<std::string> line_;
+    // Null once the controller is being destroyed (a job may be its child).
+    QPointer<GameController> alive_;
     QMetaObject::Connection link_;
 };
 
