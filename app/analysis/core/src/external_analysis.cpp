@@ -29,7 +29,8 @@ ExternalAnalysis::ExternalAnalysis(ExternalProgram program, QObject* parent)
     : QObject(parent), program_(std::move(program)) {
     connect(&process_, &QProcess::finished, this, &ExternalAnalysis::ended);
     connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart) return;
+        // start() answers a failed start itself.
+        if (e != QProcess::FailedToStart || starting_) return;
         error_ = kCannotStartText;
         emit finished(false);
     });
@@ -70,8 +71,11 @@ bool ExternalAnalysis::start(const std::string& pgn) {
         args << QString::fromStdString(a);
     process_.setWorkingDirectory(dir_->path());
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    starting_ = true;
     process_.start(QString::fromStdString(program_.path), args);
-    if (!process_.waitForStarted(10000)) {
+    const bool started = process_.waitForStarted(10000);
+    starting_ = false;
+    if (!started) {
         error_ = kCannotStartText;
         return false;
     }

@@ -56,8 +56,12 @@ TEST(ExternalAnalysis, GameInAnswerOutThroughAPrivateFolder) {
 TEST(ExternalAnalysis, ProgramsThatFailAreReported) {
     ensureApp();
     ExternalAnalysis missing(ExternalProgram{"/no/such/program"});
+    int told = 0;
+    QObject::connect(&missing, &ExternalAnalysis::finished, [&](bool) { ++told; });
     EXPECT_FALSE(missing.start("*"));
     EXPECT_EQ(missing.error(), kCannotStartText);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 0);  // the failed start is answered once, by start()
 
     ExternalAnalysis silent(ExternalProgram{"/bin/true"});
     bool done = false, ok = true;

@@ -1,6 +1,8 @@
 #include "zw/analysisui/install_analysis.h"
 
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -10,6 +12,7 @@
 #include "game_window.h"
 #include "main_frame.h"
 #include "zw/analysis/epd_analysis.h"
+#include "zw/analysis/external_analysis.h"
 #include "zw/analysisui/analysis_dialogs.h"
 #include "zw/atomic_file.h"
 #include "zw/controller/game_record_io.h"
@@ -172,6 +175,32 @@ void analysePosition(frame::MainFrame& f) {
         });
 }
 
+void analyseExternal(frame::MainFrame& f) {
+    GameController* ctl = currentController(f);
+    if (!ctl) return;
+    const QString program =
+        QFileDialog::getOpenFileName(&f, QObject::tr("External analysis program"));
+    if (program.isEmpty()) return;
+    bool ok = false;
+    const QString parameters = QInputDialog::getText(
+        &f, QObject::tr("Analyze External"),
+        QObject::tr("Parameters (%1 the game file, %2 the answer file, %3 the seconds):"),
+        QLineEdit::Normal, QStringLiteral("%1 3 %2"), &ok);
+    if (!ok) return;
+    std::string pgn;
+    ctl->game()->get_PGN(&pgn);
+    auto* job = new analysis::ExternalAnalysis(
+        analysis::ExternalProgram{program.toStdString(), parameters.toStdString(), 10}, &f);
+    QObject::connect(job, &analysis::ExternalAnalysis::finished, &f, [&f, job](bool done) {
+        tell(&f, QString::fromStdString(done ? job->answer() : job->error()));
+        job->deleteLater();
+    });
+    if (!job->start(pgn)) {
+        tell(&f, QString::fromStdString(job->error()));
+        delete job;
+    }
+}
+
 }  // namespace
 
 void installAnalysis() {
@@ -185,6 +214,7 @@ void installAnalysis() {
         menu->addAction(QObject::tr("&Analyze Game(s).."), &f, [&f] { analyseGame(f); });
         menu->addAction(QObject::tr("Analyze &EPD..."), &f, [&f] { analyseEpd(f); });
         menu->addAction(QObject::tr("Analyze &Position..."), &f, [&f] { analysePosition(f); });
+        menu->addAction(QObject::tr("Analyze E&xternal..."), &f, [&f] { analyseExternal(f); });
     });
 }
 

@@ -52,6 +52,7 @@ class ExternalAnalysis : public QObject {
     std::unique_ptr<QTemporaryDir> dir_;
     QProcess process_;
     std::string error_, answer_;
+    bool starting_ = false;
 };
 
 }  // namespace zw::analysis
