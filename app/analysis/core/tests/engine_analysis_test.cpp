@@ -209,6 +209,22 @@ TEST_F(AnalysisEngineTest, GameAnalysisMarksTheBlunderOnly) {
     EXPECT_NE(log.str().find("; Analysis completed"), std::string::npos);
 }
 
+TEST_F(AnalysisEngineTest, OneSideOnlyJudgesThatSidesMoves) {
+    loadPgn(kScholar);
+    GameAnalysisOptions o;
+    o.level = depthLevel();
+    o.deltaCentipawns = 150;
+    o.sides = GameAnalysisOptions::BlackOnly;
+    o.firstMove = 2;
+    GameAnalysis job(*ctl_, *host_, o);
+    ASSERT_TRUE(run(job)) << job.error();
+    std::vector<int> plies;
+    for (const auto& v : job.verdicts()) plies.push_back(v.ply);
+    EXPECT_EQ(plies, (std::vector<int>{3, 5}));  // 2...Nc6 and 3...Nf6
+    EXPECT_EQ(job.stats(true).moves, 0);
+    EXPECT_EQ(job.annotated(), 1);
+}
+
 TEST_F(AnalysisEngineTest, CancellingRestoresPositionLevelAndClocks) {
     loadPgn(kScholar);
     ASSERT_TRUE(ctl_->goToMove(2));  // after 2. Bc4
