@@ -7,6 +7,7 @@
 
 #include "devices_extension.h"
 #include "shell_app.h"
+#include "zw/analysisui/install_analysis.h"
 #include "zw/books/book_menu.h"
 #include "zw/enginedialogs/engine_menu.h"
 #include "zw/enginedialogs/plugin_registration.h"
@@ -59,5 +60,6 @@ int main(int argc, char** argv) {
     zw::devices::installDevices();
     zw::enginedialogs::installEngineMenu();
     zw::books::installBookMenu();
+    zw::analysisui::installAnalysis();
     return zw::frame::runShell(app);
 }

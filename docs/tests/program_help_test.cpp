@@ -34,6 +34,7 @@ const Row kPrograms[] = {
     {"zwperft", {"8/8/8/8/8/8/8/K1k5 w - - 0 1", "1", "--no-such-option"}},
     {"tavlux96", {"--no-such-option", "game.pgn"}},
     {"tnx", {"--engine", "cmd=/bin/true", "--no-such-option"}},
+    {"zwanalyse", {"--epd", "suite.epd", "--no-such-option"}},
 };
 
 struct Outcome {

@@ -102,4 +102,18 @@ void GameController::resign(int side) {
     endGame(side == 0 ? RESULT_BLACK : RESULT_WHITE);
 }
 
+bool GameController::beginAnalysis() {
+    if (hasState(STATE_COMPUTING | STATE_ANALYZING | STATE_POSITION_ANALYSIS)) return false;
+    stopAutoRun();
+    setBits(STATE_ANALYZING);
+    return true;
+}
+
+void GameController::endAnalysis(bool cancelled) {
+    if (!hasState(STATE_ANALYZING)) return;
+    clearBits(STATE_ANALYZING);
+    stopCompute(false, true);
+    emit endAnalizeGame(cancelled);
+}
+
 }  // namespace zw

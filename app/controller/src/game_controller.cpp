@@ -272,6 +272,14 @@ void GameController::scheduleCompute() {
 }
 
 bool GameController::startCompute(bool expectMove) {
+    return startSearch(expectMove, nullptr);
+}
+
+bool GameController::startComputeAmong(const std::vector<EVAR>& skip) {
+    return startSearch(false, &skip);
+}
+
+bool GameController::startSearch(bool expectMove, const std::vector<EVAR>* skip) {
     updateViews(nullptr, VIEW_IDLE);
     clearBits(STATE_STOPPED | STATE_MATED | STATE_STALEMATED);
     computeStart_ = std::chrono::steady_clock::now();
@@ -302,7 +310,9 @@ bool GameController::startCompute(bool expectMove) {
     }
     const bool synced = synchronizeEngine();
     bool started = false;
-    if (synced) started = tryBookMove() || host_.computeMove() == S_OK;
+    if (synced)
+        started =
+            skip ? host_.computeAmong(*skip) == S_OK : tryBookMove() || host_.computeMove() == S_OK;
     if (!started) {
         log("Unable to syncengine or start compute");
         return false;
@@ -543,7 +553,8 @@ void GameController::processFinalResult(const HintMainVar& hint) {
         lineText += coordinateMoveText(l.bstvar[i]);
     }
     emit asyncResult(l.score, QString::fromStdString(lineText), expected);
-    if (!failed && l.vlen > 0 && engineToMove() && !hasState(STATE_STOPPED) && !ended_)
+    if (!failed && l.vlen > 0 && engineToMove() && !hasState(STATE_STOPPED | STATE_ANALYZING) &&
+        !ended_)
         scheduleCompute();
     if (!hint.book) lastScore_ = l.score;
 }

@@ -551,5 +551,31 @@ TEST_F(ControllerTest, ErrorLogLinesAreStampedDataNotFormats) {
     EXPECT_EQ(log.substr(10, 3), " - ");
 }
 
+TEST_F(ControllerTest, AnalysisResultsAreNeitherPlayedNorFollowedBySearches) {
+    ctl_->setPlayMode(MODE_PLAYER, MODE_PLAYER);
+    play({"e4", "e5"});
+    int results = 0, ends = 0;
+    bool cancelledSeen = false;
+    QObject::connect(ctl_.get(), &GameController::asyncResult,
+                     [&](int, const QString&, bool) { ++results; });
+    QObject::connect(ctl_.get(), &GameController::endAnalizeGame, [&](bool c) {
+        ++ends;
+        cancelledSeen = c;
+    });
+    ASSERT_TRUE(ctl_->beginAnalysis());
+    EXPECT_FALSE(ctl_->beginAnalysis());
+    engine_->calls.clear();
+    ASSERT_TRUE(ctl_->startCompute(false));
+    ASSERT_TRUE(settleUntil([&] { return results == 1; }));
+    settle(50);
+    EXPECT_EQ(index(), 1);
+    EXPECT_EQ(engine_->callsStartingWith("StartComputerMove").size(), 1u);
+    ctl_->endAnalysis(true);
+    ctl_->endAnalysis(false);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(cancelledSeen);
+    EXPECT_FALSE(ctl_->hasState(STATE_ANALYZING));
+}
+
 }  // namespace
 }  // namespace zw::test

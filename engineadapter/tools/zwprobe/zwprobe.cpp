@@ -12,7 +12,6 @@
 // --max-plies (default 200) end unfinished ("*"). --log gets the moves and the
 // engines' messages, --traffic the protocol traffic of exe: engines. The exit status is 1 when an
 // engine broke the protocol (illegal move, no move in time, crash), 2 for usage errors.
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_spec.h"
 #include "probe_game.h"
 #include "probe_site.h"
 #include "zw/apartment.h"
@@ -85,42 +85,6 @@ bool parseLevel(const std::string& text, LEVEL& level) {
     return true;
 }
 
-DllGetClassObjectFn loadAdapter() {
-    const fs::path lib = thisModulePath().parent_path() / "librelayon.so";
-    void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "zwprobe: cannot load %s: %s\n", lib.c_str(), dlerror());
-        return nullptr;
-    }
-    return reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
-}
-
-// An exe: engine gets a section of its own in a private relayon.ini.
-bool writeExeProfile(const fs::path& dir, const std::string& key, std::string spec,
-                     const std::string& logfile) {
-    int protocol = 1;
-    const auto colon = spec.rfind(':');
-    if (colon != std::string::npos && colon + 1 < spec.size() &&
-        spec.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
-        protocol = std::atoi(spec.c_str() + colon + 1);
-        spec.resize(colon);
-    }
-    std::string path = spec, args;
-    if (const auto blank = spec.find(' '); blank != std::string::npos) {
-        path = spec.substr(0, blank);
-        args = spec.substr(blank + 1);
-    }
-    if (!fs::exists(path)) {
-        std::fprintf(stderr, "zwprobe: no engine at %s\n", path.c_str());
-        return false;
-    }
-    ProfileFile ini(dir / "relayon.ini");
-    ini.setString(key, "EnginePath", args.empty() ? path : "\"" + path + "\" " + args);
-    ini.setString(key, "Protocol", std::to_string(protocol));
-    if (!logfile.empty()) ini.setString(key, "Logfile", logfile);
-    return succeeded(ini.save());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,7 +136,7 @@ int main(int argc, char** argv) {
             options.moveTimeoutMs, static_cast<int>(levelTime1Ms(options.level) * 3 + 5000));
 
     Apartment apartment;
-    auto getClassObject = loadAdapter();
+    auto getClassObject = probe::loadAdapter("zwprobe");
     if (!getClassObject) return 2;
     ComPtr<IClassFactory> factory;
     if (failed(getClassObject(CLSID_CChessRelayon6, IClassFactory::IID, factory.putVoid())))
@@ -188,13 +152,11 @@ int main(int argc, char** argv) {
     int errors = 0;
     for (std::size_t i = 0; i < specs.size(); ++i) {
         auto& p = players[i];
-        std::string key = specs[i], dir = profiles;
-        if (key.rfind("exe:", 0) == 0) {
-            dir = tmp;
-            key = "probe" + std::to_string(i + 1);
-            if (!writeExeProfile(dir, key, specs[i].substr(4), trafficFile))
-                return usage("bad engine");
-        }
+        probe::EngineProfile profile;
+        if (!probe::engineProfile(specs[i], profiles, tmp, "probe" + std::to_string(i + 1),
+                                  trafficFile, "zwprobe", profile))
+            return usage("bad engine");
+        const std::string key = profile.key, dir = profile.dir.string();
         factory->createInstance(nullptr, IChessEngine2::IID, p.engine.putVoid());
         if (!p.engine) return usage("cannot create the engine object");
         p.engine.as<IPersistStreamInit>()->InitNew();

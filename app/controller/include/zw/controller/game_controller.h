@@ -78,6 +78,7 @@ class GameController : public QObject, private EngineHostListener {
 
     // ---- state ----
     IPartitur4* game() const { return game_.get(); }
+    EngineHost& host() const { return host_; }
     std::uint32_t state() const { return state_; }
     bool hasState(std::uint32_t bits) const { return (state_ & bits) != 0; }
     int whiteMode() const { return modes_[0]; }
@@ -105,6 +106,8 @@ class GameController : public QObject, private EngineHostListener {
 
     // ---- engine ----
     bool startCompute(bool expectMove);
+    // A search among the legal moves except `skip` (no book move is tried).
+    bool startComputeAmong(const std::vector<EVAR>& skip);
     bool stopCompute(bool moveNow, bool wait);
     bool synchronizeEngine();
     void stopGame();
@@ -121,6 +124,14 @@ class GameController : public QObject, private EngineHostListener {
     void setLevel(const LEVEL& level);
     // The shell loaded another engine into the host.
     void engineLoaded();
+
+    // ---- analysis jobs ----
+    // A job that hands the engine positions of its own sets state 0x04: results
+    // then reach it through asyncResult and are never played or followed by a
+    // next search. False while the engine computes or a job runs.
+    bool beginAnalysis();
+    // Stops the engine without waiting and raises endAnalizeGame once.
+    void endAnalysis(bool cancelled);
 
     // ---- draws and resignation ----
     void remoteOffersDraw() { drawOffered_ = true; }
@@ -166,6 +177,7 @@ class GameController : public QObject, private EngineHostListener {
     void newGameEvent();
     void asyncResult(int score, const QString& line, bool expected);
     void gameEnded(int result);
+    void endAnalizeGame(bool cancelled);
 
   private:
     // EngineHostListener
@@ -174,6 +186,7 @@ class GameController : public QObject, private EngineHostListener {
     void engineMessage(const HintChessMsg& msg) override;
     void engineNameChanged(const std::string& name) override;
 
+    bool startSearch(bool expectMove, const std::vector<EVAR>* skip);
     void setBits(std::uint32_t bits) { state_ |= bits; }
     void clearBits(std::uint32_t bits) { state_ &= ~bits; }
     void updateViews(View* sender, int code, const Hint* hint = nullptr);

@@ -1,0 +1,361 @@
+// The analysis jobs with Stockfish on one thread at a fixed depth, so that every
+// run searches the same tree: suites against Stockfish's own answers, a game with
+// a known blunder, cancelling, and zwanalyse on the command line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "zw/analysis/epd_analysis.h"
+#include "zw/analysis/game_analysis.h"
+#include "zw/analysis/position_analysis.h"
+#include "zw/component.h"
+#include "zw/controller/game_record_io.h"
+#include "zw/enginehost/error_log.h"
+#include "zw/epd/epd_moves.h"
+#include "zw/profile_file.h"
+#include "zw/qt/qt_apartment.h"
+#include "zw/registry.h"
+#include "zw/testdata/shared_data.h"
+
+namespace zw::analysis {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kStockfish = "/usr/games/stockfish";
+const std::string kRelayon = std::string(ZW_STAGE_DIR) + "/librelayon.so";
+constexpr int kDepth = 9;
+
+void ensureApp() {
+    static int argc = 1;
+    static char name[] = "analysis_engine_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// Stockfish's own best move at the test depth, asked directly over UCI.
+std::string stockfishBestMove(const std::string& fen) {
+    QProcess p;
+    p.start(kStockfish, {});
+    if (!p.waitForStarted(10000)) return {};
+    const std::string script =
+        "uci\nsetoption name Threads value 1\nucinewgame\nisready\nposition fen " + fen +
+        "\ngo depth " + std::to_string(kDepth) + "\n";
+    p.write(script.c_str());
+    std::string out;
+    while (p.waitForReadyRead(60000)) {
+        out += p.readAll().toStdString();
+        const auto at = out.find("bestmove ");
+        if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+            p.write("quit\n");
+            p.waitForFinished(10000);
+            std::istringstream in(out.substr(at + 9));
+            std::string move;
+            in >> move;
+            return move;
+        }
+    }
+    p.kill();
+    p.waitForFinished();
+    return {};
+}
+
+class AnalysisEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(kStockfish)) GTEST_SKIP() << kStockfish << " is not installed";
+        if (!fs::exists(kRelayon)) GTEST_SKIP() << kRelayon << " is not built";
+        ensureApp();
+        dir_ = fs::path(ZW_TEST_BIN_DIR) / "analysis" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "config");
+        fs::create_directories(dir_ / "engines");
+        setenv("HOME", dir_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        setenv("ZW_REGISTRY_DIR", (dir_ / "config").c_str(), 1);
+        setRegistryDir(dir_ / "config");
+        setErrorLogFolder(dir_);
+        ASSERT_EQ(registerServer(kRelayon), S_OK);
+        ProfileFile ini(dir_ / "engines" / "relayon.ini");
+        ini.setString("sf", "EnginePath", kStockfish);
+        ini.setString("sf", "Protocol", "16");
+        ASSERT_EQ(ini.save(), S_OK);
+        apartment_ = QtApartment::create();
+        host_ = std::make_unique<EngineHost>(apartment_);
+        EngineSetup setup;
+        setup.profileDir = dir_ / "engines";
+        LEVEL level{};
+        level.mode = LEVEL_TIME_PER_MOVE;
+        level.time1 = 7;
+        setup.level = level;
+        ASSERT_EQ(host_->load(EngineChoice{CLSID_CChessRelayon6.toString(), "sf"}, setup), S_OK)
+            << host_->lastError();
+        ctl_ = std::make_unique<GameController>(*host_, createGame());
+        ctl_->setPlayMode(MODE_PLAYER, MODE_PLAYER);
+    }
+    void TearDown() override {
+        ctl_.reset();
+        host_.reset();
+        apartment_.reset();
+    }
+    static LEVEL depthLevel(int depth = kDepth) {
+        LEVEL l{};
+        l.mode = LEVEL_DEPTH;
+        l.depth1 = static_cast<std::int16_t>(depth);
+        return l;
+    }
+    template <typename Job>
+    bool run(Job& job, int ms = 240000) {
+        bool done = false;
+        QObject::connect(&job, &Job::finished, [&](bool) { done = true; });
+        if (!job.start()) return false;
+        return apartment_->pumpUntil([&] { return done; }, std::chrono::milliseconds(ms));
+    }
+    void loadPgn(const std::string& pgn) {
+        ComPtr<IPartitur4> game = createGame();
+        ASSERT_GE(game->put_PGN(pgn), 0);
+        ASSERT_EQ(ctl_->replaceGame(game), S_OK);
+    }
+
+    fs::path dir_;
+    std::shared_ptr<QtApartment> apartment_;
+    std::unique_ptr<EngineHost> host_;
+    std::unique_ptr<GameController> ctl_;
+};
+
+std::vector<epd::Record> firstRecords(const fs::path& file, std::size_t n) {
+    auto suite = epd::readSuiteFile(file.string());
+    if (suite.records.size() > n) suite.records.resize(n);
+    return suite.records;
+}
+
+TEST_F(AnalysisEngineTest, SuiteSolvedCountMatchesStockfishItself) {
+    const auto file = testdata::sharedData("epd/sarona-EPD-sets/wac.epd");
+    ZW_NEED_SHARED_DATA(file);
+    const auto records = firstRecords(file, 8);
+    ASSERT_EQ(records.size(), 8u);
+    int expected = 0;
+    std::vector<bool> expectedSolved;
+    for (const auto& r : records) {
+        const std::string best = stockfishBestMove(r.fen());
+        ASSERT_FALSE(best.empty()) << r.fen();
+        const auto m = epd::scoredMoves(r);
+        expectedSolved.push_back(solves(m, best));
+        expected += expectedSolved.back();
+    }
+    LEVEL before{};
+    host_->getLevel(&before);
+    EpdAnalysis job(*ctl_, *host_, records, depthLevel());
+    ASSERT_TRUE(run(job));
+    const auto& s = job.summary();
+    ASSERT_EQ(s.positions(), 8);
+    EXPECT_EQ(s.solved(), expected);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(s.results[i].solved, expectedSolved[i]) << records[i].id();
+        const auto& written = job.records()[i];
+        EXPECT_TRUE(written.find("ce") && written.find("pv")) << epd::writeRecord(written);
+        EXPECT_EQ(written.find("acs") != nullptr, s.results[i].solved);
+    }
+    // WAC.001 is mate in 2 for the side to move.
+    EXPECT_EQ(job.records()[0].operand("ce"), "32764");
+    LEVEL after{};
+    host_->getLevel(&after);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    EXPECT_FALSE(ctl_->hasState(STATE_ANALYZING));
+}
+
+// Scholar's mate: 3...Nf6?? allows mate in one; the other moves are sound.
+constexpr const char* kScholar =
+    "[Event \"t\"]\n[White \"w\"]\n[Black \"b\"]\n[Result \"1-0\"]\n\n"
+    "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0\n";
+
+TEST_F(AnalysisEngineTest, GameAnalysisMarksTheBlunderOnly) {
+    loadPgn(kScholar);
+    GameAnalysisOptions o;
+    o.level = depthLevel();
+    o.deltaCentipawns = 150;
+    o.asVariations = true;
+    o.logFile = dir_ / "analysis.log";
+    GameAnalysis job(*ctl_, *host_, o);
+    ASSERT_TRUE(run(job)) << job.error();
+    std::vector<int> annotatedPlies;
+    for (const auto& v : job.verdicts())
+        if (v.annotated) annotatedPlies.push_back(v.ply);
+    EXPECT_EQ(annotatedPlies, std::vector<int>{5});
+    EXPECT_EQ(job.stats(true).moves, 4);
+    EXPECT_EQ(job.stats(false).moves, 3);
+    EXPECT_EQ(job.stats(false).classes[5], 1);  // the blunder
+    EXPECT_GE(job.stats(false).largestPawns, 10.0);
+    EXPECT_GE(job.stats(true).agreed, 1);  // 4. Qxf7# at least
+    std::string note;
+    IPartitur4* game = ctl_->game();
+    std::string pgn;
+    game->get_PGN(&pgn);
+    EXPECT_NE(pgn.find("Nf6 {"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("("), std::string::npos) << pgn;  // the engine's line as a variation
+    std::ifstream in(o.logFile);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("[White \"w\"]\n"), std::string::npos);
+    EXPECT_NE(log.str().find("; 3... "), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("; Analysis completed"), std::string::npos);
+}
+
+TEST_F(AnalysisEngineTest, OneSideOnlyJudgesThatSidesMoves) {
+    loadPgn(kScholar);
+    GameAnalysisOptions o;
+    o.level = depthLevel();
+    o.deltaCentipawns = 150;
+    o.sides = GameAnalysisOptions::BlackOnly;
+    o.firstMove = 2;
+    GameAnalysis job(*ctl_, *host_, o);
+    ASSERT_TRUE(run(job)) << job.error();
+    std::vector<int> plies;
+    for (const auto& v : job.verdicts()) plies.push_back(v.ply);
+    EXPECT_EQ(plies, (std::vector<int>{3, 5}));  // 2...Nc6 and 3...Nf6
+    EXPECT_EQ(job.stats(true).moves, 0);
+    EXPECT_EQ(job.annotated(), 1);
+}
+
+TEST_F(AnalysisEngineTest, CancellingRestoresPositionLevelAndClocks) {
+    loadPgn(kScholar);
+    ASSERT_TRUE(ctl_->goToMove(2));  // after 2. Bc4
+    std::int32_t count = 0, ix = 0;
+    ctl_->game()->Count(&count);
+    LEVEL level{};
+    host_->getLevel(&level);
+    CLOCKS clocks{};
+    host_->getClocks(&clocks);
+    GameAnalysisOptions o;
+    o.level = depthLevel(18);
+    GameAnalysis job(*ctl_, *host_, o);
+    bool finished = false, cancelled = false;
+    QObject::connect(&job, &GameAnalysis::finished, [&](bool c) {
+        finished = true;
+        cancelled = c;
+    });
+    int steps = 0;
+    QObject::connect(&job, &GameAnalysis::progress, [&](int done, int) { steps = done; });
+    ASSERT_TRUE(job.start());
+    ASSERT_TRUE(apartment_->pumpUntil([&] { return steps >= 2; }, std::chrono::minutes(3)));
+    job.cancel();
+    EXPECT_TRUE(finished && cancelled);
+    EXPECT_FALSE(ctl_->hasState(STATE_ANALYZING | STATE_COMPUTING));
+    std::int32_t countAfter = 0;
+    ctl_->game()->Count(&countAfter);
+    ctl_->game()->get_CurrentMoveIndex(&ix);
+    EXPECT_EQ(countAfter, count);
+    EXPECT_EQ(ix, 2);
+    LEVEL levelAfter{};
+    host_->getLevel(&levelAfter);
+    EXPECT_EQ(std::memcmp(&level, &levelAfter, sizeof level), 0);
+    CLOCKS clocksAfter{};
+    host_->getClocks(&clocksAfter);
+    EXPECT_EQ(clocksAfter.wtime, clocks.wtime);
+    EXPECT_EQ(clocksAfter.btime, clocks.btime);
+    // The engine is usable again: a later search is not mistaken for the job's.
+    apartment_->pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(ctl_->startCompute(false));
+    ctl_->stopCompute(false, true);
+}
+
+TEST_F(AnalysisEngineTest, PositionAnalysisKeepsToTheChosenMoves) {
+    const std::string fen = "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1";
+    ASSERT_TRUE(ctl_->loadPosition(fen));
+    host_->putLevel(depthLevel(6));
+    const auto legal = legalMoves(fen);
+    struct Case {
+        MoveChoice choice;
+        std::vector<std::string> checked;
+        bool firstIsQg6;
+    } cases[] = {{MoveChoice::All, {}, true},
+                 {MoveChoice::AllBut, {"g3g6"}, false},
+                 {MoveChoice::Only, {"e5f7"}, false}};
+    for (const auto& c : cases) {
+        std::string error;
+        const auto skip = movesToSkip(legal, c.checked, c.choice, &error);
+        ASSERT_TRUE(skip) << error;
+        PositionAnalysis job(*ctl_, *skip, dir_ / "position.log");
+        ASSERT_TRUE(run(job)) << job.error();
+        ASSERT_FALSE(job.line().empty());
+        EXPECT_EQ(job.line().front() == "Qg6", c.firstIsQg6) << job.line().front();
+        if (c.choice == MoveChoice::Only) {
+            EXPECT_EQ(job.line().front(), "Nxf7+");
+        }
+    }
+    std::ifstream in(dir_ / "position.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find(fen), std::string::npos);
+}
+
+TEST_F(AnalysisEngineTest, CommandLineSuiteOfTwenty) {
+    const auto file = testdata::sharedData("epd/sarona-EPD-sets/wac.epd");
+    ZW_NEED_SHARED_DATA(file);
+    {
+        std::ifstream in(file);
+        std::ofstream out(dir_ / "wac20.epd");
+        std::string line;
+        for (int i = 0; i < 20 && std::getline(in, line); ++i) out << line << "\n";
+    }
+    QProcess p;
+    p.setWorkingDirectory(QString::fromStdString(dir_.string()));
+    p.start(QString::fromStdString(std::string(ZW_STAGE_DIR) + "/zwanalyse"),
+            {"--epd", "wac20.epd", "--engine", "exe:/usr/games/stockfish:16", "--depth", "6",
+             "--threads", "1", "--out", "result.epd", "--summary"});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const std::string out = p.readAllStandardOutput().toStdString();
+    std::istringstream lines(out);
+    std::string line;
+    int positions = 0, solved = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("positions ", 0) == 0) {
+            int n = -1, s = -1;
+            double secs = -1;
+            ASSERT_EQ(
+                std::sscanf(line.c_str(), "positions %d solved %d seconds %lf", &n, &s, &secs), 3)
+                << line;
+            EXPECT_EQ(n, 20);
+            EXPECT_EQ(s, solved);
+            EXPECT_GE(secs, 0);
+            continue;
+        }
+        ++positions;
+        EXPECT_EQ(line.rfind("WAC.0", 0), 0u) << line;
+        if (line.find(" solved ") != std::string::npos) ++solved;
+    }
+    EXPECT_EQ(positions, 20) << out;
+    EXPECT_GT(solved, 10) << out;
+    const auto result = epd::readSuiteFile((dir_ / "result.epd").string());
+    EXPECT_EQ(result.records.size(), 20u);
+    EXPECT_TRUE(result.errors.empty());
+    int summaries = 0;
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().filename().string().rfind("wac20-results-", 0) == 0) ++summaries;
+    EXPECT_EQ(summaries, 1);
+
+    // Usage errors: no limit of the search, a node count, a missing engine.
+    for (QStringList args :
+         {QStringList{"--epd", "wac20.epd", "--engine", "exe:/usr/games/stockfish"},
+          QStringList{"--epd", "wac20.epd", "--engine", "exe:/usr/games/stockfish", "--nodes",
+                      "1000"},
+          QStringList{"--epd", "wac20.epd", "--engine", "exe:/no/such/engine", "--depth", "2"}}) {
+        QProcess bad;
+        bad.setWorkingDirectory(QString::fromStdString(dir_.string()));
+        bad.start(QString::fromStdString(std::string(ZW_STAGE_DIR) + "/zwanalyse"), args);
+        ASSERT_TRUE(bad.waitForFinished(60000));
+        EXPECT_EQ(bad.exitCode(), 2) << args.join(' ').toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace zw::analysis

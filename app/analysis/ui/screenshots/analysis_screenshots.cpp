@@ -1,0 +1,61 @@
+// Pictures of the analysis windows for the documentation: the game analysis
+// options, the EPD wizard's pages, the position analysis choice and the
+// progress window. usage: analysis_screenshots [FOLDER]
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "zw/analysisui/analysis_dialogs.h"
+
+using namespace zw;
+
+namespace {
+
+bool shoot(QWidget& w, const QString& dir, const QString& name) {
+    w.show();
+    w.adjustSize();
+    QApplication::processEvents();
+    const bool ok = w.grab().save(dir + "/" + name);
+    w.hide();
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(dir);
+    bool ok = true;
+    analysis::GameAnalysisOptions o;
+    o.deltaCentipawns = 50;
+    o.asVariations = true;
+    o.logFile = "analysis.log";
+    analysisui::GameAnalysisDialog game(o, 41);
+    ok &= shoot(game, dir, "analysis-game-options.png");
+    analysisui::EpdWizard wizard;
+    QTemporaryDir suites;
+    const QString suite = suites.path() + "/wac.epd";
+    QFile(suite).open(QIODevice::WriteOnly);
+    wizard.setSuite(suite);
+    wizard.show();
+    ok &= shoot(wizard, dir, "analysis-epd-wizard-1.png");
+    wizard.next();
+    ok &= shoot(wizard, dir, "analysis-epd-wizard-2.png");
+    wizard.next();
+    ok &= shoot(wizard, dir, "analysis-epd-wizard-3.png");
+    analysisui::PositionAnalysisDialog position(
+        analysis::legalMoves("2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1"),
+        "position.log");
+    if (auto* list = position.findChild<QListWidget*>()) {
+        for (int i = 0; i < list->count() && i < 3; ++i) list->item(i)->setCheckState(Qt::Checked);
+    }
+    ok &= shoot(position, dir, "analysis-position.png");
+    analysisui::AnalysisProgress progress("Analyzing EPD");
+    progress.setProgress(12, 20, "WAC.012: solved");
+    ok &= shoot(progress, dir, "analysis-progress.png");
+    return ok ? 0 : 1;
+}
