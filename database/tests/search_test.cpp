@@ -103,9 +103,12 @@ TEST_F(SearchTest, KeyListsFindTheGamesTheFilterDescribes) {
         {"range with open second day",
          filter("", kEitherColour, "", "", "", "7/9/1993-0/9/1995"),
          {2, 7}},
-        {"range parts compared separately",
+        {"a range compares whole dates",
          filter("", kEitherColour, "", "", "", "10/9/1985 - 15/11/2013"),
-         {0, 7, 8}},
+         {0, 1, 2, 3, 4, 7, 8, 9}},
+        {"a range ending early in its year",
+         filter("", kEitherColour, "", "", "", "1/1/1984-10/9/1995"),
+         {0, 1, 2, 3, 4, 6}},
         {"everything at once", filter("kasparov", kWhite, "an", "pca", "C8", "1995"), {8}},
     };
     for (const auto& c : cases) EXPECT_EQ(found(c.f), c.expected) << c.what;
