@@ -8,6 +8,9 @@
 #include "shell_app.h"
 #include "zw/program_help.h"
 #include "zw/session/program_views.h"
+#ifdef ZW_WITH_DATABASES
+#include "zw/databases_ui/database_center.h"
+#endif
 
 namespace {
 
@@ -48,5 +51,8 @@ int main(int argc, char** argv) {
     // Destroyed before the application object: engines stop while the loop exists.
     zw::session::ProgramViews views;
     views.install();
+#ifdef ZW_WITH_DATABASES
+    zw::dbui::installDatabases();
+#endif
     return zw::frame::runShell(app);
 }
