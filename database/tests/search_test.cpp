@@ -117,6 +117,32 @@ TEST_F(SearchTest, KeyListsFindTheGamesTheFilterDescribes) {
     EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_FIND_FIRST}, int{TAVX_RECORD_NOT_FOUND}));
 }
 
+TEST_F(SearchTest, BatchesOfPointersAreWhatTheSearchFindsOneByOne) {
+    for (const GamesFilter& f : {filter("", kEitherColour), filter("kasp", kEitherColour),
+                                 filter("", kEitherColour, "", "", "", "1985-1995")}) {
+        const auto keys = buildKeyList(f);
+        const void* list = f.empty() ? nullptr : keys.data();
+        const auto expected = findAll(h, list);
+        for (std::uint32_t max : {1u, 2u, 5u, 100u}) {
+            std::vector<TAVXDBPTR> got;
+            TAVXDBPTR after = 0;
+            std::vector<TAVXDBPTR> batch(max);
+            std::uint32_t n = 0;
+            int rc;
+            while ((rc = TavxFindGames(h, list, after, batch.data(), max, &n)) == TAVX_OK) {
+                ASSERT_GE(n, 1u);
+                got.insert(got.end(), batch.begin(), batch.begin() + n);
+                after = got.back();
+                TAVXDBPTR current = 0;
+                GetCurrentDBPTR(h, &current);
+                EXPECT_EQ(current, after);
+            }
+            EXPECT_EQ(rc, TAVX_END_OF_INDEX);
+            EXPECT_EQ(got, expected) << max;
+        }
+    }
+}
+
 TEST_F(SearchTest, ASearchSeesGamesAddedWhileItRuns) {
     const auto keys = buildKeyList(filter("tal", kWhite));
     ASSERT_EQ(FindFirstGame(h, keys.data()), TAVX_OK);

@@ -65,6 +65,21 @@ void DatabaseDoc::setFilter(const tavx::GamesFilter& filter) {
     filterChanged();
 }
 
+int DatabaseDoc::findMany(bool useFilter, TAVXDBPTR after, std::size_t max,
+                          std::vector<TAVXDBPTR>& out) {
+    int rc = after ? setCurrentPointer(after) : findFirst(useFilter);
+    if (after && rc == TAVX_OK) rc = findNext(useFilter);
+    std::size_t found = 0;
+    while (rc == TAVX_OK) {
+        TAVXDBPTR p = 0;
+        currentPointer(p);
+        out.push_back(p);
+        if (++found == max) break;
+        rc = findNext(useFilter);
+    }
+    return found ? TAVX_OK : rc;
+}
+
 bool DatabaseDoc::reindex(const Progress&) {
     fail(TAVX_FN_REINDEX, TAVX_E_FUNCTION);
     return false;

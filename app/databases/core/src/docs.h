@@ -18,6 +18,8 @@ class LibraryDoc final : public DatabaseDoc {
     int queryCap(int capability) const override;
     int findFirst(bool useFilter) override;
     int findNext(bool useFilter) override;
+    int findMany(bool useFilter, TAVXDBPTR after, std::size_t max,
+                 std::vector<TAVXDBPTR>& out) override;
     int currentPointer(TAVXDBPTR& pointer) override;
     int setCurrentPointer(TAVXDBPTR pointer) override;
     bool loadGame(TAVXDBPTR pointer, CPartitur& game) override;

@@ -63,6 +63,18 @@ int LibraryDoc::findNext(bool useFilter) {
     return search(FindNextGame(handle_, useFilter && !filter_.empty() ? keyList_.data() : nullptr));
 }
 
+int LibraryDoc::findMany(bool useFilter, TAVXDBPTR after, std::size_t max,
+                         std::vector<TAVXDBPTR>& out) {
+    const std::size_t start = out.size();
+    out.resize(start + max);
+    std::uint32_t count = 0;
+    const int rc =
+        TavxFindGames(handle_, useFilter && !filter_.empty() ? keyList_.data() : nullptr, after,
+                      out.data() + start, static_cast<std::uint32_t>(max), &count);
+    out.resize(start + count);
+    return search(rc);
+}
+
 int LibraryDoc::currentPointer(TAVXDBPTR& pointer) {
     const int rc = GetCurrentDBPTR(handle_, &pointer);
     return rc == TAVX_OK ? rc : libraryFailure(rc);

@@ -61,20 +61,27 @@ void GamesModel::fillTo(int wanted) {
     if (wait) QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<TAVXDBPTR> found;
     int rc;
-    if (rows_.empty()) {
-        rc = doc_.findFirst(true);
+    const std::size_t missing = static_cast<std::size_t>(wanted) - rows_.size();
+    if (doc_.positionFilter().empty()) {
+        // Pointers only: the search hands them over in one call per batch.
+        rc = doc_.findMany(true, rows_.empty() ? 0 : rows_.back(), missing, found);
+        if (rc == TAVX_OK && found.size() < missing) rc = TAVX_END_OF_INDEX;
     } else {
-        rc = doc_.setCurrentPointer(rows_.back());
-        if (rc == TAVX_OK) rc = doc_.findNext(true);
-    }
-    while (rc == TAVX_OK) {
-        if (doc_.matchesPosition()) {
-            TAVXDBPTR p = 0;
-            doc_.currentPointer(p);
-            found.push_back(p);
-            if (static_cast<int>(rows_.size() + found.size()) >= wanted) break;
+        if (rows_.empty()) {
+            rc = doc_.findFirst(true);
+        } else {
+            rc = doc_.setCurrentPointer(rows_.back());
+            if (rc == TAVX_OK) rc = doc_.findNext(true);
         }
-        rc = doc_.findNext(true);
+        while (rc == TAVX_OK) {
+            if (doc_.matchesPosition()) {
+                TAVXDBPTR p = 0;
+                doc_.currentPointer(p);
+                found.push_back(p);
+                if (found.size() >= missing) break;
+            }
+            rc = doc_.findNext(true);
+        }
     }
     if (rc != TAVX_OK) {
         complete_ = true;

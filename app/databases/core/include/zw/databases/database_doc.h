@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zw/tavxbase/key_list.h"
 #include "zw/tavxbase/tavxbase.h"
@@ -56,6 +57,10 @@ class DatabaseDoc {
     // 0 found (now current), 2 end, 3 not found, negative an error.
     virtual int findFirst(bool useFilter) = 0;
     virtual int findNext(bool useFilter) = 0;
+    // Up to `max` games after `after` (0: from the first), appended to `out`: what
+    // findFirst/findNext would find one by one. 0, 2 at the end, or an error.
+    virtual int findMany(bool useFilter, TAVXDBPTR after, std::size_t max,
+                         std::vector<TAVXDBPTR>& out);
     virtual int currentPointer(TAVXDBPTR& pointer) = 0;
     virtual int setCurrentPointer(TAVXDBPTR pointer) = 0;
     // pointer 0: the current game.
