@@ -52,7 +52,10 @@ bool GamesModel::canFetchMore(const QModelIndex& parent) const {
 
 void GamesModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid()) return;
-    fillTo(static_cast<int>(rows_.size()) + kBatch);
+    // Batches grow with the list: a jump to the end of a large collection then
+    // takes a few insertions into the view instead of one per thousand rows.
+    const int rows = static_cast<int>(rows_.size());
+    fillTo(rows + std::max(kBatch, rows));
 }
 
 void GamesModel::fillTo(int wanted) {
