@@ -13,6 +13,9 @@
 #include "zw/enginedialogs/plugin_registration.h"
 #include "zw/program_help.h"
 #include "zw/session/program_views.h"
+#ifdef ZW_WITH_DATABASES
+#include "zw/databases_ui/database_center.h"
+#endif
 
 namespace {
 
@@ -61,5 +64,8 @@ int main(int argc, char** argv) {
     zw::enginedialogs::installEngineMenu();
     zw::books::installBookMenu();
     zw::analysisui::installAnalysis();
+#ifdef ZW_WITH_DATABASES
+    zw::dbui::installDatabases();
+#endif
     return zw::frame::runShell(app);
 }

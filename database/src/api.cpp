@@ -401,6 +401,33 @@ int FindNextGame(TAVXHANDLE handle, const void* keyList) {
     return db ? find(*db, keyList, false, TAVX_FN_FIND_NEXT) : lastCode();
 }
 
+int TavxFindGames(TAVXHANDLE handle, const void* keyList, TAVXDBPTR after, TAVXDBPTR* pointers,
+                  std::uint32_t max, std::uint32_t* count) {
+    std::lock_guard lock(gMutex);
+    constexpr int fn = TAVX_FN_FIND_NEXT;
+    Database* db = lookup(handle, fn);
+    if (!db) return lastCode();
+    if (!pointers || !count || max == 0) return result(fn, TAVX_E_PARAMETER);
+    *count = 0;
+    std::vector<std::uint32_t> ids;
+    if (!keyList) {
+        if (const int rc = db->store->nextMany(after, max, ids); rc != TAVX_OK)
+            return result(fn, rc);
+    } else {
+        // One step as FindNextGame takes it leaves the search's result list valid.
+        db->current = after;
+        if (const int rc = find(*db, keyList, after == 0, fn); rc != TAVX_OK) return rc;
+        const auto& all = db->searchIds;
+        auto it = std::lower_bound(all.begin(), all.end(), db->current);
+        for (; it != all.end() && ids.size() < max; ++it) ids.push_back(*it);
+    }
+    if (ids.empty()) return result(fn, TAVX_END_OF_INDEX);
+    std::copy(ids.begin(), ids.end(), pointers);
+    *count = static_cast<std::uint32_t>(ids.size());
+    db->current = ids.back();
+    return TAVX_OK;
+}
+
 int GetCurrentDBPTR(TAVXHANDLE handle, TAVXDBPTR* pointer) {
     std::lock_guard lock(gMutex);
     constexpr int fn = TAVX_FN_GET_POINTER;

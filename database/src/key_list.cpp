@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "fold_case.h"
 #include "zw/tavxbase/record_fields.h"
 
 namespace zw::tavx {
@@ -156,6 +157,14 @@ KeyList buildKeyList(const GamesFilter& filter) {
         for (const auto& d : parseFilterDate(filter.date)) w.date(d);
     }
     return list;  // the end chunk is the zero fill behind the last chunk
+}
+
+}  // namespace zw::tavx
+
+namespace zw::tavx {
+
+std::string foldKey(std::string_view text) {
+    return foldCase(text);
 }
 
 }  // namespace zw::tavx

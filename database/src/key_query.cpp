@@ -113,17 +113,16 @@ SqlQuery buildSearchSql(const KeyQuery& query) {
             q.binds.emplace_back(std::int64_t{d.day});
         }
     } else if (query.dates.size() == 2) {
-        // Each part compared on its own; a second month or day of 0 has no upper limit.
+        // A range compares whole dates: 15/03/2000-10/06/2001 takes in December 2000.
+        // A second month or day of 0 reaches to the end of that year or month.
         const auto& a = query.dates[0];
         const auto& b = query.dates[1];
-        conds.emplace_back("year BETWEEN ? AND ?");
+        conds.emplace_back("(year, month, day) BETWEEN (?, ?, ?) AND (?, ?, ?)");
         q.binds.emplace_back(std::int64_t{a.year});
-        q.binds.emplace_back(std::int64_t{b.year});
-        conds.emplace_back("month BETWEEN ? AND ?");
         q.binds.emplace_back(std::int64_t{a.month});
-        q.binds.emplace_back(std::int64_t{b.month == 0 ? 12 : b.month});
-        conds.emplace_back("day BETWEEN ? AND ?");
         q.binds.emplace_back(std::int64_t{a.day});
+        q.binds.emplace_back(std::int64_t{b.year});
+        q.binds.emplace_back(std::int64_t{b.month == 0 ? 12 : b.month});
         q.binds.emplace_back(std::int64_t{b.day == 0 ? 31 : b.day});
     }
     q.sql = "SELECT id FROM games";

@@ -520,6 +520,18 @@ int Store::next(std::uint32_t after, std::uint32_t& id) {
     return TAVX_OK;
 }
 
+int Store::nextMany(std::uint32_t after, std::uint32_t max, std::vector<std::uint32_t>& ids) {
+    sqlite3_stmt* s = statement("SELECT id FROM games WHERE id>? ORDER BY id LIMIT ?");
+    if (!s) return TAVX_E_READ;
+    Reset r(s);
+    sqlite3_bind_int64(s, 1, after);
+    sqlite3_bind_int64(s, 2, max);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        ids.push_back(static_cast<std::uint32_t>(sqlite3_column_int64(s, 0)));
+    return rc == SQLITE_DONE ? TAVX_OK : error("next games");
+}
+
 int Store::search(const SqlQuery& query, std::vector<std::uint32_t>& ids) {
     ids.clear();
     sqlite3_stmt* s = nullptr;

@@ -43,6 +43,8 @@ class Store {
     int read(std::uint32_t id, std::vector<std::uint8_t>& record);
     int exists(std::uint32_t id);                      // 0 when it does, TAVX_E_POINTER when not
     int next(std::uint32_t after, std::uint32_t& id);  // 0, or TAVX_END_OF_INDEX
+    // Up to `max` ids after `after`, in order, appended to `ids`.
+    int nextMany(std::uint32_t after, std::uint32_t max, std::vector<std::uint32_t>& ids);
     int search(const SqlQuery& query, std::vector<std::uint32_t>& ids);
     int info(TAVXDBINFO& info);
     int compress(TavxProgressFn progress);

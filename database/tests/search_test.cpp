@@ -103,15 +103,44 @@ TEST_F(SearchTest, KeyListsFindTheGamesTheFilterDescribes) {
         {"range with open second day",
          filter("", kEitherColour, "", "", "", "7/9/1993-0/9/1995"),
          {2, 7}},
-        {"range parts compared separately",
+        {"a range compares whole dates",
          filter("", kEitherColour, "", "", "", "10/9/1985 - 15/11/2013"),
-         {0, 7, 8}},
+         {0, 1, 2, 3, 4, 7, 8, 9}},
+        {"a range ending early in its year",
+         filter("", kEitherColour, "", "", "", "1/1/1984-10/9/1995"),
+         {0, 1, 2, 3, 4, 6}},
         {"everything at once", filter("kasparov", kWhite, "an", "pca", "C8", "1995"), {8}},
     };
     for (const auto& c : cases) EXPECT_EQ(found(c.f), c.expected) << c.what;
     EXPECT_EQ(FindFirstGame(h, buildKeyList(filter("Nobody", kWhite)).data()),
               TAVX_RECORD_NOT_FOUND);
     EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_FIND_FIRST}, int{TAVX_RECORD_NOT_FOUND}));
+}
+
+TEST_F(SearchTest, BatchesOfPointersAreWhatTheSearchFindsOneByOne) {
+    for (const GamesFilter& f : {filter("", kEitherColour), filter("kasp", kEitherColour),
+                                 filter("", kEitherColour, "", "", "", "1985-1995")}) {
+        const auto keys = buildKeyList(f);
+        const void* list = f.empty() ? nullptr : keys.data();
+        const auto expected = findAll(h, list);
+        for (std::uint32_t max : {1u, 2u, 5u, 100u}) {
+            std::vector<TAVXDBPTR> got;
+            TAVXDBPTR after = 0;
+            std::vector<TAVXDBPTR> batch(max);
+            std::uint32_t n = 0;
+            int rc;
+            while ((rc = TavxFindGames(h, list, after, batch.data(), max, &n)) == TAVX_OK) {
+                ASSERT_GE(n, 1u);
+                got.insert(got.end(), batch.begin(), batch.begin() + n);
+                after = got.back();
+                TAVXDBPTR current = 0;
+                GetCurrentDBPTR(h, &current);
+                EXPECT_EQ(current, after);
+            }
+            EXPECT_EQ(rc, TAVX_END_OF_INDEX);
+            EXPECT_EQ(got, expected) << max;
+        }
+    }
 }
 
 TEST_F(SearchTest, ASearchSeesGamesAddedWhileItRuns) {

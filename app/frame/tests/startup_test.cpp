@@ -87,6 +87,10 @@ TEST_F(Startup, ABrokenModuleEndsTheStartWithItsLine) {
     const auto prog = root_ / "prog";
     std::filesystem::create_directories(prog);
     std::filesystem::copy_file(std::filesystem::path(ZW_STAGE_DIR) / "tavlux96", prog / "tavlux96");
+    // The libraries it links (the game databases) are found beside it.
+    if (const auto lib = std::filesystem::path(ZW_STAGE_DIR) / "libtavxbase.so";
+        std::filesystem::exists(lib))
+        std::filesystem::create_symlink(lib, prog / "libtavxbase.so");
     std::ofstream(prog / "modules.ini") << "; test\n[Modules]\nBroken|libnope.so\n";
     start(prog / "tavlux96");
     ASSERT_TRUE(process_.waitForFinished(60000));

@@ -49,4 +49,8 @@ TAVX_API KeyList buildKeyList(const GamesFilter& filter);
 // The text cut to at most maxBytes without splitting a UTF-8 character.
 TAVX_API std::string_view limitText(std::string_view text, std::size_t maxBytes);
 
+// A text folded the way the library folds its search keys, so that callers
+// matching texts themselves agree with its searches.
+TAVX_API std::string foldKey(std::string_view text);
+
 }  // namespace zw::tavx

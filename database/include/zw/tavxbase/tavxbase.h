@@ -145,6 +145,13 @@ TAVX_API int AddGame(TAVXHANDLE handle, const void* record, uint32_t length);
  * current one. Errors are reported as AddGame's. */
 TAVX_API int TavxAddGames(TAVXHANDLE handle, const void* const* records, const uint32_t* lengths,
                           uint32_t count, TAVXDBPTR* pointers);
+/* Up to `max` games after `after` (0: from the first) that match the key list (or
+ * all), as FindNextGame would find them one by one, in one call: their pointers in
+ * `pointers`, their number in `count`. The last becomes the current game. 0 when
+ * at least one was found, TAVX_END_OF_INDEX when none is left. Errors as
+ * FindNextGame's. */
+TAVX_API int TavxFindGames(TAVXHANDLE handle, const void* keyList, TAVXDBPTR after,
+                           TAVXDBPTR* pointers, uint32_t max, uint32_t* count);
 TAVX_API int UpdateGame(TAVXHANDLE handle, int reserved1, int reserved2, const void* record,
                         uint32_t length);
 TAVX_API int DeleteGame(TAVXHANDLE handle);

@@ -1,0 +1,199 @@
+// The database windows in a main window, offscreen: a real collection opened,
+// scrolled and filtered, a game loaded into the game window and saved into
+// other databases, an export with its progress.
+#include "zw/databases_ui/database_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "frame_fixture.h"
+#include "game_window.h"
+#include "main_frame.h"
+#include "zw/databases_ui/database_center.h"
+#include "zw/databases_ui/dialogs.h"
+#include "zw/databases_ui/games_model.h"
+#include "zw/testdata/shared_data.h"
+
+namespace zw::dbui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DatabaseWindowTest : public frame::testing::FrameTest {
+  protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        directories_ = std::make_unique<CDefaultDirectories>("Velmora", "Zugwerk 6.0");
+        config_ = CConfig::standard();
+        frame::MainFrame::clearExtensions();
+        installDatabases();
+    }
+    void TearDown() override {
+        frame_.reset();
+        frame::MainFrame::clearExtensions();
+    }
+    SettingsRoot root() const { return SettingsRoot(currentUser(), "Velmora", "Zugwerk 6.0"); }
+    DatabaseCenter& makeFrame() {
+        frame::FrameContext ctx{root(), directories_.get(), &config_, nullptr, {}, {}, {}, root_};
+        frame_ = std::make_unique<frame::MainFrame>(std::move(ctx));
+        frame_->openGameWindow();
+        frame_->resize(1000, 700);
+        frame_->show();
+        QApplication::processEvents();
+        return *DatabaseCenter::of(*frame_);
+    }
+    // A copy of a real collection in the test's folder.
+    fs::path collection(const char* rel, const char* name) {
+        const fs::path source = testdata::sharedData(rel);
+        const fs::path copy = root_ / "home" / name;
+        fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+        return copy;
+    }
+    std::string gameText() { return frame_->currentGameWindow()->session().pgn(); }
+
+    std::unique_ptr<CDefaultDirectories> directories_;
+    CConfig config_;
+    std::unique_ptr<frame::MainFrame> frame_;
+};
+
+TEST_F(DatabaseWindowTest, ACollectionListsScrollsFiltersAndLoadsIntoTheGameWindow) {
+    const char* rel = "pgn/human/misc/chesscom-cancer0707.pgn";
+    ZW_NEED_SHARED_DATA(testdata::sharedData(rel));
+    DatabaseCenter& center = makeFrame();
+    ASSERT_NE(frame_->findChild<QMenu*>("DatabaseMenu"), nullptr);
+    DatabaseWindow* w = center.open(QString::fromStdString(collection(rel, "books.pgn").string()));
+    ASSERT_NE(w, nullptr);
+    GamesModel& model = w->model();
+    // Only a batch is listed until the view scrolls.
+    EXPECT_EQ(model.rowCount(), GamesModel::kBatch);
+    EXPECT_FALSE(model.complete());
+    w->table()->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.rowCount() > GamesModel::kBatch; }, 5000));
+    while (model.canFetchMore({})) model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 1667);  // the count pgn-extract gives for this file
+
+    // The filter dialog, filled in as a user would.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<FilterDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->findChild<QLineEdit*>("Player1")->setText("CANCER0707");
+        d->findChildren<QRadioButton*>().first()->setChecked(true);  // as White
+        d->findChild<QLineEdit*>("Date")->setText("2011-2013");
+        d->accept();
+    });
+    w->openFilter();
+    const int filtered = model.rowCount();
+    const QStringList first = model.rowTexts(0);
+    EXPECT_GT(filtered, 100);
+    EXPECT_LT(filtered, 778);  // 2011-2013 hold 778 games of either colour
+    for (int r = 0; r < filtered; ++r) {
+        const QStringList t = model.rowTexts(r);
+        EXPECT_TRUE(t[4].startsWith("cancer0707", Qt::CaseInsensitive)) << r;
+        EXPECT_TRUE(t[2].left(4).toInt() >= 2011 && t[2].left(4).toInt() <= 2013) << r;
+    }
+
+    // Load: the game window shows the game; the next one follows.
+    w->selectRow(1);
+    w->command("LoadGame")->trigger();
+    const TAVXDBPTR loaded = model.pointer(1);
+    ASSERT_NE(loaded, 0u);
+    EXPECT_EQ(center.link(frame_->currentGameWindow()).pointer, loaded);
+    const std::string text = gameText();
+    EXPECT_NE(text.find("[Black \"" + model.rowTexts(1)[5].section(" (", 0, 0).toStdString()),
+              std::string::npos)
+        << text;
+    center.loadNeighbour(1);
+    EXPECT_EQ(center.link(frame_->currentGameWindow()).pointer, model.pointer(2));
+    EXPECT_FALSE(first.isEmpty());
+}
+
+TEST_F(DatabaseWindowTest, SavingIntoADatabaseAndAPgnFileNeitherLosesNorRepeatsTheGame) {
+    const char* rel = "pgn/human/misc/pychess-world_matches.pgn";
+    ZW_NEED_SHARED_DATA(testdata::sharedData(rel));
+    DatabaseCenter& center = makeFrame();
+    DatabaseWindow* source =
+        center.open(QString::fromStdString(collection(rel, "wm.pgn").string()));
+    ASSERT_NE(source, nullptr);
+    source->selectRow(10);
+    source->command("LoadGame")->trigger();
+    const std::string white = source->model().rowTexts(10)[4].toStdString();
+
+    DatabaseWindow* tdb =
+        center.create(QString::fromStdString((root_ / "home" / "mine.tdb").string()), "mine");
+    ASSERT_NE(tdb, nullptr);
+    ASSERT_TRUE(center.saveGameAs(tdb, false));
+    ASSERT_TRUE(center.saveGame());  // through the link: replaced, not added
+    EXPECT_EQ(tdb->model().rowCount(), 1);
+    EXPECT_EQ(tdb->model().rowTexts(0)[4].toStdString().rfind(white, 0), 0u);
+
+    const fs::path pgnPath = root_ / "home" / "mine.pgn";
+    DatabaseWindow* pgn = center.create(QString::fromStdString(pgnPath.string()), "text");
+    ASSERT_NE(pgn, nullptr);
+    ASSERT_TRUE(center.saveGameAs(pgn, false));
+    ASSERT_TRUE(center.saveGame());
+    EXPECT_EQ(pgn->model().rowCount(), 1);
+    EXPECT_TRUE(pgn->doc().save({}));
+    ASSERT_TRUE(
+        center.appendToPgn(QString::fromStdString(pgnPath.string())));  // goes through the document
+    ASSERT_TRUE(pgn->doc().save({}));
+    pgn->restart();
+    EXPECT_EQ(pgn->model().rowCount(), 2);
+    const std::string written = read(pgnPath);
+    EXPECT_EQ(written.rfind("%DESC: text\r\n", 0), 0u);
+
+    // The open databases come back with the next main window.
+    frame_.reset();
+    DatabaseCenter& again = makeFrame();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.windows().size() == 3; }, 5000));
+}
+
+TEST_F(DatabaseWindowTest, ExportShowsProgressAndWritesTheFilteredGames) {
+    const char* rel = "pgn/human/misc/chesscom-cancer0707.pgn";
+    ZW_NEED_SHARED_DATA(testdata::sharedData(rel));
+    DatabaseCenter& center = makeFrame();
+    DatabaseWindow* w = center.open(QString::fromStdString(collection(rel, "cc.pgn").string()));
+    ASSERT_NE(w, nullptr);
+    w->command("Export")->trigger();
+    auto* dialog = w->findChild<ExportDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    const fs::path out = root_ / "home" / "out.pgn";
+    dialog->setProperty("quiet", true);
+    dialog->setDestination(QString::fromStdString(out.string()));
+    QStringList seen;
+    auto* label = dialog->findChild<QLabel*>("Progress");
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { seen << label->text(); });
+    ticker.start(20);
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
+    });
+    dialog->start();
+    ticker.stop();
+    EXPECT_EQ(dialog->resultText(), "Export completed !");
+    EXPECT_EQ(label->text(), "1667");
+    auto exported = db::openDatabase(out);
+    ASSERT_TRUE(exported.doc);
+    int n = 0;
+    for (int rc = exported.doc->findFirst(false); rc == TAVX_OK; rc = exported.doc->findNext(false))
+        ++n;
+    EXPECT_EQ(n, 1667);
+    // Onto its own source: refused, the source unchanged.
+    const std::string before = read(w->doc().path());
+    dialog->setDestination(QString::fromStdString(w->doc().path().string()));
+    dialog->start();
+    EXPECT_NE(dialog->resultText().indexOf("own database"), -1)
+        << dialog->resultText().toStdString();
+    EXPECT_EQ(read(w->doc().path()), before);
+}
+
+}  // namespace
+}  // namespace zw::dbui
