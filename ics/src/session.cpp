@@ -210,7 +210,10 @@ void Session::tick() {
         case MOVELIST_HEADER:
         case MOVELIST_MOVES:
         case MOVELIST_READING:
-            if (now - stateSince_ >= kMoveListBoundMs) onPrompt();
+            if (now - stateSince_ >= kMoveListBoundMs) {
+                if (state_ == MOVELIST_REQUESTED) state_ = MOVELIST_HEADER;
+                onPrompt();
+            }
             break;
         default:
             break;
@@ -276,7 +279,7 @@ bool Session::handleLogin(std::string_view text, bool complete) {
         lastSend_ = now_();
         // Never in a trace: the trace shows a mask instead.
         host_.trace("Send", "********\n");
-        host_.send(stripControls(profile_.password) + "\n");
+        host_.sendSecret(stripControls(profile_.password) + "\n");
         state_ = WAIT_PROMPT;
         stateSince_ = now_();
         return true;
@@ -416,6 +419,8 @@ void Session::onPrompt() {
             advanceLogon();
             return;
         case MOVELIST_REQUESTED:
+            // The prompt of the command before "moves": the list is still to come.
+            return;
         case MOVELIST_HEADER:
         case MOVELIST_MOVES:
         case MOVELIST_READING: {
@@ -925,6 +930,10 @@ void Session::challengeDirect(char colour, int minutes, int increment) {
     text += remoteName_ + " (++++) " + std::to_string(minutes) + " " + std::to_string(increment) +
             " " + std::to_string(minutes) + " " + std::to_string(increment) + "\n";
     send(text);
+}
+
+void Session::endDirectGame(int result, const std::string& reason) {
+    if (directGame_) sendDirectEnd(result, stripControls(reason));
 }
 
 void Session::quit() {

@@ -47,6 +47,8 @@ class ConsoleHost {
   public:
     virtual ~ConsoleHost() = default;
     virtual void send(const std::string& bytes) = 0;
+    // The password: sent like any text, but never written to a trace.
+    virtual void sendSecret(const std::string& bytes) { send(bytes); }
     virtual void show(int channel, const std::string& text) = 0;
     virtual void sound(int /*id*/) {}
     // A challenge the user decides on (automatic accept is off).
@@ -143,6 +145,8 @@ class Session {
     // Direct games: challenge the other copy (colour 'w', 'b' or 0).
     void challengeDirect(char colour, int minutes, int increment);
     void quit();
+    // A direct game ends on this side's finding (mate, stalemate): the peer is told.
+    void endDirectGame(int result, const std::string& reason);
 
     // ---- state ----
     State state() const { return state_; }
