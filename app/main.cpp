@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "shell_app.h"
+#include "zw/ics/ui/install.h"
 #include "zw/program_help.h"
 #include "zw/session/program_views.h"
 
@@ -48,5 +49,6 @@ int main(int argc, char** argv) {
     // Destroyed before the application object: engines stop while the loop exists.
     zw::session::ProgramViews views;
     views.install();
+    zw::ics::installConsole();
     return zw::frame::runShell(app);
 }

@@ -58,6 +58,7 @@ class ControllerSession final : public shell::GameSession, private View, private
     ~ControllerSession() override;
 
     GameController& controller() { return *controller_; }
+    EngineHost& engineHost() { return program_.host(); }
     // A message of the controller (engine messages, game end) for the window to show;
     // the status line's text.
     std::function<void(const ChessMessage&)> onMessage;
