@@ -68,7 +68,9 @@ void ControllerLink::startGame(const GameStart& g) {
     applyTags(g);
     if (onFlip) onFlip(g.flipped);
     controller_.setPlayMode(mode(g.whiteSide), mode(g.blackSide));
-    if (controller_.engineToMove()) controller_.startGame();
+    // A stopped game restarted: the engine moves at once when it is its turn.
+    controller_.stopGame();
+    controller_.startGame();
 }
 
 void ControllerLink::serverMove(const std::string& move, const std::string& fenBefore,
@@ -122,7 +124,10 @@ bool ControllerLink::moveListMove(const std::string& move) {
 void ControllerLink::endMoveList(const std::string& currentFen) {
     if (!currentFen.empty() && positionKey(position()) != positionKey(currentFen))
         controller_.loadPosition(currentFen);
-    if (controller_.engineToMove()) controller_.startGame();
+    if (controller_.engineToMove()) {
+        controller_.stopGame();
+        controller_.startGame();
+    }
 }
 
 void ControllerLink::saveGame() {

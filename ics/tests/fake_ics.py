@@ -112,6 +112,22 @@ def apply_text(board, text):
     return None
 
 
+def engine_an(board, move):
+    """Coordinates as an engine writes them: castling as the king's step."""
+    an = lmove.toAN(board, move)
+    if an.startswith("O-O"):
+        rank = "1" if board.color == 0 else "8"
+        return "e%sc%s" % (rank, rank) if an.startswith("O-O-O") else "e%sg%s" % (rank, rank)
+    return an
+
+
+def parse_engine(board, text):
+    for m in legal_moves(board):
+        if engine_an(board, m) == text:
+            return m
+    raise RuntimeError("engine move %s is not legal" % text)
+
+
 def game_over(board):
     moves = legal_moves(board)
     if moves:
@@ -246,7 +262,7 @@ def scenario_play(c, args, name):
             client_to_move = (board.color == 0) == client_white
             if not client_to_move:
                 an = engine.move()
-                m = lmove.parseAN(board, an)
+                m = parse_engine(board, an)
                 last = verbose_of(board, m)
                 board.applyMove(m)
                 c.log("ENGINE " + an)
@@ -262,7 +278,7 @@ def scenario_play(c, args, name):
                     c.send(PROMPT)
                     continue
                 last = verbose_of(board, m)
-                engine.cmd(lmove.toAN(board, m))
+                engine.cmd(engine_an(board, m))
                 board.applyMove(m)
                 c.log("MOVE " + line)
                 c.send("\n\r" + style12(board, 1, white, black, -1, *last))

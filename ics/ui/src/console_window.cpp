@@ -67,6 +67,9 @@ ConsoleWindow::ConsoleWindow(const ConsoleProfile& profile, std::filesystem::pat
     connect(connection_.get(), &Connection::soundRequested, this, [this](int id) {
         if (playSound) playSound(id);
     });
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(30);
+    connect(&flushTimer_, &QTimer::timeout, this, &ConsoleWindow::flush);
     updateTitle(Connection::Closed);
     resize(640, 420);
 }
@@ -88,13 +91,29 @@ void ConsoleWindow::linkGame(GameController* controller, EngineHost* host) {
 }
 
 void ConsoleWindow::appendText(int channel, const QString& text) {
+    // Text is gathered and laid out once per flush: a busy server (or a long
+    // move list) costs one layout, not one per line.
+    if (!pending_.isEmpty() && pending_.back().first == channel)
+        pending_.back().second += text;
+    else
+        pending_.append({channel, text});
+    if (!flushTimer_.isActive()) flushTimer_.start();
+}
+
+void ConsoleWindow::flush() {
+    if (pending_.isEmpty()) return;
     const auto& styles = session().profile().channels;
-    const int ch = channel >= 0 && channel < kChannels ? channel : 0;
     QScrollBar* bar = display_->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum() - 2;
     QTextCursor c(display_->document());
+    c.beginEditBlock();
     c.movePosition(QTextCursor::End);
-    c.insertText(text, channelFormat(styles[static_cast<std::size_t>(ch)], display_->font()));
+    for (const auto& [channel, text] : pending_) {
+        const int ch = channel >= 0 && channel < kChannels ? channel : 0;
+        c.insertText(text, channelFormat(styles[static_cast<std::size_t>(ch)], display_->font()));
+    }
+    c.endEditBlock();
+    pending_.clear();
     if (atEnd) bar->setValue(bar->maximum());
 }
 

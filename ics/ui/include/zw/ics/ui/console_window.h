@@ -2,7 +2,10 @@
 // The internet console's document window: the server's text in coloured
 // channels (plain text only), an input line, and the commands of the server
 // menu. It owns the connection and links the session to one game window.
+#include <QList>
+#include <QPair>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -49,6 +52,8 @@ class ConsoleWindow : public QWidget {
     void disconnect();
     // Text as the server would show it, in a channel (used by screenshots too).
     void appendText(int channel, const QString& text);
+    // Shows what appendText gathered (done by a timer; tests and pictures call it).
+    void flush();
     // The word under the mouse at the last right-click (cleared when used).
     QString takeClickedWord();
     // Optional: play the program's event sounds.
@@ -76,6 +81,8 @@ class ConsoleWindow : public QWidget {
     int historyPos_ = 0;
     QString clickedWord_;
     bool closeConfirmed_ = false;
+    QList<QPair<int, QString>> pending_;
+    QTimer flushTimer_;
 };
 
 }  // namespace zw::ics
