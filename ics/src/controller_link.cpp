@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "zw/atomic_file.h"
+#include "zw/enginehost/engine_text.h"
 
 namespace zw::ics {
 namespace {
@@ -151,6 +152,17 @@ bool ControllerLink::allowsNavigation() const {
 void ControllerLink::sendMove(const std::string& move) {
     // The last board is the position the move was made in (server games).
     session_.doMove(move, session_.lastFen());
+}
+
+void ControllerLink::sendMainLine(const HintMainVar& hint) {
+    std::string pv;
+    const int n = hint.line.vlen < 0 ? 0 : hint.line.vlen > 32 ? 32 : hint.line.vlen;
+    for (int i = 0; i < n && i < 12; ++i) {
+        if (i) pv += ' ';
+        pv += coordinateMoveText(hint.line.bstvar[i]);
+    }
+    session_.analysisLine(hint.line.score, hint.line.depth, hint.book,
+                          hint.line.iCommand == MAINVAR_MOVE, pv);
 }
 
 void ControllerLink::tellGameEnd(int textId) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "zw/ics/server_move.h"
@@ -934,6 +935,34 @@ void Session::challengeDirect(char colour, int minutes, int increment) {
 
 void Session::endDirectGame(int result, const std::string& reason) {
     if (directGame_) sendDirectEnd(result, stripControls(reason));
+}
+
+bool Session::analysisLine(int scoreCp, int depth, bool book, bool final, const std::string& pv) {
+    const int choice = profile_.analysisOutput;
+    if (choice < 1 || choice > 3 || state_ == DISCONNECTED) return false;
+    if (!playing() && relation_ != OBSERVING) return false;
+    const std::int64_t now = now_();
+    if (final) {
+        if (!profile_.includeFinal) return false;
+    } else if (depth < profile_.analysisDepth ||
+               (lastAnalysis_ >= 0 && now - lastAnalysis_ < profile_.analysisInterval)) {
+        return false;
+    }
+    lastAnalysis_ = now;
+    char score[32];
+    std::snprintf(score, sizeof score, "%+.2f/%d ", scoreCp / 100.0, depth);
+    std::string text = score;
+    if (book) text += "book ";
+    text += stripControls(pv);
+    if (choice == 1)
+        send("kibitz " + text + "\n");
+    else if (choice == 2)
+        send("whisper " + text + "\n");
+    else
+        send("tell " +
+             stripControls(profile_.analysisTarget.empty() ? "254" : profile_.analysisTarget) +
+             " " + text + "\n");
+    return true;
 }
 
 void Session::quit() {

@@ -217,6 +217,29 @@ TEST_F(SessionTest, ChannelsAndOldBoardStyles) {
     EXPECT_EQ(link.draws, 1);
 }
 
+TEST_F(SessionTest, EngineLinesGoOutAtTheSetDepthAndInterval) {
+    profile.analysisOutput = 3;  // tell
+    profile.analysisTarget = "zwchannel";
+    profile.analysisDepth = 5;
+    profile.analysisInterval = 4000;
+    Session& s = loggedIn();
+    EXPECT_FALSE(s.analysisLine(30, 9, false, false, "e2e4"));  // no game
+    s.receive(board12(kStartRows, 'W', 9, "zwtester", "bobby", 1, 300, 300, 1, "none", "none"));
+    host.take();
+    EXPECT_FALSE(s.analysisLine(30, 4, false, false, "e2e4"));  // too shallow
+    EXPECT_TRUE(s.analysisLine(-125, 6, false, false, "e2e4 e7e5\nquit"));
+    EXPECT_EQ(host.take(), "tell zwchannel -1.25/6 e2e4 e7e5quit\n");
+    clock.now += 1000;
+    EXPECT_FALSE(s.analysisLine(30, 8, false, false, "d2d4"));  // too soon
+    EXPECT_FALSE(s.analysisLine(30, 8, true, true, "d2d4"));    // final lines not asked for
+    clock.now += 4000;
+    profile.includeFinal = 1;
+    s.profile().includeFinal = 1;
+    s.profile().analysisOutput = 1;
+    EXPECT_TRUE(s.analysisLine(0, 1, true, true, "d2d4"));
+    EXPECT_EQ(host.take(), "kibitz +0.00/1 book d2d4\n");
+}
+
 TEST_F(SessionTest, LostConnectionEndsTheGame) {
     Session& s = loggedIn();
     s.receive(board12(kStartRows, 'W', 9, "zwtester", "bobby", 1, 300, 300, 1, "none", "none"));

@@ -43,6 +43,7 @@ class ControllerLink final : public GameLink, public ServerSession {
     bool gameRunning() const override;
     bool allowsNavigation() const override;
     void sendMove(const std::string& move) override;
+    void sendMainLine(const HintMainVar& hint) override;
     void tellGameEnd(int textId) override;
     void resign() override;
     void tell(const std::string& prefix, const std::string& text) override;

@@ -145,6 +145,10 @@ class Session {
     // Direct games: challenge the other copy (colour 'w', 'b' or 0).
     void challengeDirect(char colour, int minutes, int increment);
     void quit();
+    // An engine line for the others to read (kibitz, whisper or tell, as set):
+    // final lines only when asked for, others at the minimum depth and interval.
+    // `scoreCp` from White's view; false when nothing was sent.
+    bool analysisLine(int scoreCp, int depth, bool book, bool final, const std::string& pv);
     // A direct game ends on this side's finding (mate, stalemate): the peer is told.
     void endDirectGame(int result, const std::string& reason);
 
@@ -221,6 +225,7 @@ class Session {
     int pendingMinutes_ = 5, pendingIncrement_ = 10;
     std::string pendingMove_;
     std::int64_t pendingMoveAt_ = 0;
+    std::int64_t lastAnalysis_ = -1;
 };
 
 // Which kind of server line this is, by the first pattern that matches from its
