@@ -39,7 +39,7 @@ ControllerLink::ControllerLink(Session& session, GameController& controller, Eng
 
 ControllerLink::~ControllerLink() {
     session_.setGameLink(nullptr);
-    controller_.setServer(nullptr);
+    if (!controllerGone_) controller_.setServer(nullptr);
 }
 
 std::string ControllerLink::position() const {

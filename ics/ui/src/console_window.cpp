@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "zw/controller/game_controller.h"
 #include "zw/ics/controller_link.h"
 #include "zw/ics/password_store.h"
 #include "zw/ics/ui/login_dialog.h"
@@ -81,7 +82,14 @@ ConsoleWindow::~ConsoleWindow() {
 
 void ConsoleWindow::linkGame(GameController* controller, EngineHost* host) {
     link_.reset();
-    if (controller) link_ = std::make_unique<ControllerLink>(session(), *controller, host);
+    if (controller) {
+        link_ = std::make_unique<ControllerLink>(session(), *controller, host);
+        // The game window may close before the console does.
+        connect(controller, &QObject::destroyed, this, [this] {
+            if (link_) link_->controllerGone();
+            link_.reset();
+        });
+    }
     if (link_) {
         link_->setSaveFile(dataDir_ / "ServerGames.pgn");
         link_->onMessage = [this](const std::string& text) {

@@ -11,7 +11,10 @@
 #include <QTextBlock>
 #include <filesystem>
 
+#include "zw/controller/game_controller.h"
+#include "zw/controller/game_record_io.h"
 #include "zw/ics/ui/login_dialog.h"
+#include "zw/qt/qt_apartment.h"
 
 namespace zw::ics {
 namespace {
@@ -66,6 +69,23 @@ TEST(ConsoleWindow, ChannelsKeepTheirColoursAndTheLinesAreBounded) {
     for (int i = 0; i < ConsoleWindow::kMaxLines + 500; ++i) w.appendText(CH_STANDARD, "line\n");
     w.flush();
     EXPECT_LE(w.display()->document()->blockCount(), ConsoleWindow::kMaxLines);
+}
+
+TEST(ConsoleWindow, OutlivesItsGameWindow) {
+    app();
+    auto apartment = QtApartment::create();
+    EngineHost host(apartment);
+    auto controller = std::make_unique<GameController>(host, createGame());
+    ConsoleWindow w(ConsoleProfile{}, home());
+    w.linkGame(controller.get(), &host);
+    controller.reset();  // the game window closes first
+    w.session().connected();
+    w.session().receive("login: ");
+    w.session().receive("password: \nfics% \nfics% ");
+    w.session().receive(
+        "<12> rnbqkbnr pppppppp -------- -------- -------- -------- PPPPPPPP RNBQKBNR W -1 1 1 1 "
+        "1 0 5 a b 0 5 0 39 39 300 300 1 none (0:00) none 0 0 0\n");
+    SUCCEED();  // nothing reached the destroyed controller
 }
 
 TEST(LoginDialog, SaysTelnetIsNotEncryptedAndHidesThePassword) {

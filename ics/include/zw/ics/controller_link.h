@@ -18,6 +18,9 @@ class ControllerLink final : public GameLink, public ServerSession {
     ControllerLink(Session& session, GameController& controller, EngineHost* host = nullptr);
     ~ControllerLink() override;
 
+    // The controller is being destroyed: nothing may be asked of it any more.
+    void controllerGone() { controllerGone_ = true; }
+
     // Finished server games are appended here when the console saves games.
     void setSaveFile(std::filesystem::path file) { saveFile_ = std::move(file); }
     // The board is turned for a game played with Black.
@@ -57,6 +60,7 @@ class ControllerLink final : public GameLink, public ServerSession {
     EngineHost* host_;
     std::filesystem::path saveFile_;
     bool observing_ = false;
+    bool controllerGone_ = false;
 };
 
 // Appends one PGN game to a file through a temporary file and a rename.
