@@ -83,7 +83,11 @@ void buildMenu(frame::MainFrame& f) {
 
     QAction* open = menu->addAction(QObject::tr("New Internet &Console..."));
     QObject::connect(open, &QAction::triggered, &f, [&f] {
-        const QString folder = QString::fromStdString(f.context().programFolder.string());
+        // The console files live in their folder of the directory table.
+        const std::filesystem::path dir =
+            f.context().directories ? f.context().directories->path(CDefaultDirectories::FicPath)
+                                    : f.context().programFolder;
+        const QString folder = QString::fromStdString(dir.string());
         auto* dlg = new QFileDialog(&f, QObject::tr("Console settings"), folder,
                                     QObject::tr("Console settings (*.fic)"));
         dlg->setAttribute(Qt::WA_DeleteOnClose);
@@ -108,6 +112,12 @@ void buildMenu(frame::MainFrame& f) {
     menu->addSeparator();
     addCommand(menu, f, QObject::tr("&Connect"), [](ConsoleWindow& c) { c.connectWithLogin(); });
     addCommand(menu, f, QObject::tr("&Disconnect"), [](ConsoleWindow& c) { c.disconnect(); });
+    QAction* again = menu->addAction(QObject::tr("&Reconnect Automatically"));
+    again->setCheckable(true);
+    QObject::connect(again, &QAction::toggled, &f, [&f](bool on) {
+        for (ConsoleWindow* c : f.findChildren<ConsoleWindow*>())
+            c->connection().setAutoReconnect(on);
+    });
     menu->addSeparator();
     addCommand(menu, f, QObject::tr("&Observe..."), [](ConsoleWindow& c) {
         withName(c, QObject::tr("Observe"), [&c](const std::string& n) { c.session().observe(n); });
