@@ -11,6 +11,7 @@
 #include "zw/books/book_menu.h"
 #include "zw/enginedialogs/engine_menu.h"
 #include "zw/enginedialogs/plugin_registration.h"
+#include "zw/ics/ui/install.h"
 #include "zw/program_help.h"
 #include "zw/session/program_views.h"
 #ifdef ZW_WITH_DATABASES
@@ -67,5 +68,6 @@ int main(int argc, char** argv) {
 #ifdef ZW_WITH_DATABASES
     zw::dbui::installDatabases();
 #endif
+    zw::ics::installConsole();
     return zw::frame::runShell(app);
 }

@@ -65,6 +65,7 @@ class ControllerSession final : public shell::GameSession, private View, private
     GameController& controller() { return *controller_; }
     ClockWatch& clocks() { return *clocks_; }
     ProgramEngine& program() { return program_; }
+    EngineHost& engineHost() { return program_.host(); }
     // A message of the controller (engine messages, game end) for the window to show;
     // the status line's text.
     std::function<void(const ChessMessage&)> onMessage;
