@@ -259,6 +259,8 @@ Status ControllerAutomation::setClock(std::int32_t color, std::int32_t ms) {
     const Status s = host_.putClocks(c);
     if (failed(s)) return s;
     ctl_.storeClocks();
+    // The clock displays redraw as after the clocks dialog.
+    ctl_.notifyViews(VIEW_CLOCKS);
     return S_OK;
 }
 

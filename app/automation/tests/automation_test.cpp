@@ -3,6 +3,7 @@
 // member table and its events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "automation_fixture.h"
@@ -56,6 +57,18 @@ TEST_F(Automation, OutOfRangeValuesChangeNothing) {
     EXPECT_EQ(automation_->setClock(0, -1), E_INVALIDARG);
     EXPECT_EQ(automation_->setMoveIndex(-2), E_INVALIDARG);
     EXPECT_EQ(automation_->setMoveIndex(40), E_INVALIDARG);
+}
+
+TEST_F(Automation, SetClockStoresTheTimeAndTellsTheClockViews) {
+    struct Recorder : View {
+        std::vector<int> codes;
+        void onUpdate(View*, int code, const Hint*) override { codes.push_back(code); }
+    } views;
+    ctl_->addView(&views);
+    ASSERT_EQ(automation_->setClock(1, 90000), S_OK);
+    EXPECT_EQ(automation_->clock(1), 90000);
+    EXPECT_NE(std::find(views.codes.begin(), views.codes.end(), VIEW_CLOCKS), views.codes.end());
+    ctl_->removeView(&views);
 }
 
 TEST_F(Automation, RemoteResignationCreditsTheOtherSide) {

@@ -10,6 +10,7 @@
 
 #include "game_helpers.h"
 #include "zw/atomic_file.h"
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 #include "zw/controller/game_controller.h"
 #include "zw/controller/game_record_io.h"
@@ -308,7 +309,9 @@ void GameController::newGame() {
 bool GameController::loadPosition(const std::string& fen) {
     nextBook_ = std::string::npos;
     CHSBRD b{};
-    if (chess::readFen(fen, b) != 0) return false;
+    chess::CastlingFiles files{};
+    // Set-up positions may carry Chess960 castling by rook files (Shredder-FEN).
+    if (chess::readFen(fen, b) != 0 && chess::readFen960(fen, b, files) != 0) return false;
     if (hasState(STATE_COMPUTING)) stopCompute(false, true);
     host_.stopComputing(true);
     if (game_->put_Position(fen) != S_OK) return false;

@@ -159,6 +159,16 @@ TEST_F(ControllerTest, AnnotationTexts) {
     EXPECT_EQ(note, "+1.25/12 g1-f3 e7-e5");
 }
 
+TEST_F(ControllerTest, SetUpChess960PositionsLoadAndCastleByRookFiles) {
+    ctl_->setPlayMode(MODE_PLAYER, MODE_PLAYER);
+    // King on b1, rooks on a1 and h1: Shredder-FEN names the rooks' files.
+    ASSERT_TRUE(ctl_->loadPosition("rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1"));
+    std::string fen;
+    game_->get_Position(&fen);
+    EXPECT_EQ(fen.substr(0, 27), "rk5r/pppppppp/8/8/8/8/PPPPP") << fen;
+    EXPECT_FALSE(ctl_->loadPosition("not a position"));
+}
+
 TEST_F(ControllerTest, PromotionIsRetriedWithAQueen) {
     ctl_->setPlayMode(MODE_PLAYER, MODE_PLAYER);
     ASSERT_TRUE(ctl_->loadPosition("8/4P3/8/8/8/8/k7/4K3 w - - 0 1"));

@@ -74,7 +74,6 @@ class GameController : public QObject, private EngineHostListener {
     void setFastStep(std::chrono::milliseconds step) { fastStep_ = step; }
     // Tells every view, as the controller's own changes do (devices, a match link).
     void notifyViews(int code, const Hint* hint = nullptr) { updateViews(nullptr, code, hint); }
-    EngineHost& host() { return host_; }
 
     // ---- state ----
     IPartitur4* game() const { return game_.get(); }
