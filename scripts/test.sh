@@ -17,10 +17,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build -j "$jobs"
 
 # One build serves the sanitizer tests and the fuzz targets: clang when present (libFuzzer
-# comes with it), else gcc without the fuzzers. -O1 with line tables keeps the build cheap
-# and the stack traces readable.
+# comes with it), else gcc without the fuzzers. Unoptimised with line tables: a clang
+# sanitizer compile at -O1 costs twice as much, and the traces stay readable.
 san=(-DCMAKE_BUILD_TYPE=Debug -DZW_SANITIZE=ON -DZW_LIBS_ONLY=ON -DZW_BENCH=OFF
-     "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1")
+     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
 if command -v clang++ >/dev/null; then
   san+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZW_FUZZ=ON)
 fi
