@@ -61,6 +61,13 @@ TEST_F(Zwbook, AddMakesANewBookAndExtendsItThenListsItsMoves) {
     r = zwbook("add " + book + " " + (dir_ / "b.pgn").string());
     ASSERT_EQ(r.status, 0) << r.err;
 
+    // A PGN file that cannot be read is an error, and no book is made for it.
+    const auto other = dir_ / "other.bk";
+    r = zwbook("add " + other.string() + " " + (dir_ / "missing.pgn").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.pgn"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(other));
+
     r = zwbook("moves " + book + " -- " + kStart);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* move : {"e4", "d4", "c4"})

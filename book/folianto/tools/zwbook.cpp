@@ -4,11 +4,11 @@
 //   zwbook info BOOK
 //   zwbook add BOOK PGN-FILE [--max-plies N]
 // Books are consulted in the order given (the first one first).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +17,8 @@
 #include "zw/chess/notation.h"
 #include "zw/folianto/folianto.h"
 #include "zw/folianto/game_text.h"
+#include "zw/mapped_file.h"
+#include "zw/pgn/pgn_split.h"
 #include "zw/program_help.h"
 
 using namespace zw;
@@ -54,25 +56,14 @@ int fail(const std::string& what, Status s) {
     return 1;
 }
 
-// The games of a PGN file, each as tag lines and move text.
-std::vector<std::string> pgnGames(const std::string& file) {
-    std::ifstream in(file);
+// The games of a PGN file, each as tag lines and move text; nothing when the file
+// cannot be read (errno tells why).
+std::optional<std::vector<std::string>> pgnGames(const std::string& file) {
     std::vector<std::string> games;
-    std::string line, game;
-    bool inMoves = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.starts_with("[") && inMoves) {
-            games.push_back(game);
-            game.clear();
-            inMoves = false;
-        }
-        if (!line.starts_with("[") && !line.empty()) inMoves = true;
-        if (line.empty() && !inMoves) continue;
-        game += line;
-        game += '\n';
-    }
-    if (inMoves) games.push_back(game);
+    const MappedFile text(file.c_str());
+    if (!text.ok()) return std::nullopt;
+    pgn::PgnSplitter split(text.text());
+    for (std::string_view game; split.next(game);) games.emplace_back(game);
     return games;
 }
 
@@ -84,9 +75,9 @@ bool positionOf(const std::string& arg, std::string* fen) {
         return true;
     }
     const auto games = pgnGames(arg);
-    if (games.empty()) return false;
+    if (!games || games->empty()) return false;
     chess::ChessPosition board;
-    if (!setBoardFromGameText(board, games.front())) return false;
+    if (!setBoardFromGameText(board, games->front())) return false;
     CHSBRD snap{};
     board.getPosition(snap);
     *fen = chess::writeFen(snap);
@@ -185,6 +176,8 @@ int add(int argc, char** argv) {
     }
     auto f = makeObject<CZWFolianto>();
     int h = -1;
+    const auto games = pgnGames(pgn);
+    if (!games) return fail("cannot read " + pgn, statusFromErrno(errno));
     std::error_code ec;
     Status s = S_OK;
     if (!std::filesystem::exists(file, ec)) {
@@ -197,9 +190,8 @@ int add(int argc, char** argv) {
     }
     s = f->OpenBook(file, static_cast<std::int32_t>(book::kOpenMemory), &h);
     if (failed(s)) return fail("cannot open " + file, s);
-    const auto games = pgnGames(pgn);
     int added = 0, refused = 0;
-    for (const std::string& g : games) {
+    for (const std::string& g : *games) {
         s = f->AddBookMoves(h, g, maxPlies);
         if (failed(s)) {
             ++refused;
