@@ -12,6 +12,9 @@ function(zw_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZW_TEST_BIN_DIR})
+  # Test code spends its time in the libraries it calls, which keep their own flags; at -O1
+  # with line tables a test compiles in about half the time of -O2 -g.
+  target_compile_options(${T_NAME} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
   target_compile_definitions(${T_NAME} PRIVATE
     ZW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZW_STAGE_DIR="${ZW_STAGE_DIR}"
     ZW_TEST_BIN_DIR="${ZW_TEST_BIN_DIR}")

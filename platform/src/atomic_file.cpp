@@ -10,20 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "zw/errno_status.h"
 #include "zw/file_io.h"
 
 namespace zw {
 namespace fs = std::filesystem;
-
-namespace {
-
-Status errnoStatus(const char* what, const fs::path& p) {
-    const int err = errno;
-    std::fprintf(stderr, "zugwerk: %s: %s: %s\n", p.c_str(), what, std::strerror(err));
-    return statusFromErrno(err ? err : EIO);
-}
-
-}  // namespace
 
 Status writeFileAtomically(const fs::path& target, std::string_view data) {
     static std::atomic<unsigned> counter{0};
@@ -37,10 +28,10 @@ Status writeFileAtomically(const fs::path& target, std::string_view data) {
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return errnoStatus("cannot create temporary file", tmp);
+    if (fd < 0) return errnoStatus("zugwerk", "cannot create temporary file", tmp);
 
     auto fail = [&](const char* what) {
-        const Status s = errnoStatus(what, tmp);
+        const Status s = errnoStatus("zugwerk", what, tmp);
         ::close(fd);
         ::unlink(tmp.c_str());
         return s;
@@ -51,12 +42,12 @@ Status writeFileAtomically(const fs::path& target, std::string_view data) {
     if (!writeAll(fd, data.data(), data.size())) return fail("write failed");
     if (::fsync(fd) != 0) return fail("fsync failed");
     if (::close(fd) != 0) {
-        const Status s = errnoStatus("close failed", tmp);
+        const Status s = errnoStatus("zugwerk", "close failed", tmp);
         ::unlink(tmp.c_str());
         return s;
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        const Status s = errnoStatus("rename failed", target);
+        const Status s = errnoStatus("zugwerk", "rename failed", target);
         ::unlink(tmp.c_str());
         return s;
     }

@@ -13,14 +13,17 @@
 #include <system_error>
 
 #include "zw/atomic_file.h"
+#include "zw/errno_status.h"
 #include "zw/file_io.h"
 
 namespace zw {
 
 namespace {
 
+constexpr std::string_view kSource = "zugwerk registry";
+
 void logWarning(const std::string& text) {
-    std::fprintf(stderr, "zugwerk registry: %s\n", text.c_str());
+    std::fprintf(stderr, "%s: %s\n", kSource.data(), text.c_str());
 }
 
 // Closes a descriptor on scope exit (releasing a flock with it).
@@ -30,12 +33,6 @@ struct FdCloser {
         if (fd >= 0) ::close(fd);
     }
 };
-
-Status errnoStatus(const std::string& what, const std::filesystem::path& p) {
-    const int err = errno;
-    logWarning(what + " " + p.string() + ": " + std::strerror(err));
-    return statusFromErrno(err ? err : EIO);
-}
 
 }  // namespace
 
@@ -64,22 +61,21 @@ Status HiveStore::lockFile(int& fd) {
     }
     const auto lockPath = file_.string() + ".lock";
     fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return errnoStatus("cannot open lock file", lockPath);
+    if (fd < 0) return errnoStatus(kSource, "cannot open lock file", lockPath);
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
-        return errnoStatus("cannot lock", lockPath);
+        return errnoStatus(kSource, "cannot lock", lockPath);
     }
     return S_OK;
 }
 
 Status HiveStore::refresh(int lockFd, bool force) {
     struct stat st {};
-    Identity now;
+    FileIdentity now;
     if (::stat(file_.c_str(), &st) == 0) {
-        now = {true, st.st_dev, st.st_ino, st.st_size,
-               static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+        now = FileIdentity::of(st);
     } else if (errno != ENOENT) {
-        if (errno != EACCES) return errnoStatus("cannot examine", file_);
+        if (errno != EACCES) return errnoStatus(kSource, "cannot examine", file_);
         now.exists = true;  // unreadable: handled like a corrupt file below
     }
     if (loaded_ && !force && now == identity_ && now.exists) return S_OK;
@@ -96,13 +92,11 @@ Status HiveStore::refresh(int lockFd, bool force) {
     const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return refresh(lockFd, true);  // replaced between stat and open
-        if (errno != EACCES && errno != EISDIR) return errnoStatus("cannot open", file_);
+        if (errno != EACCES && errno != EISDIR) return errnoStatus(kSource, "cannot open", file_);
         problem = std::string("cannot be read: ") + std::strerror(errno);
     } else {
         FdCloser closer{fd};
-        if (::fstat(fd, &st) == 0)
-            now = {true, st.st_dev, st.st_ino, st.st_size,
-                   static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+        if (::fstat(fd, &st) == 0) now = FileIdentity::of(st);
         if (!readAll(fd, text)) problem = std::string("cannot be read: ") + std::strerror(errno);
     }
     RegNode tree;
@@ -137,12 +131,12 @@ Status HiveStore::moveAside(const std::string& reason) {
     for (int n = 2; ::access(target.c_str(), F_OK) == 0; ++n)
         target = file_.string() + ".corrupt-" + stamp + "-" + std::to_string(n);
     if (::rename(file_.c_str(), target.c_str()) != 0)
-        return errnoStatus("registry file " + reason + "; cannot move it aside:", file_);
+        return errnoStatus(kSource, "registry file " + reason + "; cannot move it aside", file_);
     logWarning("warning: registry file " + file_.string() + " " + reason + "; kept as " + target +
                ", starting empty");
     tree_ = RegNode();
     text_ = serializeRegistry(tree_);
-    identity_ = Identity{};
+    identity_ = FileIdentity{};
     loaded_ = true;
     return S_OK;
 }
@@ -189,12 +183,8 @@ Status HiveStore::modify(const std::function<Status(RegNode& root)>& change) {
     }
     tree_ = std::move(tree);
     text_ = std::move(text);
-    struct stat st {};
-    if (::stat(file_.c_str(), &st) == 0)
-        identity_ = {true, st.st_dev, st.st_ino, st.st_size,
-                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-    else
-        loaded_ = false;
+    identity_ = FileIdentity::of(file_);
+    if (!identity_.exists) loaded_ = false;
     return s;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 // One registry file with its cached tree, shared by every RegKey of the hive.
-#include <sys/types.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "zw/file_identity.h"
 #include "zw/registry_tree.h"
 #include "zw/status.h"
 
@@ -26,15 +25,6 @@ class HiveStore {
     const std::filesystem::path& file() const { return file_; }
 
   private:
-    struct Identity {
-        bool exists = false;
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = 0;
-        long long mtimeNs = 0;
-        friend bool operator==(const Identity&, const Identity&) = default;
-    };
-
     // Brings tree_ up to the file; with lockFd >= 0 the file lock is held.
     Status refresh(int lockFd, bool force);
     Status moveAside(const std::string& reason);
@@ -44,7 +34,7 @@ class HiveStore {
     std::filesystem::path file_;
     std::mutex mutex_;
     bool loaded_ = false;
-    Identity identity_;
+    FileIdentity identity_;
     RegNode tree_;
     std::string text_;  // serialised tree_, to skip writes that change nothing
 };

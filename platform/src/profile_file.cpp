@@ -12,6 +12,7 @@
 
 #include "zw/ascii_text.h"
 #include "zw/atomic_file.h"
+#include "zw/errno_status.h"
 #include "zw/file_io.h"
 
 namespace zw {
@@ -60,45 +61,23 @@ bool hasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-Status errnoStatus(const char* what, const fs::path& p) {
-    const int err = errno;
-    std::fprintf(stderr, "profile file %s: %s: %s\n", p.c_str(), what, std::strerror(err));
-    return statusFromErrno(err);
-}
-
 }  // namespace
-
-ProfileFile::Stamp ProfileFile::stampOf(const fs::path& p) {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) return Stamp{};
-    return stampOf(st);
-}
-
-ProfileFile::Stamp ProfileFile::stampOf(const struct stat& st) {
-    Stamp s;
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = static_cast<std::uint64_t>(st.st_size);
-    s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    return s;
-}
 
 Status ProfileFile::load() {
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) return errnoStatus("cannot open", path_);
+        if (errno != ENOENT) return errnoStatus("profile file", "cannot open", path_);
         parse({});
         modified_ = false;
-        stamp_ = Stamp{};
+        stamp_ = FileIdentity{};
         return S_OK;
     }
     // Taken before reading: a change made while we read shows up as a changed stamp.
     struct stat st {};
-    const Stamp before = ::fstat(fd, &st) == 0 ? stampOf(st) : Stamp{};
+    const FileIdentity before = ::fstat(fd, &st) == 0 ? FileIdentity::of(st) : FileIdentity{};
     std::string data;
     if (!readAll(fd, data)) {
-        const Status s = errnoStatus("read failed", path_);
+        const Status s = errnoStatus("profile file", "read failed", path_);
         ::close(fd);
         return s;
     }
@@ -110,7 +89,7 @@ Status ProfileFile::load() {
 }
 
 Status ProfileFile::reloadIfChanged() {
-    if (stampOf(path_) == stamp_) return S_FALSE;
+    if (FileIdentity::of(path_) == stamp_) return S_FALSE;
     return load();
 }
 
@@ -123,7 +102,7 @@ Status ProfileFile::save() {
     }
     if (Status s = writeFileAtomically(target, text()); failed(s)) return s;
     modified_ = false;
-    stamp_ = stampOf(path_);
+    stamp_ = FileIdentity::of(path_);
     return S_OK;
 }
 

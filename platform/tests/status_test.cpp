@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "zw/errno_status.h"
+
 namespace zw {
 
 TEST(Status, NumericValuesMatchTheWindowsCodes) {
@@ -35,6 +37,22 @@ TEST(Status, EveryCodeHasAText) {
     EXPECT_NE(statusText(statusFromErrno(ENOENT)).find("No such file"), std::string::npos);
     EXPECT_EQ(statusText(makeInterfaceError(0x64)), "0x80040064: interface error 100");
     EXPECT_EQ(statusText(static_cast<Status>(0x80123456u)), "0x80123456");
+}
+
+// A call that fails without setting errno must still read as a failure.
+TEST(Status, ErrnoOfAFailedCallIsAFailureEvenWhenZero) {
+    const struct {
+        int err;
+        Status expected;
+    } cases[] = {{ENOENT, statusFromErrno(ENOENT)},
+                 {ENOSPC, statusFromErrno(ENOSPC)},
+                 {0, statusFromErrno(EIO)}};
+    for (const auto& c : cases) {
+        errno = c.err;
+        const Status s = errnoStatus("test", "read failed", "/no/such/file");
+        EXPECT_EQ(s, c.expected) << c.err;
+        EXPECT_TRUE(failed(s)) << c.err;
+    }
 }
 
 }  // namespace zw

@@ -138,21 +138,7 @@ Status CPolyglotHandler::getMoves(int index, std::string_view positionText, int 
     for (std::uint64_t i = lo; i < b.entries && static_cast<int>(out.size()) < max; ++i) {
         if (!readEntry(b.fd, i, &e)) return E_FAIL;
         if (e.key != key) break;
-        const int toFile = e.move & 7, toRow = (e.move >> 3) & 7;
-        const int fromFile = (e.move >> 6) & 7, fromRow = (e.move >> 9) & 7;
-        const int promo = (e.move >> 12) & 7;
-        const int from = (fromRow << 4) | fromFile;
-        int to = (toRow << 4) | toFile;
-        // Castling is written as the king taking its own rook.
-        const std::uint8_t mover = board.pieceAt(from);
-        if ((mover & 7) == chess::kKing && fromFile == 4 && fromRow == toRow &&
-            (toFile == 7 || toFile == 0)) {
-            const std::uint8_t target = board.pieceAt(to);
-            if ((target & 7) == chess::kRook &&
-                (target & chess::kBlackBit) == (mover & chess::kBlackBit))
-                to = (toRow << 4) | (toFile == 7 ? 6 : 2);
-        }
-        const auto legal = legalMove(board, from, to, promo ? promo + 1 : 0);
+        const auto legal = polyglotMove(board, e.move);
         if (!legal) continue;
         INTERNAL_MOVES m;
         m.move = *legal;
@@ -164,6 +150,23 @@ Status CPolyglotHandler::getMoves(int index, std::string_view positionText, int 
         out.push_back(std::move(m));
     }
     return S_OK;
+}
+
+std::optional<EVAR> polyglotMove(chess::ChessPosition& board, unsigned move) {
+    const int toFile = move & 7, toRow = (move >> 3) & 7;
+    const int fromFile = (move >> 6) & 7, fromRow = (move >> 9) & 7;
+    const int promo = (move >> 12) & 7;  // 1 knight .. 4 queen
+    const int from = (fromRow << 4) | fromFile;
+    int to = (toRow << 4) | toFile;
+    const std::uint8_t mover = board.pieceAt(from);
+    if ((mover & 7) == chess::kKing && fromFile == 4 && fromRow == toRow &&
+        (toFile == 7 || toFile == 0)) {
+        const std::uint8_t target = board.pieceAt(to);
+        if ((target & 7) == chess::kRook &&
+            (target & chess::kBlackBit) == (mover & chess::kBlackBit))
+            to = (toRow << 4) | (toFile == 7 ? 6 : 2);
+    }
+    return legalMove(board, from, to, promo ? promo + 1 : 0);
 }
 
 Status CPolyglotHandler::getProperty(int index, std::string_view key, std::string* value) {

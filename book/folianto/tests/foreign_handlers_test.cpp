@@ -189,6 +189,38 @@ TEST(PolyglotBook, KeysMatchThePublishedExamples) {
     }
 }
 
+constexpr unsigned polyglotWord(const char* from, const char* to, unsigned promo = 0) {
+    return static_cast<unsigned>(sq(to) | sq(from) << 6) | promo << 12;
+}
+
+// Both the handler and the book import read moves through this decoder.
+TEST(PolyglotBook, MoveWordsDecodeCastlingOnlyWhenTheKingTakesItsOwnRook) {
+    struct Case {
+        const char* fen;
+        unsigned word;
+        const char* san;  // empty: no legal move
+    };
+    const char* castles = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    const Case cases[] = {
+        {kStartFen, polyglotWord("e2", "e4"), "e4"},
+        {kStartFen, polyglotWord("g1", "f3"), "Nf3"},
+        {castles, polyglotWord("e1", "h1"), "O-O"},
+        {castles, polyglotWord("e1", "a1"), "O-O-O"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", polyglotWord("e8", "h8"), "O-O"},
+        {"8/P7/7k/8/8/8/8/K7 w - - 0 1", polyglotWord("a7", "a8", 4), "a8=Q"},
+        {"8/P7/7k/8/8/8/8/K7 w - - 0 1", polyglotWord("a7", "a8", 1), "a8=N"},
+        // A king beside the enemy's rook in the corner: no castling however the rights read.
+        {"r3k3/8/8/8/8/8/8/4K2r w K - 0 1", polyglotWord("e1", "h1"), ""},
+        {kStartFen, polyglotWord("e2", "e5"), ""},
+    };
+    for (const Case& c : cases) {
+        chess::ChessPosition board;
+        ASSERT_TRUE(setBoardFromFen(board, c.fen)) << c.fen;
+        const auto move = polyglotMove(board, c.word);
+        EXPECT_EQ(move ? chess::moveToSan(*move) : std::string(), c.san) << c.fen << " " << c.word;
+    }
+}
+
 std::size_t openDescriptors() {
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;

@@ -1,21 +1,24 @@
 // zwbook: the book manager from the command line.
-//   zwbook moves [--learn BASE] BOOK... -- FEN|PGN-FILE
-//   zwbook select [--seed N] BOOK... -- FEN
+//   zwbook moves [--learn BASE] [--param KEY=VALUE]... BOOK... -- FEN|PGN-FILE
+//   zwbook select [--seed N] [--param KEY=VALUE]... BOOK... -- FEN
 //   zwbook info BOOK
 //   zwbook add BOOK PGN-FILE [--max-plies N]
 // Books are consulted in the order given (the first one first).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zw/book/book.h"
 #include "zw/chess/notation.h"
 #include "zw/folianto/folianto.h"
 #include "zw/folianto/game_text.h"
+#include "zw/mapped_file.h"
+#include "zw/pgn/pgn_split.h"
 #include "zw/program_help.h"
 
 using namespace zw;
@@ -25,8 +28,8 @@ namespace {
 
 constexpr zw::program::Text kProgram{
     "zwbook",
-    "usage: zwbook moves [--learn BASE] BOOK... -- FEN|PGN-FILE\n"
-    "       zwbook select [--seed N] BOOK... -- FEN\n"
+    "usage: zwbook moves [--learn BASE] [--param KEY=VALUE]... BOOK... -- FEN|PGN-FILE\n"
+    "       zwbook select [--seed N] [--param KEY=VALUE]... BOOK... -- FEN\n"
     "       zwbook info BOOK\n"
     "       zwbook add BOOK PGN-FILE [--max-plies N]\n",
     "The opening books (.bk, and the foreign formats the book manager reads) from the\n"
@@ -36,9 +39,11 @@ constexpr zw::program::Text kProgram{
     "          PGN file) with their weights and marks; --learn BASE also consults\n"
     "          the learning books BASE.wht.bkl and BASE.blk.bkl\n"
     "  select  the move the book manager would play there (--seed N repeats a choice)\n"
+    "  --param KEY=VALUE  a move selection parameter (MinSelectPriority, Variation,\n"
+    "          LearningStrength, Distribution, MaxLearningDepth, PrioritySelect)\n"
     "  info    the book's format, size and settings\n"
     "  add     add the games of a PGN file, up to --max-plies plies each; a book that\n"
-    "          does not exist is made\n"
+    "          does not exist is made; the book is changed in memory and written once\n"
     "\n"
     "Exit status: 0 done, 1 a book or game was refused (or no book move), 2 usage error.\n"};
 
@@ -51,25 +56,14 @@ int fail(const std::string& what, Status s) {
     return 1;
 }
 
-// The games of a PGN file, each as tag lines and move text.
-std::vector<std::string> pgnGames(const std::string& file) {
-    std::ifstream in(file);
+// The games of a PGN file, each as tag lines and move text; nothing when the file
+// cannot be read (errno tells why).
+std::optional<std::vector<std::string>> pgnGames(const std::string& file) {
     std::vector<std::string> games;
-    std::string line, game;
-    bool inMoves = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.starts_with("[") && inMoves) {
-            games.push_back(game);
-            game.clear();
-            inMoves = false;
-        }
-        if (!line.starts_with("[") && !line.empty()) inMoves = true;
-        if (line.empty() && !inMoves) continue;
-        game += line;
-        game += '\n';
-    }
-    if (inMoves) games.push_back(game);
+    const MappedFile text(file.c_str());
+    if (!text.ok()) return std::nullopt;
+    pgn::PgnSplitter split(text.text());
+    for (std::string_view game; split.next(game);) games.emplace_back(game);
     return games;
 }
 
@@ -81,9 +75,9 @@ bool positionOf(const std::string& arg, std::string* fen) {
         return true;
     }
     const auto games = pgnGames(arg);
-    if (games.empty()) return false;
+    if (!games || games->empty()) return false;
     chess::ChessPosition board;
-    if (!setBoardFromGameText(board, games.front())) return false;
+    if (!setBoardFromGameText(board, games->front())) return false;
     CHSBRD snap{};
     board.getPosition(snap);
     *fen = chess::writeFen(snap);
@@ -106,6 +100,7 @@ int listOrSelect(bool select, int argc, char** argv) {
     std::string learn, position;
     bool haveSeed = false;
     unsigned long seed = 0;
+    std::vector<std::pair<std::string, std::string>> params;
     int i = 2;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
@@ -115,6 +110,11 @@ int listOrSelect(bool select, int argc, char** argv) {
         } else if (select && a == "--seed" && i + 1 < argc) {
             haveSeed = true;
             seed = std::strtoul(argv[++i], nullptr, 10);
+        } else if (a == "--param" && i + 1 < argc) {
+            const std::string kv = argv[++i];
+            const auto eq = kv.find('=');
+            if (eq == std::string::npos || eq == 0) return usage("--param needs KEY=VALUE: " + kv);
+            params.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
         } else if (a.starts_with("-")) {
             return usage("unknown option " + a);
         } else {
@@ -126,6 +126,10 @@ int listOrSelect(bool select, int argc, char** argv) {
         return fail("no game in " + std::string(argv[i + 1]), E_FAIL);
     if (failed(openBooks(*f, books))) return 1;
     if (haveSeed) f->seedRandom(static_cast<std::uint32_t>(seed));
+    for (const auto& [key, value] : params) {
+        const Status s = f->PutMoveSelectionParameters(key, value);
+        if (failed(s)) return fail("parameter " + key + "=" + value, s);
+    }
     if (!learn.empty()) {
         const Status s = f->PutMoveSelectionParameters("LearningBookFile", learn);
         if (failed(s)) return fail("learning books " + learn, s);
@@ -172,14 +176,22 @@ int add(int argc, char** argv) {
     }
     auto f = makeObject<CZWFolianto>();
     int h = -1;
-    std::error_code ec;
-    Status s = std::filesystem::exists(file, ec)
-                   ? f->OpenBook(file, static_cast<std::int32_t>(book::kOpenMemory), &h)
-                   : f->CreateBook(file, "ZWSTD2", &h);
-    if (failed(s)) return fail("cannot open " + file, s);
     const auto games = pgnGames(pgn);
+    if (!games) return fail("cannot read " + pgn, statusFromErrno(errno));
+    std::error_code ec;
+    Status s = S_OK;
+    if (!std::filesystem::exists(file, ec)) {
+        // Made empty first, then filled in memory like an existing book: one write of
+        // the whole book at the end instead of one per move.
+        s = f->CreateBook(file, "ZWSTD2", &h);
+        if (failed(s)) return fail("cannot create " + file, s);
+        s = f->CloseBook(h);
+        if (failed(s)) return fail("cannot create " + file, s);
+    }
+    s = f->OpenBook(file, static_cast<std::int32_t>(book::kOpenMemory), &h);
+    if (failed(s)) return fail("cannot open " + file, s);
     int added = 0, refused = 0;
-    for (const std::string& g : games) {
+    for (const std::string& g : *games) {
         s = f->AddBookMoves(h, g, maxPlies);
         if (failed(s)) {
             ++refused;

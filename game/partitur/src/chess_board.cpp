@@ -7,10 +7,6 @@ namespace zw {
 
 namespace {
 
-PositionKeys toKeys(const chess::PositionKeys& k) {
-    return {k.key32, k.key16};
-}
-
 class ChessBoard final : public Board {
   public:
     std::unique_ptr<Board> clone() const override { return std::make_unique<ChessBoard>(*this); }
@@ -32,7 +28,7 @@ class ChessBoard final : public Board {
     }
     CHSBRD start() const override { return pos_.startSnapshot(); }
     PositionKeys keys() const override { return {pos_.key32(), pos_.key16()}; }
-    PositionKeys startKeys() const override { return toKeys(pos_.startKeys()); }
+    PositionKeys startKeys() const override { return pos_.startKeys(); }
     int sideToMove() const override { return pos_.sideToMove(); }
     int legalMoveCount() override { return pos_.legalMoves().count; }
     bool hasLegalMoves() override { return pos_.hasLegalMoves(); }
@@ -68,7 +64,7 @@ class ChessBoard final : public Board {
         return (pos_.chess960() ? chess::readFen960(text, out, files)
                                 : chess::readFen(text, out)) == 0;
     }
-    PositionKeys keysOf(const CHSBRD& p) const override { return toKeys(chess::keysOf(p)); }
+    PositionKeys keysOf(const CHSBRD& p) const override { return chess::keysOf(p); }
     std::string san(const EVAR& m) const override { return chess::moveToSan(m); }
 
   private:

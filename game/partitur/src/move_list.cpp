@@ -21,11 +21,6 @@ EVAR unpackMove(std::uint32_t v) {
                 static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
 }
 
-bool sameMove(const EVAR& a, const EVAR& b) {
-    return (a.from & 0x77) == (b.from & 0x77) && (a.to & 0x77) == (b.to & 0x77) &&
-           (a.flags & 0x70) == (b.flags & 0x70);
-}
-
 namespace line {
 
 namespace {

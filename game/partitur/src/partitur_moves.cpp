@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "zw/chess/castling.h"
+#include "zw/chess/position.h"
 #include "zw/partitur/partitur.h"
 
 namespace zw {
@@ -123,7 +124,7 @@ Status CPartitur::insertLocked(std::string_view text, bool checkDups) {
         return E_FAIL;
     };
     auto sameAt = [&](int ix) {
-        return ix < count() && el_[at(ix)].isMove() && sameMove(el_[at(ix)].move, mv);
+        return ix < count() && el_[at(ix)].isMove() && chess::sameMove(el_[at(ix)].move, mv);
     };
 
     int n = cursor_ + 1;

@@ -1,8 +1,9 @@
 // zwpgn: reads, writes and converts PGN files through the game object.
 //
-//   zwpgn check [-v] FILE...  reads every game; per file and in total:
+//   zwpgn check [-q] FILE...  reads every game; per file and in total:
 //                             games <N> plies <N> stopped <N> bytes <N> seconds <S>
-//                             (-v names every game whose reading stopped early)
+//                             and, unless -q, each game whose reading stopped early
+//                             on stderr: FILE:LINE: game N stopped (why) at "text"
 //   zwpgn cat FILE...         writes every game back as PGN
 //   zwpgn bin FILE OUT        writes every game of FILE as a binary game record
 //   zwpgn unbin OUT           writes every record of such a file back as PGN
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -36,15 +38,16 @@ using zw::CPartitur;
 
 constexpr zw::program::Text kProgram{
     "zwpgn",
-    "usage: zwpgn check [-v] FILE...\n"
+    "usage: zwpgn check [-q] FILE...\n"
     "       zwpgn cat FILE...\n"
     "       zwpgn bin FILE OUT\n"
     "       zwpgn unbin OUT\n",
     "Reads, writes and converts PGN files through the game object.\n"
     "\n"
-    "  check [-v] FILE...  read every game; per file and in total: games, plies,\n"
-    "                      games whose reading stopped early, bytes, seconds\n"
-    "                      (-v names every game that stopped, with the reason)\n"
+    "  check [-q] FILE...  read every game; per file and in total: games, plies,\n"
+    "                      games whose reading stopped early, bytes, seconds; each\n"
+    "                      game that stopped is named on standard error with its\n"
+    "                      line, the text and the reason (-q: the counts only)\n"
     "  cat FILE...         write every game back as PGN on standard output\n"
     "  bin FILE OUT        write every game of FILE to OUT as binary game records\n"
     "  unbin OUT           write every record of such a file back as PGN\n"
@@ -101,10 +104,31 @@ const char* firstOption(int argc, char** argv) {
     return nullptr;
 }
 
+// Line numbers of offsets that only grow, counted once over the text.
+class LineCounter {
+  public:
+    explicit LineCounter(std::string_view text) : text_(text) {}
+    std::uint64_t lineOf(std::size_t offset) {
+        offset = std::min(offset, text_.size());
+        for (; pos_ < offset; ++pos_)
+            if (text_[pos_] == '\n') ++line_;
+        return line_;
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::uint64_t line_ = 1;
+};
+
 int check(int argc, char** argv) {
-    bool verbose = false;
+    bool quiet = false;
     int first = 0;
-    if (argc > 0 && std::strcmp(argv[0], "-v") == 0) verbose = true, first = 1;
+    // -v was needed to name the stopped games before they were named by default.
+    if (argc > 0 && std::strcmp(argv[0], "-q") == 0)
+        quiet = true, first = 1;
+    else if (argc > 0 && std::strcmp(argv[0], "-v") == 0)
+        first = 1;
     if (first >= argc) return usage("check: no file given");
     if (const char* o = firstOption(argc - first, argv + first))
         return usage(std::string("unknown option ") + o);
@@ -122,6 +146,7 @@ int check(int argc, char** argv) {
         Totals t;
         auto begin = std::chrono::steady_clock::now();
         zw::pgn::PgnSplitter split(text);
+        LineCounter lines(text);
         std::string_view g;
         while (split.next(g)) {
             game->put_PGN(g);
@@ -130,11 +155,16 @@ int check(int argc, char** argv) {
             t.plies += static_cast<std::uint64_t>(info.outcome.moves);
             if (!info.outcome.complete()) {
                 ++t.stopped;
-                if (verbose) {
-                    std::string_view token = g.substr(info.movetextStart + info.outcome.offset, 24);
+                if (!quiet) {
+                    const std::size_t at =
+                        std::min(info.movetextStart + info.outcome.offset, g.size());
+                    std::string_view token = g.substr(at, 24);
                     token = token.substr(0, std::min(token.find('\n'), token.size()));
-                    std::fprintf(stderr, "%s: game %" PRIu64 " stopped (%s%s) at \"%.*s\"\n",
-                                 argv[f], t.games,
+                    const auto line =
+                        lines.lineOf(static_cast<std::size_t>(g.data() - text.data()) + at);
+                    std::fprintf(stderr,
+                                 "%s:%" PRIu64 ": game %" PRIu64 " stopped (%s%s) at \"%.*s\"\n",
+                                 argv[f], line, t.games,
                                  std::string(zw::pgn::stopReasonText(info.outcome.reason)).c_str(),
                                  info.fenRefused ? ", FEN refused" : "",
                                  static_cast<int>(token.size()), token.data());

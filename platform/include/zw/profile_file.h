@@ -30,9 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "zw/file_identity.h"
 #include "zw/status.h"
-
-struct stat;
 
 namespace zw {
 
@@ -101,20 +100,11 @@ class ProfileFile {
         std::vector<std::size_t> keyLines;
         std::unordered_map<std::string, std::size_t> firstKey;  // lower-case key -> line
     };
-    struct Stamp {
-        std::uint64_t dev = 0, ino = 0, size = 0;
-        std::int64_t mtimeNs = 0;
-        bool exists = false;
-        friend bool operator==(const Stamp&, const Stamp&) = default;
-    };
-
     void parse(std::string_view text);
     void reindex();
     const Section* firstSection(std::string_view name) const;
     std::optional<std::size_t> firstKeyLine(const Section& s, std::string_view key) const;
     std::string defaultEol() const;
-    static Stamp stampOf(const std::filesystem::path& p);
-    static Stamp stampOf(const struct stat& st);
 
     std::filesystem::path path_;
     std::string bom_;
@@ -122,7 +112,7 @@ class ProfileFile {
     std::vector<Section> sections_;
     std::unordered_map<std::string, std::size_t> firstSection_;  // lower-case name -> sections_
     bool modified_ = false;
-    Stamp stamp_;
+    FileIdentity stamp_;
 };
 
 }  // namespace zw

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mapped_file.h"
+#include "source_file.h"
 #include "zw/chess/notation.h"
 #include "zw/folianto/foreign_handlers.h"
 #include "zw/folianto/game_text.h"
@@ -81,7 +81,7 @@ class TreeWalk {
             const char* e = data_.data() + i * kEntrySize;
             const auto move = static_cast<unsigned>(bigEndian(e + 8, 2));
             const auto weight = static_cast<unsigned>(bigEndian(e + 10, 2));
-            const auto legal = decode(move);
+            const auto legal = folianto::polyglotMove(board_, move);
             if (!legal) continue;
             any = true;
             const std::size_t mark = line_.size();
@@ -97,20 +97,6 @@ class TreeWalk {
 
     void finishLine() { emit(); }
 
-    std::optional<EVAR> decode(unsigned m) {
-        const int toFile = m & 7, toRank = (m >> 3) & 7;
-        const int fromFile = (m >> 6) & 7, fromRank = (m >> 9) & 7;
-        const int promo = (m >> 12) & 7;  // 1 knight .. 4 queen
-        const int from = (fromRank << 4) | fromFile;
-        int to = (toRank << 4) | toFile;
-        // Castling is written as the king taking its own rook.
-        const std::uint8_t piece = board_.pieceAt(from);
-        if ((piece & 7) == chess::kKing && fromFile == 4 && (toFile == 7 || toFile == 0) &&
-            fromRank == toRank)
-            to = (toRank << 4) | (toFile == 7 ? 6 : 2);
-        return folianto::legalMove(board_, from, to, promo ? promo + 1 : 0);
-    }
-
     Importer& im_;
     std::string_view data_;
     std::size_t count_;
@@ -125,15 +111,8 @@ class TreeWalk {
 }  // namespace
 
 bool readPolyglot(Importer& im, const std::string& path) {
-    MappedFile file;
-    switch (file.open(path)) {
-        case MappedFile::Result::Ok:
-            break;
-        case MappedFile::Result::TooBig:
-            return im.fail(text::kFileTooBig);
-        case MappedFile::Result::CannotOpen:
-            return im.fail(text::kSourceFailed);
-    }
+    const MappedFile file(path.c_str());
+    if (!checkSource(im, path, file)) return false;
     if (file.text().size() % kEntrySize != 0) {
         std::cerr << "transfol: " << path << ": not a Polyglot book\n";
         return im.fail(text::kSourceFailed);

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <vector>
 
-#include "mapped_file.h"
+#include "source_file.h"
 #include "zw/folianto/foreign_handlers.h"
 #include "zw/tavxbase/tavxbase.h"
 #include "zw/transfol/messages.h"
@@ -13,18 +13,6 @@
 namespace zw::transfol {
 
 namespace {
-
-bool openText(Importer& im, const std::string& path, MappedFile& file) {
-    switch (file.open(path)) {
-        case MappedFile::Result::Ok:
-            return true;
-        case MappedFile::Result::TooBig:
-            return im.fail(text::kFileTooBig);
-        case MappedFile::Result::CannotOpen:
-            break;
-    }
-    return im.fail(text::kSourceFailed);
-}
 
 // Loads one game with `load`; an unreadable game is passed over.
 template <class Load>
@@ -71,8 +59,8 @@ bool readDatabase(Importer& im, const std::string& path) {
 }
 
 bool readPgn(Importer& im, const std::string& path) {
-    MappedFile file;
-    if (!openText(im, path, file)) return false;
+    const MappedFile file(path.c_str());
+    if (!checkSource(im, path, file)) return false;
     PgnSplitter games(file.text());
     std::string_view game;
     while (games.next(&game)) {
@@ -84,8 +72,8 @@ bool readPgn(Importer& im, const std::string& path) {
 }
 
 bool readEpd(Importer& im, const std::string& path) {
-    MappedFile file;
-    if (!openText(im, path, file)) return false;
+    const MappedFile file(path.c_str());
+    if (!checkSource(im, path, file)) return false;
     std::string_view rest = file.text();
     while (!rest.empty()) {
         const auto nl = rest.find('\n');

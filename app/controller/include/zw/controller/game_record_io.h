@@ -1,7 +1,5 @@
 #pragma once
-// The game object as the controller creates and stores it. Kept apart from the
-// controller's headers: the game object's own headers and the engine records
-// cannot share a translation unit today (both declare sameMove).
+// The game object as the controller creates and stores it.
 #include <string>
 
 #include "zw/partitur/ipartitur.h"

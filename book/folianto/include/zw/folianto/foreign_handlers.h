@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ class CRebelEOCHandler : public CBookHandler {
 
 // Polyglot's 64-bit key of a position.
 std::uint64_t polyglotKey(const chess::ChessPosition& board);
+// A Polyglot move word as a legal move of `board`, or nothing. Castling is written as the
+// king taking its own rook; only then is a king move to a corner read as castling.
+std::optional<EVAR> polyglotMove(chess::ChessPosition& board, unsigned move);
 
 class CPolyglotHandler : public CBookHandler {
   public:

@@ -11,6 +11,7 @@ namespace zw::chess {
 struct PositionKeys {
     std::uint32_t key32 = 0;
     std::uint16_t key16 = 0;
+    friend bool operator==(const PositionKeys&, const PositionKeys&) = default;
 };
 
 // Index into the piece-square tables for a piece code (colour and type bits are

@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "zw/chess/castling.h"
+#include "zw/chess/keys.h"
 #include "zw/engine/chess_records.h"
 
 namespace zw {
 
-struct PositionKeys {
-    std::uint32_t key32 = 0;
-    std::uint16_t key16 = 0;
-    friend bool operator==(const PositionKeys&, const PositionKeys&) = default;
-};
+using PositionKeys = chess::PositionKeys;
 
 class Board {
   public:

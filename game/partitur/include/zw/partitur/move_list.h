@@ -48,8 +48,6 @@ using MoveElements = std::vector<SLST_4X>;
 // The move as one 32-bit value: from in the lowest byte, then to, flags, capture.
 std::uint32_t packMove(const EVAR& m);
 EVAR unpackMove(std::uint32_t v);
-// Same move: squares without their mark bits and the promotion piece agree.
-bool sameMove(const EVAR& a, const EVAR& b);
 
 namespace line {
 
