@@ -59,7 +59,10 @@ TEST_F(Automation, OutOfRangeValuesChangeNothing) {
     EXPECT_EQ(automation_->setMoveIndex(40), E_INVALIDARG);
 }
 
-TEST_F(Automation, SetClockStoresTheTimeAndTellsTheClockViews) {
+TEST_F(AutomationTest, SetClockStoresTheTimeAndTellsTheClockViews) {
+    // Clocks live in the engine host: it needs an engine to hold them.
+    if (!loadStockfish(3)) GTEST_SKIP() << "Stockfish or the adapter is not installed";
+    makeController();
     struct Recorder : View {
         std::vector<int> codes;
         void onUpdate(View*, int code, const Hint*) override { codes.push_back(code); }
