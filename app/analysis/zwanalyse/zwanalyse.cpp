@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine_spec.h"
+#include "engine_argument.h"
 #include "zw/analysis/epd_analysis.h"
 #include "zw/analysis/game_analysis.h"
 #include "zw/atomic_file.h"

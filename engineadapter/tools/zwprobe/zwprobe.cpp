@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_spec.h"
+#include "engine_argument.h"
 #include "probe_game.h"
 #include "probe_site.h"
 #include "zw/apartment.h"

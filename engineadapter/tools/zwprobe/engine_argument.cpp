@@ -1,4 +1,4 @@
-#include "engine_spec.h"
+#include "engine_argument.h"
 
 #include <dlfcn.h>
 
