@@ -1,5 +1,6 @@
 #include "zw/epd/epd.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <fstream>
@@ -169,9 +170,13 @@ std::string writeRecord(const Record& r) {
     for (const auto& op : r.operations) {
         out += ' ';
         out += op.opcode;
+        // Quoting is per operation, as the reader records it: one operand that needs
+        // quotes quotes them all, so the written record reads back the same.
+        const bool quoted = op.quoted || std::any_of(op.operands.begin(), op.operands.end(),
+                                                     [](const auto& o) { return needsQuotes(o); });
         for (const auto& operand : op.operands) {
             out += ' ';
-            if (!op.quoted && !needsQuotes(operand)) {
+            if (!quoted) {
                 out += operand;
                 continue;
             }

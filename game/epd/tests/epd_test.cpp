@@ -50,6 +50,11 @@ const Case kCases[] = {
     // castling written as SAN and as a king move
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - bm O-O e1c1;", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "",
      "e1g1 e1c1", "", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - bm O-O e1c1;"},
+    // one operand that needs quotes quotes the whole operation (found by the fuzzer)
+    {R"(4k3/8/8/8/8/8/8/4K3 w - - c0 a;b plain;)", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "", "", "",
+     R"(4k3/8/8/8/8/8/8/4K3 w - - c0 a; b plain;)"},
+    {"4k3/8/8/8/8/8/8/4K3 w - - c0 \"x;y\" plain;", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "", "", "",
+     R"(4k3/8/8/8/8/8/8/4K3 w - - c0 "x;y" "plain";)"},
     // the bare start position
     {"startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", "", "",
      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
