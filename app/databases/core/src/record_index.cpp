@@ -22,6 +22,8 @@ std::string_view trimLineEnd(std::string_view line) {
     return line;
 }
 
+}  // namespace
+
 // Only "%" escape lines and blanks (the description lines of a new collection):
 // the reader makes a game of them, but there is nothing to list.
 bool escapeLinesOnly(std::string_view game) {
@@ -36,8 +38,6 @@ bool escapeLinesOnly(std::string_view game) {
     }
     return true;
 }
-
-}  // namespace
 
 bool isEpdPosition(std::string_view line) {
     line = trimLineEnd(line);

@@ -25,9 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind == zw::db::TextKind::Pgn) {
             zw::pgn::PgnSplitter s(text);
             std::size_t i = 0;
-            for (std::string_view g; s.next(g); ++i)
+            for (std::string_view g; s.next(g);) {
+                if (zw::db::escapeLinesOnly(g)) continue;  // no game to list
                 if (i >= found.size() || found[i].first != std::size_t(g.data() - text.data()))
                     std::abort();
+                ++i;
+            }
             if (i != found.size()) std::abort();
         }
     }

@@ -77,6 +77,10 @@ class RecordIndex {
     std::thread worker_;
 };
 
+// Only "%" escape lines and blanks: the PGN reader makes a game of them, the
+// index lists nothing.
+bool escapeLinesOnly(std::string_view game);
+
 // True when the line reads as an EPD position: four fields whose FEN part the
 // chess core accepts.
 bool isEpdPosition(std::string_view line);
