@@ -59,6 +59,10 @@ bool readOperations(std::string_view s, std::size_t i, Record& r, std::string* e
         if (i >= s.size()) return true;
         Operation op;
         op.opcode = std::string(word(s, i));
+        // An opcode begins with a letter; anything else would read back as the
+        // move counters once written after a position without them.
+        if (!std::isalpha(static_cast<unsigned char>(op.opcode.front())))
+            return fail(error, "an operation must begin with a letter: " + op.opcode);
         while (true) {
             skipBlanks(s, i);
             if (i >= s.size() || s[i] == ';') break;

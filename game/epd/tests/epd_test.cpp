@@ -97,13 +97,14 @@ TEST(EpdRecord, MalformedLinesAreReportedWithTheirNumberAndSkipped) {
         "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n"       // rank too long
         "4k3/8/8/8/8/8/8/4K3 x - - bm Kd2;\n"                          // side to move
         "4k3/8/8/8 w\n"                                                // fields missing
-        "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2\n");
+        "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2\n"
+        "startpos ;4 3; bm e4;\n");                                     // opcode no letter
     const Suite s = readSuite(in);
     ASSERT_EQ(s.records.size(), 2u);
     EXPECT_EQ(s.lines, (std::vector<int>{3, 9}));
     std::vector<int> bad;
     for (const auto& e : s.errors) bad.push_back(e.line);
-    EXPECT_EQ(bad, (std::vector<int>{4, 5, 6, 7, 8}));
+    EXPECT_EQ(bad, (std::vector<int>{4, 5, 6, 7, 8, 10}));
 }
 
 TEST(EpdRecord, SetReplacesAndUnscoredRecordsAreTold) {
