@@ -388,14 +388,18 @@ std::string decodeTnx(std::string_view bytes, MatchDocument& out) {
             for (int i = 0; i < n; ++i)
                 for (int j = 0; j < n; ++j)
                     d.standings.setHalfPoints(i, j, r.ranged(0, 1 << 30, "a result"));
-            r.ranged(1, 9999999, "schedule cycles");
+            const std::int64_t cycles = r.ranged(1, 9999999, "schedule cycles");
             r.ranged(n, n, "schedule engines");
             const std::int32_t current =
                 r.ranged(0, std::numeric_limits<std::int32_t>::max(), "current game");
             r.i32();
             r.i32();
-            for (std::int32_t g = 0; r.ok && g < current && g < kMaxFinished; ++g)
-                d.finished.insert(g);
+            // No schedule plays more than n*n games a cycle; a larger count is damage, and
+            // taking it would let a few bytes fill memory with millions of finished games.
+            const std::int64_t most = std::min<std::int64_t>(kMaxFinished, cycles * n * n);
+            if (r.ok && current > most) r.fail("more games played than the schedule holds");
+            for (std::int32_t g = 0; r.ok && g < current; ++g)
+                d.finished.insert(d.finished.end(), g);
         }
     }
     d.params.startPositionsPgn = looksLikePgn(d.params.startPositionsFile);

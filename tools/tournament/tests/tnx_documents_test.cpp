@@ -70,6 +70,18 @@ TEST(TnxFile, RoundTripsAMatchInTheMiddleOfACycle) {
     EXPECT_EQ(back.standings.tally(1).draws, 1);
 }
 
+// 184 bytes claiming a paused match two billion games in (found by the fuzzer).
+constexpr const char* kHugePausedMatch =
+    "\x31\x58\x4e\x54\x0e\x00\x00\x00\x75\x00\x0e\x00\x00\x00\x00\x00\x0e\x01\x00\x00\xff\x09"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x31\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x06\x00"
+    "\x00\x00\x00\x00\x30\x00\x00\x00\x00\x00\x00\x00\x00\x32\x00\x5f\x5f\x5f\x5f\x5f\x5f\x5f"
+    "\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f"
+    "\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f"
+    "\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f\x5f"
+    "\x5f\x5f\x5f\x5f\x5f\x00\x00\x11";
+
 TEST(TnxFile, RefusesDamagedFilesWithoutTouchingTheDocument) {
     const std::string good = encodeTnx(sampleMatch());
     MatchDocument doc;
@@ -83,10 +95,15 @@ TEST(TnxFile, RefusesDamagedFilesWithoutTouchingTheDocument) {
              {"version", oldVersion},
              {"cut", good.substr(0, good.size() / 2)},
              {"empty", ""},
-             {"cut extension", good.substr(0, good.size() - 3)}}) {
+             {"cut extension", good.substr(0, good.size() - 3)},
+             {"paused at game 2^31 of a tiny schedule", std::string(kHugePausedMatch, 184)}}) {
         EXPECT_NE(decodeTnx(bytes, doc), "") << what;
         EXPECT_EQ(doc.params.event, "unchanged") << what;
     }
+    // Refused at the count, before millions of finished games are taken.
+    EXPECT_NE(decodeTnx(std::string(kHugePausedMatch, 184), doc)
+                  .find("more games played than the schedule holds"),
+              std::string::npos);
     // Every prefix fails cleanly, none crashes or reads beyond the end; only the
     // plain archive without our trailing section is a whole file.
     const std::size_t plain = good.find("ZWX1");
