@@ -143,9 +143,11 @@ void auto232Command(frame::MainFrame& f) {
     }
     QPointer<frame::MainFrame> frame(&f);
     QPointer<frame::GameWindow> window(f.currentGameWindow());
+    // The match is the asking window's, even when another one is active by now.
     askInTurn(&f, c.book().matchStartQuestions(), [frame, window] {
-        if (frame && window && window == frame->currentGameWindow())
-            if (auto* s = currentSession(*frame)) openMatchDialog(*frame, *s);
+        if (!frame || !window) return;
+        if (auto* s = dynamic_cast<session::ControllerSession*>(&window->session()))
+            openMatchDialog(*frame, *s);
     });
 }
 
