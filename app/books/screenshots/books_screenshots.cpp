@@ -1,15 +1,21 @@
 // Writes PNGs of the book window over a book built by transfol from the ECO
-// openings, and of the book options: books_screenshots FOLDER STAGE_DIR
+// openings, and of the book dialogs: books_screenshots FOLDER STAGE_DIR
 #include <sys/wait.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTableWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "zw/books/book_dialogs.h"
+#include "zw/books/book_import_dialog.h"
+#include "zw/books/book_open_dialog.h"
+#include "zw/books/book_update_dialog.h"
 #include "zw/books/book_window.h"
 #include "zw/component.h"
 #include "zw/registry.h"
@@ -64,10 +70,34 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     bool ok = window.grab().save(folder + "/book_window.png");
     std::printf("%s %s/book_window.png\n", ok ? "wrote" : "FAILED", qPrintable(folder));
+    auto shoot = [&](QWidget& w, const char* name) {
+        w.show();
+        QApplication::processEvents();
+        const bool saved = w.grab().save(folder + "/" + name);
+        std::printf("%s %s/%s\n", saved ? "wrote" : "FAILED", qPrintable(folder), name);
+        ok = ok && saved;
+    };
+    window.setHiddenColumns((1u << zw::books::BookWindow::ColLearning) |
+                            (1u << zw::books::BookWindow::ColSScore));
+    shoot(window, "book_window_columns.png");
     zw::books::BookOptionsDialog options(*session);
-    options.show();
-    QApplication::processEvents();
-    const bool ok2 = options.grab().save(folder + "/book_options.png");
-    std::printf("%s %s/book_options.png\n", ok2 ? "wrote" : "FAILED", qPrintable(folder));
-    return ok && ok2 ? 0 : 1;
+    shoot(options, "book_options.png");
+    zw::books::UpdateMovesDialog update(*session, fen, fen + "\n");
+    shoot(update, "book_update_moves.png");
+    QStringList titles;
+    for (int c = 0; c < zw::books::BookWindow::MoveColumns; ++c)
+        titles << window.movesGrid()->horizontalHeaderItem(c)->text();
+    zw::books::ColumnChooserDialog chooser(titles, window.hiddenColumns());
+    shoot(chooser, "book_columns.png");
+    zw::books::BookOpenDialog open;
+    open.setDirectory(QString::fromStdString(home.string()));
+    open.selectFile(QString::fromStdString(book.string()));
+    open.showPreview(QString::fromStdString(book.string()));
+    open.resize(760, 480);
+    shoot(open, "book_open_preview.png");
+    zw::books::BookImportDialog import(*session, QString::fromStdString(source.string()));
+    QObject::connect(&import, &zw::books::BookImportDialog::importDone, &app, [&] { app.quit(); });
+    if (import.start()) app.exec();
+    shoot(import, "book_import.png");
+    return ok ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +15,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include "zw/books/book_open_dialog.h"
 
 namespace zw::books {
 
@@ -83,11 +84,9 @@ BookOptionsDialog::BookOptionsDialog(BookSession& session, QWidget* parent)
     fl->addLayout(buttons);
     layout->addWidget(files);
     connect(add, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(
-            this, tr("Open Book"), QString(),
-            tr("All books (*.bk *.mvs *.eoc *.bin);;Zugwerk books (*.bk);;Rebel books "
-               "(*.mvs);;Rebel EOC books (*.eoc);;Polyglot books (*.bin)"));
-        if (!file.isEmpty()) addBook(file);
+        BookOpenDialog dialog(this);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            addBook(dialog.selectedFiles().front());
     });
     auto current = [this]() -> int {
         const auto open = session_.books();

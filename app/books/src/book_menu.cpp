@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,10 +12,13 @@
 #include "game_window.h"
 #include "main_frame.h"
 #include "zw/books/book_dialogs.h"
+#include "zw/books/book_import_dialog.h"
+#include "zw/books/book_open_dialog.h"
 #include "zw/books/book_window.h"
 #include "zw/enginehost/engine_choice.h"
 #include "zw/session/controller_session.h"
 #include "zw/settings/default_directories.h"
+#include "zw/settings/settings_root.h"
 
 namespace zw::books {
 
@@ -100,6 +104,7 @@ void showBookWindow(frame::MainFrame& f) {
         else
             view->close();
     });
+    keepColumnsInSettings(*view, f.context().root);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->refresh();
     f.addDocumentWindow(view);
@@ -113,11 +118,9 @@ void refreshBookWindows(frame::MainFrame& f) {
 void openBook(frame::MainFrame& f) {
     BookSession* books = booksOf(f, f.currentGameWindow());
     if (!books) return;
-    const QString file = QFileDialog::getOpenFileName(
-        &f, QObject::tr("Open Book"), QString(),
-        QObject::tr("All books (*.bk *.mvs *.eoc *.bin);;Zugwerk books (*.bk);;Rebel books "
-                    "(*.mvs);;Rebel EOC books (*.eoc);;Polyglot books (*.bin)"));
-    if (file.isEmpty()) return;
+    BookOpenDialog dialog(&f);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString file = dialog.selectedFiles().front();
     const Status s = books->openBook(file.toStdString());
     if (s == folianto::FOLIANTO_E_NOHANDLE)
         inform(&f,
@@ -163,6 +166,37 @@ void deleteVariation(frame::MainFrame& f) {
     variation(f, true);
 }
 
+// The file of the database window used last, if any.
+QString activeDatabase(frame::MainFrame& f) {
+    auto* area = f.findChild<QMdiArea*>();
+    if (!area) return {};
+    const auto windows = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (QWidget* w = (*it)->widget();
+            w && w->inherits("zw::dbui::DatabaseWindow") && !w->windowFilePath().isEmpty())
+            return w->windowFilePath();
+    return {};
+}
+
+void importGames(frame::MainFrame& f) {
+    frame::GameWindow* w = f.currentGameWindow();
+    BookSession* books = booksOf(f, w);
+    if (!books) return;
+    if (!(books->useFlags() & kUseGuiBooks)) {
+        inform(&f, engineHandlesBooksText());
+        return;
+    }
+    auto* dialog = new BookImportDialog(*books, activeDatabase(f), &f);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<frame::MainFrame> frame(&f);
+    QObject::connect(dialog, &BookImportDialog::booksChanged, &f, [frame] {
+        if (frame) refreshBookWindows(*frame);
+    });
+    // The books belong to the game window: the import ends with it.
+    QObject::connect(w, &QObject::destroyed, dialog, [dialog] { delete dialog; });
+    dialog->open();
+}
+
 void bookProperties(frame::MainFrame& f) {
     BookSession* books = booksOf(f, f.currentGameWindow());
     if (!books) return;
@@ -189,6 +223,7 @@ void installBookMenu() {
         add(QObject::tr("&New Book..."), newBook);
         add(QObject::tr("&Add Variation..."), addVariation);
         add(QObject::tr("&Delete Variation..."), deleteVariation);
+        add(QObject::tr("&Import Games..."), importGames);
         add(QObject::tr("Book &properties..."), bookProperties);
         QMenu* tools = f.menu(QStringLiteral("ToolsMenu"));
         if (tools)

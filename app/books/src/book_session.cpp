@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "zw/books/book_update.h"
 #include "zw/component.h"
 #include "zw/settings/settings_root.h"
 
@@ -159,6 +160,15 @@ Status BookSession::createBook(const fs::path& file, bool statistics, bool large
     return S_OK;
 }
 
+Status BookSession::openBookAt(const fs::path& file, int index, int* handle) {
+    int h = -1;
+    if (const Status s = openBook(file, &h); failed(s)) return s;
+    if (handle) *handle = h;
+    // A book opens first in the list.
+    if (index > 0) manager_->PutBookInfo(h, "Priority", std::to_string(index));
+    return S_OK;
+}
+
 Status BookSession::closeBook(int handle) {
     return manager_->CloseBook(handle);
 }
@@ -191,6 +201,28 @@ std::string BookSession::windowText(const std::string& positionText,
     if (gui.empty()) return engine;
     if (engine.empty()) return gui;
     return gui + "------\n" + engine;
+}
+
+std::string BookSession::guiMovesText(const std::string& positionText) {
+    std::string gui;
+    if (!(useFlags_ & kUseGuiBooks)) return gui;
+    manager_->PutBookInfo(0, "RetrieveInfoBooks", "0");
+    if (failed(manager_->GetBookMoves(positionText, &gui))) gui.clear();
+    return gui;
+}
+
+Status BookSession::updateMoves(int handle, const std::string& fen, const std::string& lines,
+                                std::string* error) {
+    const auto text = readUpdateText(lines, error);
+    if (!text) return E_INVALIDARG;
+    if (text->empty()) return S_FALSE;
+    const Status s = manager_->UpdateBookMoves(handle, fen, *text);
+    if (failed(s) && error) *error = "The book refused the moves.";
+    return s;
+}
+
+std::vector<std::string> BookSession::matchStartQuestions() const {
+    return books::matchStartQuestions(useFlags_, selection());
 }
 
 Status BookSession::updateMove(int handle, const std::string& fen, const std::string& move,

@@ -9,6 +9,11 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "zw/books/book_dialogs.h"
+#include "zw/books/book_update.h"
+#include "zw/books/book_update_dialog.h"
+#include "zw/settings/settings_root.h"
+
 namespace zw::books {
 
 namespace {
@@ -120,6 +125,7 @@ void BookWindow::refresh() {
 
     const Position p = position_ ? position_() : Position{};
     fen_ = p.fen;
+    positionText_ = p.fen + "\n" + p.gameText;
     const std::string text =
         session_.windowText(p.fen + "\n" + p.gameText, engineBook_ ? engineBook_() : std::string());
     rows_ = parseBookText(text);
@@ -300,15 +306,42 @@ void BookWindow::cellEdited(QTableWidgetItem* item) {
 }
 
 QString BookWindow::gridText() const {
-    QString out;
-    for (int c = 0; c < moves_->columnCount(); ++c)
-        out +=
-            moves_->horizontalHeaderItem(c)->text() + (c + 1 < moves_->columnCount() ? "\t" : "\n");
-    for (int r = 0; r < moves_->rowCount(); ++r)
+    auto line = [&](auto textOf) {
+        QStringList cells;
         for (int c = 0; c < moves_->columnCount(); ++c)
-            out += (moves_->item(r, c) ? moves_->item(r, c)->text() : QString()) +
-                   (c + 1 < moves_->columnCount() ? "\t" : "\n");
+            if (!moves_->isColumnHidden(c)) cells << textOf(c);
+        return cells.join('\t') + '\n';
+    };
+    QString out = line([&](int c) { return moves_->horizontalHeaderItem(c)->text(); });
+    for (int r = 0; r < moves_->rowCount(); ++r)
+        out += line(
+            [&](int c) { return moves_->item(r, c) ? moves_->item(r, c)->text() : QString(); });
     return out;
+}
+
+void BookWindow::setHiddenColumns(std::uint32_t hidden) {
+    hidden_ = hidden & ~1u;
+    for (int c = 0; c < moves_->columnCount(); ++c)
+        moves_->setColumnHidden(c, c < 32 && (hidden_ & (1u << c)));
+}
+
+void BookWindow::chooseColumns() {
+    QStringList titles;
+    for (int c = 0; c < moves_->columnCount(); ++c)
+        titles << moves_->horizontalHeaderItem(c)->text();
+    ColumnChooserDialog dialog(titles, hidden_, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.hidden() == hidden_) return;
+    setHiddenColumns(dialog.hidden());
+    emit columnsChanged(hidden_);
+}
+
+void BookWindow::insertMoves() {
+    if (!(session_.useFlags() & kUseGuiBooks)) {
+        fail(engineHandlesBooksText());
+        return;
+    }
+    UpdateMovesDialog dialog(session_, fen_, positionText_, this);
+    if (dialog.exec() == QDialog::Accepted) refresh();
 }
 
 void BookWindow::movesMenu(const QPoint& at) {
@@ -323,10 +356,12 @@ void BookWindow::movesMenu(const QPoint& at) {
     menu.addAction(tr("Delete Move"), this, [this, row] {
         if (failed(deleteRow(row))) fail(tr("The move could not be deleted."));
     });
-    menu.addAction(tr("&Copy"), this, [this] { QApplication::clipboard()->setText(gridText()); });
+    const bool onMove = row >= 0 && !rows_[static_cast<std::size_t>(row)].separator;
     for (QAction* a : menu.actions())
-        if (!a->isSeparator() && a->text() != tr("&Copy"))
-            a->setEnabled(row >= 0 && !rows_[static_cast<std::size_t>(row)].separator);
+        if (!a->isSeparator()) a->setEnabled(onMove);
+    menu.addAction(tr("Insert Move(s).."), this, &BookWindow::insertMoves);
+    menu.addAction(tr("&Copy"), this, [this] { QApplication::clipboard()->setText(gridText()); });
+    menu.addAction(tr("Choose Columns.."), this, &BookWindow::chooseColumns);
     menu.exec(moves_->viewport()->mapToGlobal(at));
 }
 
@@ -348,6 +383,16 @@ void BookWindow::booksMenu(const QPoint& at) {
         refresh();
     });
     menu.exec(books_->viewport()->mapToGlobal(at));
+}
+
+void keepColumnsInSettings(BookWindow& window, const SettingsRoot& settings) {
+    static constexpr const char* kKey = "BookColumnsHidden";
+    std::string hidden;
+    settings.readString("Settings", kKey, hidden);
+    window.setHiddenColumns(hiddenColumnsFromText(hidden, BookWindow::MoveColumns));
+    QObject::connect(&window, &BookWindow::columnsChanged, &window, [&settings](std::uint32_t h) {
+        settings.writeString("Settings", kKey, hiddenColumnsText(h));
+    });
 }
 
 }  // namespace zw::books

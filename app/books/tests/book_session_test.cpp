@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "books_fixture.h"
+#include "zw/books/book_import.h"
+#include "zw/books/book_update.h"
 #include "zw/books/book_variation.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/settings/settings_root.h"
@@ -191,6 +193,139 @@ TEST_F(BooksTest, TheGamesLineIsAddedAndDeletedAsAVariation) {
     EXPECT_EQ(movesText(line).text, "1. e4, c5 2. Nf3");
     ASSERT_EQ(s->deleteVariation(h, movesText(line).text), S_OK);
     EXPECT_EQ(movesOf(*s, afterC5), (std::vector<std::string>{}));
+}
+
+TEST_F(BooksTest, UpdatedMovesReachTheChosenBookAndBadLinesNothing) {
+    const fs::path book = buildBook("update");
+    {
+        auto s = session();
+        ASSERT_NE(s, nullptr);
+        int h = -1;
+        ASSERT_EQ(s->openBook(book, &h), S_OK);
+        const auto before = s->guiMovesText(std::string(kStartFen) + "\n");
+        std::string error;
+        EXPECT_EQ(s->updateMoves(h, kStartFen, "e4 priority=5 score=40\nc4 priority=9\n", &error),
+                  E_INVALIDARG);
+        EXPECT_TRUE(error.starts_with("Line 2:")) << error;
+        EXPECT_EQ(s->guiMovesText(std::string(kStartFen) + "\n"), before);
+        ASSERT_EQ(s->updateMoves(h, kStartFen, "e4 priority=5 score=40\nc4 priority=4 score=7\n"),
+                  S_OK);
+    }
+    auto s = session();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->openBook(book), S_OK);
+    EXPECT_EQ(movesOf(*s, kStartFen), (std::vector<std::string>{"c4", "d4", "e4"}));
+    EXPECT_EQ(rowOf(*s, kStartFen, "e4").number("priority"), 5);
+    EXPECT_EQ(rowOf(*s, kStartFen, "e4").number("score"), 40);
+    EXPECT_EQ(rowOf(*s, kStartFen, "c4").number("score"), 7);
+    EXPECT_EQ(rowOf(*s, kStartFen, "d4").number("TimesPlayed"), 1);
+}
+
+TEST_F(BooksTest, TheControllerHearsTheMatchQuestionsOfTheSettingsInUse) {
+    auto s = session();
+    ASSERT_NE(s, nullptr);
+    const BookMoves& link = *s;  // what the controller holds
+    SelectionSettings sel;
+    sel.variation = 15;
+    sel.learningStrength = 100;
+    sel.distribution = 1;
+    ASSERT_EQ(s->setSelection(sel), S_OK);
+    EXPECT_TRUE(link.matchStartQuestions().empty());
+    sel.variation = 40;
+    ASSERT_EQ(s->setSelection(sel), S_OK);
+    EXPECT_EQ(link.matchStartQuestions().size(), 1u);
+    s->setUseFlags(0);
+    ASSERT_EQ(link.matchStartQuestions().size(), 1u);
+    EXPECT_TRUE(link.matchStartQuestions()[0].starts_with("No books are selected"));
+}
+
+TEST_F(BooksTest, ABookReopenedAtItsPlaceKeepsTheOrder) {
+    const fs::path a = buildBook("a"), b = buildBook("b"), c = buildBook("c");
+    auto s = session();
+    ASSERT_NE(s, nullptr);
+    for (const fs::path& f : {c, b, a}) ASSERT_EQ(s->openBook(f), S_OK);
+    auto files = [&] {
+        std::vector<std::string> out;
+        for (const OpenBook& o : s->books()) out.push_back(o.file);
+        return out;
+    };
+    const std::vector<std::string> order{a.string(), b.string(), c.string()};
+    ASSERT_EQ(files(), order);
+    for (int place = 0; place < 3; ++place) {
+        ASSERT_EQ(s->closeBook(s->books()[static_cast<std::size_t>(place)].handle), S_OK);
+        ASSERT_EQ(s->openBookAt(order[static_cast<std::size_t>(place)], place), S_OK);
+        EXPECT_EQ(files(), order) << "place " << place;
+    }
+}
+
+TEST_F(BooksTest, ThePreviewReadsABookWithoutChangingIt) {
+    const fs::path book = buildBook("preview");
+    const auto size = fs::file_size(book);
+    const auto time = fs::last_write_time(book);
+    auto scratch = session();
+    ASSERT_NE(scratch, nullptr);
+    const BookPreview p = previewBook(scratch->manager(), book.string());
+    EXPECT_TRUE(p.recognised);
+    EXPECT_FALSE(p.summary.empty());
+    auto first = p.firstMoves;
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<std::string>{"d4", "e4"}));
+    EXPECT_NE(p.text().find("First moves:"), std::string::npos) << p.text();
+    EXPECT_TRUE(scratch->books().empty());
+    EXPECT_EQ(fs::file_size(book), size);
+    EXPECT_EQ(fs::last_write_time(book), time);
+    // Text is no book.
+    const BookPreview text = previewBook(scratch->manager(), (dir_ / "preview.pgn").string());
+    EXPECT_FALSE(text.recognised);
+    EXPECT_EQ(text.text(), "Not a recognised book format !");
+}
+
+BookImportJob::Result runImport(const fs::path& book, const fs::path& pgn, int maxMoves,
+                                bool cancelFirst = false) {
+    BookImportJob job(book.string(), pgn.string(), maxMoves);
+    BookImportJob::Result result;
+    job.onFinished = [&](const BookImportJob::Result& r) { result = r; };
+    if (cancelFirst) job.cancel();
+    job.start();
+    job.wait();
+    return result;
+}
+
+TEST_F(BooksTest, AnImportOnItsOwnThreadAddsTheGamesUpToTheMoveLimit) {
+    const fs::path book = buildBook("import");
+    const fs::path pgn = dir_ / "more.pgn";
+    std::ofstream(pgn) << "[Result \"1-0\"]\n\n1. c4 e5 2. Nc3 Nf6 1-0\n\n"
+                          "[Result \"0-1\"]\n\n1. Nf3 d5 2. g3 c5 0-1\n";
+    // Cancelled before it started: the book stays as it was.
+    const auto size = fs::file_size(book);
+    const auto stopped = runImport(book, pgn, 1, true);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.totals.games, 0u);
+    EXPECT_EQ(fs::file_size(book), size);
+    {
+        auto s = session();
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->openBook(book), S_OK);
+        EXPECT_EQ(movesOf(*s, kStartFen), (std::vector<std::string>{"d4", "e4"}));
+    }
+
+    const auto r = runImport(book, pgn, 1);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.totals.games, 2u);
+    auto s = session();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->openBook(book), S_OK);
+    EXPECT_EQ(movesOf(*s, kStartFen), (std::vector<std::string>{"Nf3", "c4", "d4", "e4"}));
+    const std::string afterC4 = "rnbqkbnr/pppppppp/8/8/2P5/8/PP1PPPPP/RNBQKBNR b KQkq c3 0 1";
+    EXPECT_EQ(movesOf(*s, afterC4), (std::vector<std::string>{"e5"}));
+    const std::string afterC4E5 = "rnbqkbnr/pppp1ppp/8/4p3/2P5/8/PP1PPPPP/RNBQKBNR w KQkq e6 0 2";
+    EXPECT_TRUE(movesOf(*s, afterC4E5).empty());  // one full move per game
+
+    // A source that cannot be read is a failure with its reason, not a success.
+    const auto bad = runImport(book, dir_ / "missing.pgn", 10);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_FALSE(bad.message.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <iostream>
 
 #include "auto232_dialog.h"
@@ -106,7 +107,29 @@ void startMatch(frame::MainFrame& f, GameController& c, const auto232::MatchSett
     if (v.master) match->start();
 }
 
-// The command: closes a running match, else asks for the settings.
+// Asks each question in turn (window-modal, no nested event loop); `go` runs once
+// every one is answered Yes.
+void askInTurn(QWidget* parent, std::vector<std::string> questions, std::function<void()> go) {
+    if (questions.empty()) {
+        go();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, QObject::tr("Auto232"),
+                                QString::fromStdString(questions.front()),
+                                QMessageBox::Yes | QMessageBox::No, parent);
+    box->setObjectName("MatchQuestion");
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    questions.erase(questions.begin());
+    QObject::connect(box, &QMessageBox::finished, parent, [parent, questions, go](int answer) {
+        if (answer == QMessageBox::Yes) askInTurn(parent, questions, go);
+    });
+    box->open();
+}
+
+void openMatchDialog(frame::MainFrame& f, session::ControllerSession& session);
+
+// The command: closes a running match, else checks the books and asks for the settings.
 void auto232Command(frame::MainFrame& f) {
     auto* session = currentSession(f);
     if (!session) return;
@@ -118,9 +141,21 @@ void auto232Command(frame::MainFrame& f) {
         }
         delete running;
     }
+    QPointer<frame::MainFrame> frame(&f);
+    QPointer<frame::GameWindow> window(f.currentGameWindow());
+    // The match is the asking window's, even when another one is active by now.
+    askInTurn(&f, c.book().matchStartQuestions(), [frame, window] {
+        if (!frame || !window) return;
+        if (auto* s = dynamic_cast<session::ControllerSession*>(&window->session()))
+            openMatchDialog(*frame, *s);
+    });
+}
+
+void openMatchDialog(frame::MainFrame& f, session::ControllerSession& session) {
+    GameController& c = session.controller();
     const auto& ctx = f.context();
     auto232::MatchSettings s = auto232::readMatchSettings(ctx.root);
-    if (s.thisPlayer.empty()) s.thisPlayer = session->engineName();
+    if (s.thisPlayer.empty()) s.thisPlayer = session.engineName();
     ctx.root.readString("Settings", "UserEvent", s.event);
     ctx.root.readString("Settings", "UserSite", s.site);
     if (ctx.directories) {

@@ -98,6 +98,8 @@ void DatabaseWindow::updateTitle() {
     const long long n = doc_->countHint();
     if (n >= 0) title += tr(" - %1 games").arg(n);
     setWindowTitle(title);
+    // Other parts (the book import) find the active database's file here.
+    setWindowFilePath(q(doc_->path().string()));
 }
 
 void DatabaseWindow::updateCommands() {

@@ -67,6 +67,8 @@ class BookSession : public BookMoves {
     Status createBook(const std::filesystem::path& file, bool statistics, bool large,
                       const std::string& description, int* handle = nullptr);
     Status closeBook(int handle);
+    // Opens a book at that place of the list (a book that was closed for a while).
+    Status openBookAt(const std::filesystem::path& file, int index, int* handle = nullptr);
     // Moves the book one place up (-1) or down (+1) in the list.
     Status moveBook(int handle, int step);
 
@@ -80,6 +82,12 @@ class BookSession : public BookMoves {
     Status deleteMove(int handle, const std::string& fen, const std::string& move);
     Status addVariation(int handle, const std::string& gameText, int maxPlies);
     Status deleteVariation(int handle, const std::string& gameText);
+    // The GUI books' moves for a position text (empty without GUI books).
+    std::string guiMovesText(const std::string& positionText);
+    // The lines of "Update book moves", read and rebuilt first; a refusal's reason
+    // in `error`, and nothing reaches the book.
+    Status updateMoves(int handle, const std::string& fen, const std::string& lines,
+                       std::string* error = nullptr);
 
     // ---- BookMoves (the controller) ----
     std::string selectBookMove(const std::string& query) override;
@@ -88,6 +96,7 @@ class BookSession : public BookMoves {
     // name, so the learning files stay in the folder.
     void setLearningFile(const std::string& base) override;
     void setLearningFolder(std::filesystem::path folder) { learningFolder_ = std::move(folder); }
+    std::vector<std::string> matchStartQuestions() const override;
 
   private:
     ComPtr<folianto::IZWFolianto> manager_;

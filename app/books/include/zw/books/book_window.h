@@ -3,6 +3,7 @@
 // position (editable: colour, flag, score, comment) and the information
 // books' statistics.
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 
 class QTableWidget;
 class QTableWidgetItem;
+
+namespace zw {
+class SettingsRoot;
+}
 
 namespace zw::books {
 
@@ -61,9 +66,20 @@ class BookWindow : public QWidget, public View {
     Status restoreRowColor(int row);
     Status deleteRow(int row);
     Status setRowComment(int row, const std::string& comment);
+    // The visible columns: tab-separated, one line per row.
     QString gridText() const;
+    // Bits of the moves grid's hidden columns (the move column always shows).
+    std::uint32_t hiddenColumns() const { return hidden_; }
+    void setHiddenColumns(std::uint32_t hidden);
+    // "Choose Columns..": the chooser, applied on OK.
+    void chooseColumns();
+    // "Insert Move(s)..": the "Update book moves" dialog for the position.
+    void insertMoves();
     // Messages for the user (refusals, failures): shown by the caller.
     std::function<void(const QString&)> onError;
+
+  signals:
+    void columnsChanged(std::uint32_t hidden);
 
   private:
     void cellEdited(QTableWidgetItem* item);
@@ -78,10 +94,15 @@ class BookWindow : public QWidget, public View {
     std::vector<BookMoveRow> rows_;
     std::vector<OpenBook> open_;
     std::string fen_;
+    std::string positionText_;
+    std::uint32_t hidden_ = 0;
     bool filling_ = false;
     QTableWidget* books_;
     QTableWidget* moves_;
     QTableWidget* info_;
 };
+
+// The window's visible columns from the settings, and every choice written back.
+void keepColumnsInSettings(BookWindow& window, const SettingsRoot& settings);
 
 }  // namespace zw::books

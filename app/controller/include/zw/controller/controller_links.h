@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zw/controller/chess_message.h"
 #include "zw/enginehost/hints.h"
@@ -87,6 +88,8 @@ class BookMoves {
     virtual std::string selectBookMove(const std::string& query) { return {}; }
     virtual void updateLearning(const std::string& /*pgn*/, int /*weight*/) {}
     virtual void setLearningFile(const std::string&) {}
+    // Yes/No questions for the user before an engine match starts; a No cancels it.
+    virtual std::vector<std::string> matchStartQuestions() const { return {}; }
 };
 
 }  // namespace zw

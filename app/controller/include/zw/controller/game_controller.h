@@ -63,6 +63,7 @@ class GameController : public QObject, private EngineHostListener {
     void setServer(ServerSession* server);
     void setDevices(Devices* devices);
     void setBook(BookMoves* book);
+    BookMoves& book() const { return *book_; }
     // Settings "UserName", "UserSite", "UserEvent", "BookLearnFromDraws"; the
     // "Brain" and "General" records come from `config`.
     void setSettings(const SettingsRoot* settings, CConfig* config);
