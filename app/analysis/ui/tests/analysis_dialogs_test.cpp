@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <cstdlib>
 
 #include "zw/analysisui/annotation_view.h"
 #include "zw/controller/game_record_io.h"
@@ -25,9 +26,10 @@ namespace {
 
 void ensureApp() {
     // Nothing may reach the real home: settings and caches go to a private folder.
-    static const QByteArray home = [] {
-        char tmpl[] = "/tmp/analysis_ui_tests-XXXXXX";
-        const QByteArray dir = ::mkdtemp(tmpl);
+    // A plain array: it is still there when the removal runs at exit.
+    static char root[] = "/tmp/analysis_ui_tests-XXXXXX";
+    static const bool made = [] {
+        const QByteArray dir = ::mkdtemp(root);
         for (const char* var : {"HOME", "ZW_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                                 "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
             const QByteArray sub = dir + '/' + var;
@@ -36,8 +38,10 @@ void ensureApp() {
                 std::filesystem::permissions(sub.constData(), std::filesystem::perms::owner_all);
             qputenv(var, sub);
         }
-        return dir;
+        std::atexit([] { std::filesystem::remove_all(root); });
+        return true;
     }();
+    (void)made;
     static int argc = 1;
     static char name[] = "analysis_ui_tests";
     static char* argv[] = {name, nullptr};
