@@ -64,9 +64,15 @@ class DatabaseAnalysisTest : public AnalysisEngineTest {
 
 TEST_F(DatabaseAnalysisTest, GamesAreAnalysedIntoTheOutputDatabase) {
     loadPgn("[White \"mine\"]\n\n1. d4 d5 *\n");
-    for (const char* name : {"out.pgn", "out.tdb"}) {
-        SCOPED_TRACE(name);
-        DatabaseAnalysis job(*ctl_, *host_, options(dir_ / name));
+    struct Case {
+        const char* name;
+        const char* before;  // the output's text before the run; null: no file
+    } cases[] = {
+        {"out.pgn", nullptr}, {"out.tdb", nullptr}, {"kept.pgn", "[White \"old\"]\n\n1. c4 *\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before) std::ofstream(dir_ / c.name) << c.before;
+        DatabaseAnalysis job(*ctl_, *host_, options(dir_ / c.name));
         std::vector<QString> started;
         QObject::connect(
             &job, &DatabaseAnalysis::gameStarted,
@@ -76,7 +82,12 @@ TEST_F(DatabaseAnalysisTest, GamesAreAnalysedIntoTheOutputDatabase) {
         EXPECT_EQ(started, (std::vector<QString>{"w1 - b1", "w2 - b2"}));
         EXPECT_EQ(job.gamesAnalysed(), 2);
         EXPECT_EQ(job.movesAnnotated(), 2);
-        const auto games = readBack(dir_ / name);
+        auto games = readBack(dir_ / c.name);
+        if (c.before) {  // the games already there stay first
+            ASSERT_FALSE(games.empty());
+            EXPECT_EQ(games.front().white, "old");
+            games.erase(games.begin());
+        }
         ASSERT_EQ(games.size(), 2u);
         EXPECT_EQ(games[0].white, "w1");
         EXPECT_EQ(games[0].annotations, 1);
