@@ -113,19 +113,7 @@ bool DatabaseAnalysis::start() {
     saveGameRecord(ctl_.game(), &savedGame_);
     running_ = true;
     QMetaObject::invokeMethod(
-        this,
-        [this, record] {
-            if (!running_) return;
-            ComPtr<IPartitur4> game = createGame();
-            if (!game || loadGameRecord(game.get(), record) != S_OK ||
-                ctl_.replaceGame(game) != S_OK) {
-                error_ = "A game could not be loaded into the window.";
-                finish(true);
-                return;
-            }
-            nextGame();
-        },
-        Qt::QueuedConnection);
+        this, [this, record] { loadAndAnalyse(record); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -157,6 +145,17 @@ bool DatabaseAnalysis::loadNext(std::string& record) {
         return true;
     }
     return false;
+}
+
+void DatabaseAnalysis::loadAndAnalyse(const std::string& record) {
+    if (!running_) return;
+    ComPtr<IPartitur4> game = createGame();
+    if (!game || loadGameRecord(game.get(), record) != S_OK || ctl_.replaceGame(game) != S_OK) {
+        error_ = "A game could not be loaded into the window.";
+        finish(true);
+        return;
+    }
+    nextGame();
 }
 
 // The game is in the window: analyse it, or copy it unchanged when none of its
@@ -203,19 +202,7 @@ void DatabaseAnalysis::gameDone(bool cancelled) {
         return;
     }
     QMetaObject::invokeMethod(
-        this,
-        [this, record] {
-            if (!running_) return;
-            ComPtr<IPartitur4> game = createGame();
-            if (!game || loadGameRecord(game.get(), record) != S_OK ||
-                ctl_.replaceGame(game) != S_OK) {
-                error_ = "A game could not be loaded into the window.";
-                finish(true);
-                return;
-            }
-            nextGame();
-        },
-        Qt::QueuedConnection);
+        this, [this, record] { loadAndAnalyse(record); }, Qt::QueuedConnection);
 }
 
 bool DatabaseAnalysis::saveCurrentGame() {

@@ -53,6 +53,7 @@ class DatabaseAnalysis : public QObject {
     void finished(bool cancelled);
 
   private:
+    void loadAndAnalyse(const std::string& record);
     void nextGame();
     bool loadNext(std::string& record);
     void gameDone(bool cancelled);
