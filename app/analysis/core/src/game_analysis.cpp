@@ -5,6 +5,7 @@
 #include "zw/analysis/played_move.h"
 #include "zw/enginehost/engine_text.h"
 #include "zw/epd/epd_moves.h"
+#include "zw/settings/config.h"
 
 namespace zw::analysis {
 namespace {
@@ -43,6 +44,52 @@ std::vector<std::int32_t> GameAnalysis::mainLine() const {
     return out;
 }
 
+// Plies from the start whose played move is one the book offers in its position.
+int GameAnalysis::pliesInBook(const std::vector<std::int32_t>& line) const {
+    BookMoves* book = ctl_.book();
+    if (!options_.useBook || !book) return 0;
+    IPartitur4* game = ctl_.game();
+    int k = 0;
+    for (; k < static_cast<int>(line.size()); ++k) {
+        std::string before, after;
+        game->put_CurrentMoveIndex(k == 0 ? -1 : line[static_cast<std::size_t>(k - 1)]);
+        game->get_Position(&before);
+        game->put_CurrentMoveIndex(line[static_cast<std::size_t>(k)]);
+        game->get_Position(&after);
+        const auto played = moveBetween(before, after);
+        if (!played) break;
+        bool inBook = false;
+        for (const auto& text : words(book->selectBookMove(before + "\n"))) {
+            const auto m = epd::readLine(before, {text});
+            if (!m.empty() && m.front().squares == played->squares) inBook = true;
+        }
+        if (!inBook) break;
+    }
+    return k;
+}
+
+// The analysis's own "Brain": the endgame databases and the engine's books as
+// chosen. The program's book stays out of the searches, since it would answer
+// them with unscored moves.
+void GameAnalysis::applyBrain() {
+    CConfigBrain* own = ctl_.config() ? ctl_.config()->find<CConfigBrain>() : nullptr;
+    CConfigBrain brain;
+    if (own)
+        brain = *own;
+    else
+        brain.setDefaults();
+    brain.setByte(CConfigBrain::UseEndgameDatabases, options_.useEndgameDatabases ? 1 : 0);
+    brain.setByte(CConfigBrain::BookOptions, options_.useBook ? 0x02 : 0);
+    host_.setBrainOptions(&brain);
+    brainApplied_ = true;
+}
+
+void GameAnalysis::restoreBrain() {
+    if (!brainApplied_) return;
+    brainApplied_ = false;
+    host_.setBrainOptions(ctl_.config() ? ctl_.config()->find<CConfigBrain>() : nullptr);
+}
+
 bool GameAnalysis::start() {
     error_.clear();
     if (running_ || ctl_.hasState(STATE_COMPUTING | STATE_ANALYZING | STATE_POSITION_ANALYSIS)) {
@@ -71,8 +118,9 @@ bool GameAnalysis::start() {
         return options_.sides == GameAnalysisOptions::Both ||
                (options_.sides == GameAnalysisOptions::WhiteOnly) == white(k);
     };
+    bookPlies_ = pliesInBook(line);
     int first = -1, last = -1;
-    for (int k = 0; k < static_cast<int>(line.size()); ++k) {
+    for (int k = bookPlies_; k < static_cast<int>(line.size()); ++k) {
         if (!wanted(k) || moveNo(k) < options_.firstMove || moveNo(k) > options_.lastMove) continue;
         if (first < 0) first = k;
         last = k;
@@ -118,8 +166,13 @@ bool GameAnalysis::start() {
         host_.putLevel(options_.level);
     }
     haveClocks_ = host_.getClocks(&savedClocks_) == S_OK;
+    applyBrain();
     if (!ctl_.beginAnalysis()) {
+        // Not running yet, so finish() would leave the level and "Brain" replaced.
+        if (!options_.useCurrentLevel) host_.putLevel(savedLevel_);
+        restoreBrain();
         finish(true);
+        game->put_CurrentMoveIndex(savedIndex_);
         error_ = "The engine is busy; stop it first.";
         return false;
     }
@@ -254,6 +307,7 @@ void GameAnalysis::finish(bool cancelled) {
     if (wasRunning) ctl_.endAnalysis(cancelled);
     insertVariations();
     if (!options_.useCurrentLevel) host_.putLevel(savedLevel_);
+    restoreBrain();
     if (haveClocks_) host_.putClocks(savedClocks_);
     std::int32_t back = savedIndex_;
     if (savedPly_ >= 0) {

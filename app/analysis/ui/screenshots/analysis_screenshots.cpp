@@ -1,14 +1,19 @@
 // Pictures of the analysis windows for the documentation: the game analysis
-// options, the EPD wizard's pages, the position analysis choice and the
-// progress window. usage: analysis_screenshots [FOLDER]
+// options (with a list of databases), the EPD wizard's pages, the position
+// analysis choice, the progress window and the annotation view. usage: analysis_screenshots
+// [FOLDER]
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
 #include "zw/analysisui/analysis_dialogs.h"
+#include "zw/analysisui/annotation_view.h"
+#include "zw/controller/game_record_io.h"
+#include "zw/qt/qt_apartment.h"
 
 using namespace zw;
 
@@ -36,6 +41,12 @@ int main(int argc, char** argv) {
     o.logFile = "analysis.log";
     analysisui::GameAnalysisDialog game(o, 41);
     ok &= shoot(game, dir, "analysis-game-options.png");
+    analysisui::GameAnalysisDialog games(o, 41);
+    games.addDatabase("/home/user/chess/club-2024.pgn");
+    games.addDatabase("/home/user/chess/training.tdb");
+    if (auto* out = games.findChild<QLineEdit*>("outputDatabase"))
+        out->setText("/home/user/chess/analysed.tdb");
+    ok &= shoot(games, dir, "analysis-databases.png");
     analysisui::EpdWizard wizard;
     QTemporaryDir suites;
     const QString suite = suites.path() + "/wac.epd";
@@ -57,5 +68,21 @@ int main(int argc, char** argv) {
     analysisui::AnalysisProgress progress("Analyzing EPD");
     progress.setProgress(12, 20, "WAC.012: solved");
     ok &= shoot(progress, dir, "analysis-progress.png");
+    {
+        auto apartment = QtApartment::create();
+        EngineHost host(apartment);
+        GameController ctl(host, createGame());
+        ComPtr<IPartitur4> g = createGame();
+        g->put_PGN(
+            "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 {-M 01; engine 0.31: g6 Qf3 Nf6 Ne2 Bg7} 4. Qxf7# "
+            "1-0\n");
+        ctl.replaceGame(g);
+        ctl.goToMove(5);
+        analysisui::AnnotationView view(ctl);
+        view.resize(420, 120);
+        view.show();
+        QApplication::processEvents();
+        ok &= view.grab().save(dir + "/analysis-annotation-view.png");
+    }
     return ok ? 0 : 1;
 }

@@ -89,20 +89,91 @@ GameAnalysisDialog::GameAnalysisDialog(const analysis::GameAnalysisOptions& o, i
     form->addRow(QString(), annotations_);
     form->addRow(QString(), overwrite_);
     form->addRow(QString(), variations_);
+    book_ = new QCheckBox(tr("Use opening book"), this);
+    book_->setChecked(o.useBook);
+    book_->setToolTip(tr("Moves found in the book are not judged; the engine may use its books."));
+    book_->setObjectName(QStringLiteral("useBook"));
+    endgame_ = new QCheckBox(tr("Use end-game database"), this);
+    endgame_->setObjectName(QStringLiteral("useEndgame"));
+    endgame_->setChecked(o.useEndgameDatabases);
+    form->addRow(QString(), book_);
+    form->addRow(QString(), endgame_);
     log_ = new QLineEdit(QString::fromStdString(o.logFile.string()), this);
     form->addRow(tr("Logfile:"), withBrowse(log_, this, true, tr("Log files (*.log *.txt)")));
+
+    auto* games = new QGroupBox(tr("Games of databases (empty: the window's game)"), this);
+    auto* gamesLayout = new QVBoxLayout(games);
+    databases_ = new QListWidget(games);
+    databases_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    gamesLayout->addWidget(databases_);
+    auto* listButtons = new QHBoxLayout;
+    auto* add = new QPushButton(tr("Add..."), games);
+    auto* remove = new QPushButton(tr("Remove"), games);
+    listButtons->addWidget(add);
+    listButtons->addWidget(remove);
+    listButtons->addStretch();
+    gamesLayout->addLayout(listButtons);
+    connect(add, &QPushButton::clicked, this, [this] {
+        for (const QString& f :
+             QFileDialog::getOpenFileNames(this, tr("Databases to analyze"), QString(),
+                                           tr("Databases (*.tdb *.pgn);;All files (*)")))
+            addDatabase(f);
+    });
+    connect(remove, &QPushButton::clicked, this,
+            [this] { qDeleteAll(databases_->selectedItems()); });
+    auto* outForm = new QFormLayout;
+    output_ = new QLineEdit(games);
+    output_->setObjectName(QStringLiteral("outputDatabase"));
+    outForm->addRow(tr("Output database:"),
+                    withBrowse(output_, games, true, tr("Databases (*.tdb *.pgn)")));
+    gamesLayout->addLayout(outForm);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* top = new QVBoxLayout(this);
     top->addLayout(form);
+    top->addWidget(games);
     top->addWidget(buttons);
+}
+
+void GameAnalysisDialog::addDatabase(const QString& path) {
+    if (databases_->findItems(path, Qt::MatchExactly).isEmpty()) databases_->addItem(path);
+}
+
+std::vector<std::filesystem::path> GameAnalysisDialog::databases() const {
+    std::vector<std::filesystem::path> out;
+    for (int i = 0; i < databases_->count(); ++i)
+        out.emplace_back(databases_->item(i)->text().toStdString());
+    return out;
+}
+
+std::filesystem::path GameAnalysisDialog::outputDatabase() const {
+    return output_->text().trimmed().toStdString();
+}
+
+void GameAnalysisDialog::accept() {
+    QString problem;
+    const QString out = output_->text().trimmed();
+    if (databases_->count() > 0 && out.isEmpty())
+        problem = tr("Please give the output database that receives the analyzed games.");
+    else if (databases_->count() > 0 && out.endsWith(QStringLiteral(".epd"), Qt::CaseInsensitive))
+        problem = tr("Games can be saved into a database (.tdb) or a PGN file, not an EPD file.");
+    if (problem.isEmpty()) {
+        QDialog::accept();
+        return;
+    }
+    if (refuse)
+        refuse(problem);
+    else
+        QMessageBox::warning(this, windowTitle(), problem);
 }
 
 analysis::GameAnalysisOptions GameAnalysisDialog::options() const {
     analysis::GameAnalysisOptions o;
     o.firstMove = from_->value();
     o.lastMove = std::max(from_->value(), to_->value());
+    if (databases_->count() > 0 && to_->value() == to_->maximum()) o.lastMove = 999;
     o.sides = static_cast<analysis::GameAnalysisOptions::Sides>(sides_->currentIndex());
     o.useCurrentLevel = currentLevel_->isChecked();
     o.level = LEVEL{};
@@ -112,6 +183,8 @@ analysis::GameAnalysisOptions GameAnalysisDialog::options() const {
     o.asAnnotations = annotations_->isChecked();
     o.overwrite = overwrite_->isChecked();
     o.asVariations = variations_->isChecked();
+    o.useBook = book_->isChecked();
+    o.useEndgameDatabases = endgame_->isChecked();
     o.logFile = log_->text().trimmed().toStdString();
     return o;
 }

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -11,9 +12,11 @@
 
 #include "game_window.h"
 #include "main_frame.h"
+#include "zw/analysis/database_analysis.h"
 #include "zw/analysis/epd_analysis.h"
 #include "zw/analysis/external_analysis.h"
 #include "zw/analysisui/analysis_dialogs.h"
+#include "zw/analysisui/annotation_view.h"
 #include "zw/atomic_file.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/enginehost/engine_text.h"
@@ -55,6 +58,57 @@ QPointer<AnalysisProgress> watch(frame::MainFrame& f, Job* job, const QString& t
     return guard;
 }
 
+void analyseDatabases(frame::MainFrame& f, GameController& ctl,
+                      analysis::DatabaseAnalysisOptions options) {
+    const QString output = QString::fromStdString(options.output.string());
+    auto* job = new analysis::DatabaseAnalysis(ctl, ctl.host(), std::move(options), &ctl);
+    if (!job->start()) {
+        tell(&f, QString::fromStdString(job->error()));
+        delete job;
+        return;
+    }
+    auto progress = watch<analysis::DatabaseAnalysis>(
+        f, job, QObject::tr("Analyzing games"), [&f, output](analysis::DatabaseAnalysis& j, bool) {
+            QString text =
+                QObject::tr("Analysis completed ! %1 games analyzed.").arg(j.gamesAnalysed());
+            if (j.gamesSkipped())
+                text += '\n' + QObject::tr(
+                                   "%1 games had no move in the range and were copied "
+                                   "unchanged.")
+                                   .arg(j.gamesSkipped());
+            text += '\n' + QObject::tr("%1 moves annotated; the games are in %2.")
+                               .arg(j.movesAnnotated())
+                               .arg(output);
+            if (!j.error().empty()) text += '\n' + QString::fromStdString(j.error());
+            tell(&f, text);
+        });
+    auto game = std::make_shared<QString>();
+    QObject::connect(job, &analysis::DatabaseAnalysis::gameStarted, &f,
+                     [progress, game](int n, const QString& db, const QString& players) {
+                         *game = QObject::tr("Game %1 of %2: %3").arg(n).arg(db, players);
+                         if (progress) progress->setProgress(0, 1, *game);
+                     });
+    QObject::connect(
+        job, &analysis::DatabaseAnalysis::progress, &f, [progress, game](int done, int total) {
+            if (progress)
+                progress->setProgress(
+                    done, total,
+                    *game + '\n' + QObject::tr("Position %1 of %2").arg(done + 1).arg(total));
+        });
+}
+
+void showAnnotationView(frame::MainFrame& f) {
+    GameController* ctl = currentController(f);
+    if (!ctl) return;
+    auto* view = new AnnotationView(*ctl);
+    const QString title = f.currentGameWindow()->windowTitle();
+    view->setWindowTitle(QObject::tr("Annotation - %1").arg(title));
+    QMdiSubWindow* sub = f.addDocumentWindow(view);
+    if (!sub) return;
+    // A view of a closed game has nothing to show.
+    QObject::connect(ctl, &QObject::destroyed, sub, &QWidget::close);
+}
+
 void analyseGame(frame::MainFrame& f) {
     GameController* ctl = currentController(f);
     if (!ctl) return;
@@ -63,6 +117,10 @@ void analyseGame(frame::MainFrame& f) {
     if (count > 0) ctl->game()->PlyNumber(count - 1, &lastPly);
     GameAnalysisDialog dialog(analysis::GameAnalysisOptions{}, std::max(1, (lastPly + 1) / 2), &f);
     if (dialog.exec() != QDialog::Accepted) return;
+    if (!dialog.databases().empty()) {
+        analyseDatabases(f, *ctl, {dialog.databases(), dialog.outputDatabase(), dialog.options()});
+        return;
+    }
     auto* job = new analysis::GameAnalysis(*ctl, ctl->host(), dialog.options(), ctl);
     if (!job->start()) {
         tell(&f, QString::fromStdString(job->error()));
@@ -215,6 +273,8 @@ void installAnalysis() {
         menu->addAction(QObject::tr("Analyze &EPD..."), &f, [&f] { analyseEpd(f); });
         menu->addAction(QObject::tr("Analyze &Position..."), &f, [&f] { analysePosition(f); });
         menu->addAction(QObject::tr("Analyze E&xternal..."), &f, [&f] { analyseExternal(f); });
+        menu->addSeparator();
+        menu->addAction(QObject::tr("Annotation &View"), &f, [&f] { showAnnotationView(f); });
     });
 }
 

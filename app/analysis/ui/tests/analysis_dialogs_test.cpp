@@ -3,21 +3,45 @@
 #include "zw/analysisui/analysis_dialogs.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
+#include <cstdlib>
 
+#include "zw/analysisui/annotation_view.h"
+#include "zw/controller/game_record_io.h"
 #include "zw/engine/level_ms.h"
+#include "zw/qt/qt_apartment.h"
 
 namespace zw::analysisui {
 namespace {
 
 void ensureApp() {
+    // Nothing may reach the real home: settings and caches go to a private folder.
+    // A plain array: it is still there when the removal runs at exit.
+    static char root[] = "/tmp/analysis_ui_tests-XXXXXX";
+    static const bool made = [] {
+        const QByteArray dir = ::mkdtemp(root);
+        for (const char* var : {"HOME", "ZW_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QByteArray sub = dir + '/' + var;
+            std::filesystem::create_directories(sub.constData());
+            if (std::string(var) == "XDG_RUNTIME_DIR")
+                std::filesystem::permissions(sub.constData(), std::filesystem::perms::owner_all);
+            qputenv(var, sub);
+        }
+        std::atexit([] { std::filesystem::remove_all(root); });
+        return true;
+    }();
+    (void)made;
     static int argc = 1;
     static char name[] = "analysis_ui_tests";
     static char* argv[] = {name, nullptr};
@@ -66,6 +90,85 @@ TEST(AnalysisDialogs, PositionChoiceWithoutMovesIsRefused) {
     EXPECT_TRUE(refused.isEmpty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.skip().size(), 2u);
+}
+
+TEST(AnalysisDialogs, DatabaseListNeedsAGameOutput) {
+    ensureApp();
+    GameAnalysisDialog d(analysis::GameAnalysisOptions{}, 30);
+    QString refused;
+    d.refuse = [&](const QString& t) { refused = t; };
+    d.findChild<QCheckBox*>("useBook")->setChecked(true);
+    d.findChild<QCheckBox*>("useEndgame")->setChecked(true);
+    EXPECT_TRUE(d.options().useBook);
+    EXPECT_TRUE(d.options().useEndgameDatabases);
+    EXPECT_EQ(d.options().lastMove, 30);  // the window's game
+    d.addDatabase("a.pgn");
+    d.addDatabase("b.tdb");
+    d.addDatabase("a.pgn");
+    EXPECT_EQ(d.databases(), (std::vector<std::filesystem::path>{"a.pgn", "b.tdb"}));
+    EXPECT_EQ(d.options().lastMove, 999);  // every game to its end
+    auto* output = d.findChild<QLineEdit*>("outputDatabase");
+    ASSERT_NE(output, nullptr);
+    for (const char* name : {"", "  ", "out.EPD"}) {
+        output->setText(name);
+        refused.clear();
+        d.accept();
+        EXPECT_FALSE(refused.isEmpty()) << name;
+        EXPECT_NE(d.result(), QDialog::Accepted) << name;
+    }
+    output->setText(" out.pgn ");
+    refused.clear();
+    d.accept();
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.outputDatabase(), "out.pgn");
+}
+
+// The annotation view follows the current move and writes edits into the game.
+TEST(AnnotationViewTest, FollowsTheMoveAndKeepsEdits) {
+    ensureApp();
+    auto apartment = QtApartment::create();
+    EngineHost host(apartment);
+    GameController ctl(host, createGame());
+    ComPtr<IPartitur4> game = createGame();
+    ASSERT_GE(game->put_PGN("[White \"w\"]\n\n{before} 1. e4 {king pawn} e5 2. Nf3 *\n"), 0);
+    ASSERT_EQ(ctl.replaceGame(game), S_OK);
+    AnnotationView view(ctl);
+    auto annotation = [&](std::int32_t ix) {
+        std::string s;
+        ctl.game()->get_Annotations(ix, &s);
+        return s;
+    };
+    struct Step {
+        std::int32_t go;      // entry to go to
+        const char* shown;    // what the view shows there
+        const char* typed;    // appended by typing, or null
+        const char* written;  // the entry's annotation afterwards
+    } steps[] = {
+        {0, "king pawn", "!", "king pawn!"},
+        {1, "", "a reply", "a reply"},
+        {0, "king pawn!", nullptr, "king pawn!"},
+        {-1, "before", nullptr, "before"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.go);
+        ASSERT_TRUE(ctl.goToMove(s.go));
+        EXPECT_EQ(view.shownIndex(), s.go);
+        EXPECT_EQ(view.toPlainText().toStdString(), s.shown);
+        if (s.typed) {
+            view.moveCursor(QTextCursor::End);
+            QTest::keyClicks(&view, s.typed);
+        }
+        EXPECT_EQ(annotation(s.go), s.written);
+    }
+    // Another game: its own text, and the old edit stays with the old game.
+    ComPtr<IPartitur4> other = createGame();
+    ASSERT_GE(other->put_PGN("{other} 1. d4 *\n"), 0);
+    ASSERT_EQ(ctl.replaceGame(other), S_OK);
+    EXPECT_EQ(view.toPlainText().toStdString(), "other");
+    std::string kept;
+    game->get_Annotations(0, &kept);
+    EXPECT_EQ(kept, "king pawn!");
 }
 
 TEST(AnalysisDialogs, EpdWizardLevels) {

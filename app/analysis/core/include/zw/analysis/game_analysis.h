@@ -27,6 +27,10 @@ struct GameAnalysisOptions {
     bool overwrite = false;  // else appended to an existing annotation
     bool asVariations = false;
     std::filesystem::path logFile;  // appended to; empty: none
+    // The opening moves the window's book holds are not judged: the analysis
+    // starts with the first move out of the book. The engine may use its own books.
+    bool useBook = false;
+    bool useEndgameDatabases = false;  // the engine may probe its endgame databases
 };
 
 struct MoveVerdict {
@@ -55,6 +59,8 @@ class GameAnalysis : public QObject {
     const SideStats& stats(bool white) const { return stats_[white ? 0 : 1]; }
     const std::vector<MoveVerdict>& verdicts() const { return verdicts_; }
     int annotated() const { return annotated_; }
+    // Opening plies found in the book and left unjudged (with useBook).
+    int bookPlies() const { return bookPlies_; }
 
   signals:
     void progress(int done, int total);
@@ -74,6 +80,9 @@ class GameAnalysis : public QObject {
     void insertVariations();
     void log(const std::string& text);
     std::vector<std::int32_t> mainLine() const;
+    int pliesInBook(const std::vector<std::int32_t>& line) const;
+    void applyBrain();
+    void restoreBrain();
 
     GameController& ctl_;
     EngineHost& host_;
@@ -92,7 +101,8 @@ class GameAnalysis : public QObject {
     std::size_t next_ = 0;
     std::vector<MoveVerdict> verdicts_;
     SideStats stats_[2];
-    int annotated_ = 0;
+    int annotated_ = 0, bookPlies_ = 0;
+    bool brainApplied_ = false;
     struct Variation {
         std::int32_t index;  // the position it starts from
         std::vector<std::string> san;

@@ -3,6 +3,7 @@
 // position analysis choice and the progress window shown while a job runs.
 #include <QDialog>
 #include <QWizard>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -26,14 +27,24 @@ class GameAnalysisDialog : public QDialog {
   public:
     explicit GameAnalysisDialog(const analysis::GameAnalysisOptions& start, int lastMove,
                                 QWidget* parent = nullptr);
+    // With databases listed, "To move" at its end means every game to its end.
     analysis::GameAnalysisOptions options() const;
+    // Empty: the window's game is analysed.
+    std::vector<std::filesystem::path> databases() const;
+    std::filesystem::path outputDatabase() const;
+    void addDatabase(const QString& path);
+    // Told instead of a message box (tests).
+    std::function<void(const QString&)> refuse;
+
+    void accept() override;
 
   private:
     QSpinBox *from_, *to_;
     QComboBox* sides_;
     QDoubleSpinBox *seconds_, *delta_;
-    QCheckBox *currentLevel_, *annotations_, *overwrite_, *variations_;
-    QLineEdit* log_;
+    QCheckBox *currentLevel_, *annotations_, *overwrite_, *variations_, *book_, *endgame_;
+    QLineEdit *log_, *output_;
+    QListWidget* databases_;
 };
 
 // Suite file, time per position, where the results go.
