@@ -8,6 +8,7 @@
 #include "zw/tnx/game_record.h"
 #include "zw/tnx/html_template.h"
 #include "zw/tnx/referee.h"
+#include "zw/tnx/secret_store.h"
 #include "zw/tnx/start_positions.h"
 #include "zw/tnx/tnx_file.h"
 
@@ -95,6 +96,29 @@ TEST(TnxFile, RefusesDamagedFilesWithoutTouchingTheDocument) {
             EXPECT_NE(decodeTnx(good.substr(0, n), doc), "")
                 << n << " of " << good.size() << " plain " << plain;
         }
+}
+
+TEST(FtpPassword, KeptPrivateOutsideTheMatchFileAndRemovedWhenCleared) {
+    const auto home = privateHome();
+    std::string warning;
+    ASSERT_TRUE(storeFtpPassword("ftp.example.org:2121", "me", "pa\nss", warning));
+    EXPECT_NE(warning, "") << "without a keyring the user is told where it is";
+    EXPECT_TRUE(storeFtpPassword("other.org", "me", "two", warning));
+    EXPECT_EQ(loadFtpPassword("ftp.example.org:2121", "me"), "pa\nss");
+    EXPECT_EQ(loadFtpPassword("ftp.example.org:2121", "you"), "");
+    std::string kept;
+    for (const auto& f : fs::recursive_directory_iterator(home / "data"))
+        if (f.is_regular_file()) {
+            kept += readAll(f.path());
+            EXPECT_EQ(fs::status(f.path()).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write)
+                << f.path();
+        }
+    EXPECT_NE(kept, "");
+    EXPECT_EQ(kept.find("two"), std::string::npos);
+    ASSERT_TRUE(storeFtpPassword("ftp.example.org:2121", "me", "", warning));
+    EXPECT_EQ(loadFtpPassword("ftp.example.org:2121", "me"), "");
+    EXPECT_EQ(loadFtpPassword("other.org", "me"), "two");
 }
 
 TEST(TnxFile, ANewMatchWithoutResultsReadsBack) {
