@@ -98,6 +98,36 @@ TEST(TnxFile, RefusesDamagedFilesWithoutTouchingTheDocument) {
         }
 }
 
+// The variant and the book fields came after the first files with the trailing
+// section; those files read as standard games without a book limit.
+TEST(TnxFile, KeepsTheVariantAndReadsOlderFilesAsStandard) {
+    MatchDocument d = sampleMatch();
+    d.params.chess960 = true;
+    d.params.bookDepth = 12;
+    const std::string bytes = encodeTnx(d);
+    MatchDocument back;
+    ASSERT_EQ(decodeTnx(bytes, back), "");
+    EXPECT_TRUE(back.params.chess960);
+    EXPECT_EQ(back.params.bookDepth, 12);
+
+    // The same file as the earlier writer made it: without the variant flag, the
+    // book depth and the (empty) learning folder.
+    const std::size_t added = 4 + 4 + 1;
+    std::string older = bytes.substr(0, bytes.size() - added);
+    const std::size_t sizeAt = older.find("ZWX1") + 4;
+    ASSERT_NE(sizeAt, std::string::npos + 4);
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i)
+        size |= static_cast<std::uint32_t>(static_cast<unsigned char>(older[sizeAt + i]))
+                << (8 * i);
+    size -= added;
+    for (int i = 0; i < 4; ++i) older[sizeAt + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    ASSERT_EQ(decodeTnx(older, back), "");
+    EXPECT_FALSE(back.params.chess960);
+    EXPECT_EQ(back.params.bookDepth, 0);
+    EXPECT_EQ(back.finished, d.finished) << "the fields before the new ones are untouched";
+}
+
 TEST(FtpPassword, KeptPrivateOutsideTheMatchFileAndRemovedWhenCleared) {
     const auto home = privateHome();
     std::string warning;
