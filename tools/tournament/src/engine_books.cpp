@@ -5,6 +5,25 @@
 
 namespace zw::tnx {
 
+namespace {
+
+// The learning files are open only while a move is chosen or a game learnt:
+// games of the same engine played at once then never hold them open together.
+struct LearningFiles {
+    folianto::CZWFolianto& manager;
+    bool open = false;
+    LearningFiles(folianto::CZWFolianto& m, const std::string& base) : manager(m) {
+        open = !base.empty() && succeeded(m.PutMoveSelectionParameters("LearningBookFile", base));
+    }
+    ~LearningFiles() {
+        if (open) manager.PutMoveSelectionParameters("LearningBookFile", "");
+    }
+    LearningFiles(const LearningFiles&) = delete;
+    LearningFiles& operator=(const LearningFiles&) = delete;
+};
+
+}  // namespace
+
 EngineBooks::EngineBooks() : manager_(makeObject<folianto::CZWFolianto>()) {}
 EngineBooks::~EngineBooks() = default;
 
@@ -34,10 +53,12 @@ std::string EngineBooks::setup(const EngineEntry& e, const std::string& base) {
         if (failed(manager_->PutMoveSelectionParameters(key, std::to_string(value))))
             note(std::string("book parameter ") + key + "=" + std::to_string(value) +
                  " out of range");
-    learning_ = false;
+    learningBase_.clear();
     if (!base.empty()) {
-        learning_ = succeeded(manager_->PutMoveSelectionParameters("LearningBookFile", base));
-        if (!learning_) note("cannot open the learning files " + base);
+        if (LearningFiles files(*manager_, base); files.open)
+            learningBase_ = base;
+        else
+            note("cannot open the learning files " + base);
     }
     return error;
 }
@@ -45,12 +66,15 @@ std::string EngineBooks::setup(const EngineEntry& e, const std::string& base) {
 std::optional<std::string> EngineBooks::move(const std::string& fen) {
     if (books_ == 0) return std::nullopt;
     std::string moves;
+    LearningFiles files(*manager_, learningBase_);
     if (manager_->SelectBookMove(fen, &moves) != S_OK || moves.empty()) return std::nullopt;
     return moves.substr(0, moves.find('\n'));
 }
 
 std::string EngineBooks::learn(const std::string& gamePgn, int side) {
-    if (!learning_) return {};
+    if (learningBase_.empty()) return {};
+    LearningFiles files(*manager_, learningBase_);
+    if (!files.open) return "cannot open the learning files " + learningBase_;
     const Status s = manager_->UpdateLearning(
         gamePgn, side == 0 ? folianto::kLearnWhite : folianto::kLearnBlack);
     return failed(s) ? "the learning files refused the game" : std::string();

@@ -309,6 +309,23 @@ TEST(CommandLine, OptionsAndEngineWords) {
     EXPECT_EQ(c.doc.engines[1].profileKey, "fruit");
     EXPECT_EQ(levelTime2Ms(c.doc.engines[1].level), 10);
 
+    // One book for every engine, with its depth, selection and learning folder.
+    CommandLine b;
+    ASSERT_EQ(parseCommandLine({"--engine", "cmd=/x", "depth=1", "--engine", "cmd=/y", "depth=1",
+                                "--book", "/etc/hostname", "bookdepth=8", "distribution=learned",
+                                "variation=20", "learn=/tmp/l", "--rounds", "2"},
+                               b),
+              "");
+    EXPECT_EQ(b.doc.params.bookDepth, 8);
+    EXPECT_EQ(b.doc.params.learningDir, "/tmp/l");
+    EXPECT_EQ(b.doc.params.cycles, 2) << "the book's words end at the next option";
+    for (const auto& e : b.doc.engines) {
+        EXPECT_TRUE(e.useGuiBooks);
+        EXPECT_EQ(e.books, std::vector<std::string>{"/etc/hostname"});
+        EXPECT_EQ(e.distribution, 1);
+        EXPECT_EQ(e.variation, 20);
+    }
+
     struct Bad {
         std::vector<std::string> args;
     } bad[] = {
@@ -322,6 +339,14 @@ TEST(CommandLine, OptionsAndEngineWords) {
         {{"--run", "m.tnx", "--engine", "cmd=/x"}},
         {{"--resume"}},
         {{"--frobnicate"}},
+        {{"--engine", "cmd=/x", "tc=1", "--engine", "cmd=/y", "tc=1", "--book"}},
+        {{"--engine", "cmd=/x", "tc=1", "--engine", "cmd=/y", "tc=1", "--book", "/no/book.bin"}},
+        {{"--engine", "cmd=/x", "tc=1", "--engine", "cmd=/y", "tc=1", "--book", "/etc/hostname",
+          "bookdepth=0"}},
+        {{"--engine", "cmd=/x", "tc=1", "--engine", "cmd=/y", "tc=1", "--book", "/etc/hostname",
+          "distribution=best"}},
+        {{"--engine", "cmd=/x", "tc=1", "--engine", "cmd=/y", "tc=1", "--book", "/etc/hostname",
+          "colour=white"}},
     };
     for (const auto& b : bad) {
         CommandLine x;

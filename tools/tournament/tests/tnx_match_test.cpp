@@ -12,6 +12,7 @@
 #include "zw/apartment.h"
 #include "zw/known_folders.h"
 #include "zw/tnx/command_line.h"
+#include "zw/tnx/engine_books.h"
 #include "zw/tnx/match_runner.h"
 #include "zw/tnx/referee.h"
 #include "zw/tnx/reports.h"
@@ -267,8 +268,14 @@ TEST_F(MatchTest, GamesStartWithBookMovesAndLearn) {
         }
     }
     EXPECT_EQ(legalGames(readAll(home_ / "book.pgn")), 2);
-    for (const char* file : {"tnx_SF.wht.bkl", "tnx_SF.blk.bkl", "tnx_FM.wht.bkl"})
-        EXPECT_GT(fs::exists(learn / file) ? fs::file_size(learn / file) : 0u, 0u) << file;
+    // Each engine played both colours: all four files hold more than new ones.
+    fs::create_directories(home_ / "empty");
+    EngineBooks fresh;
+    EXPECT_EQ(fresh.setup(EngineEntry{}, learningBase((home_ / "empty").string(), "X")), "");
+    const auto emptySize = fs::file_size(home_ / "empty" / "tnx_X.wht.bkl");
+    for (const char* file :
+         {"tnx_SF.wht.bkl", "tnx_SF.blk.bkl", "tnx_FM.wht.bkl", "tnx_FM.blk.bkl"})
+        EXPECT_GT(fs::exists(learn / file) ? fs::file_size(learn / file) : 0u, emptySize) << file;
 }
 
 // Pondering engines get "go ponder" (UCI) and "hard" (WinBoard) and lose no time by it.

@@ -38,7 +38,7 @@ class EngineBooks {
   private:
     ComPtr<folianto::CZWFolianto> manager_;
     int books_ = 0;
-    bool learning_ = false;
+    std::string learningBase_;
 };
 
 // The learning files' base of an engine in `dir`: "tnx_" and the engine's
