@@ -372,6 +372,9 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
             }
         }
         if (!e.ownLevel) return "engine " + e.name + " has no time control (tc=, st= or depth=)";
+        // A tester's engines play without their own books, as the adapter has
+        // always told them; openings come from the openings file or --book.
+        e.useEngineBooks = false;
         if (!bookFile.empty()) {
             e.useGuiBooks = true;
             e.books = {bookFile};

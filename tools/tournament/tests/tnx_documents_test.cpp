@@ -321,6 +321,7 @@ TEST(CommandLine, OptionsAndEngineWords) {
     EXPECT_EQ(b.doc.params.cycles, 2) << "the book's words end at the next option";
     for (const auto& e : b.doc.engines) {
         EXPECT_TRUE(e.useGuiBooks);
+        EXPECT_FALSE(e.useEngineBooks);
         EXPECT_EQ(e.books, std::vector<std::string>{"/etc/hostname"});
         EXPECT_EQ(e.distribution, 1);
         EXPECT_EQ(e.variation, 20);
