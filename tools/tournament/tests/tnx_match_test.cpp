@@ -245,7 +245,9 @@ TEST_F(MatchTest, GamesStartWithBookMovesAndLearn) {
                      "bookdepth=6",
                      "learn=" + learn.string(),
                      "--pgnout",
-                     (home_ / "book.pgn").string()})
+                     (home_ / "book.pgn").string(),
+                     "--log",
+                     (home_ / "book.log").string()})
                   .doc;
     play(run);
     ASSERT_EQ(run.games.size(), 2u);
@@ -268,14 +270,21 @@ TEST_F(MatchTest, GamesStartWithBookMovesAndLearn) {
         }
     }
     EXPECT_EQ(legalGames(readAll(home_ / "book.pgn")), 2);
-    // Each engine played both colours: all four files hold more than new ones.
+    const std::string log = readAll(home_ / "book.log");
+    EXPECT_EQ(log.find("learning"), std::string::npos) << log;
+    // The games reached the learning files: together they hold more than new
+    // ones (what a game adds depends on its result and the lines already kept).
     fs::create_directories(home_ / "empty");
     EngineBooks fresh;
     EXPECT_EQ(fresh.setup(EngineEntry{}, learningBase((home_ / "empty").string(), "X")), "");
     const auto emptySize = fs::file_size(home_ / "empty" / "tnx_X.wht.bkl");
+    std::uintmax_t total = 0;
     for (const char* file :
-         {"tnx_SF.wht.bkl", "tnx_SF.blk.bkl", "tnx_FM.wht.bkl", "tnx_FM.blk.bkl"})
-        EXPECT_GT(fs::exists(learn / file) ? fs::file_size(learn / file) : 0u, emptySize) << file;
+         {"tnx_SF.wht.bkl", "tnx_SF.blk.bkl", "tnx_FM.wht.bkl", "tnx_FM.blk.bkl"}) {
+        ASSERT_TRUE(fs::exists(learn / file)) << file;
+        total += fs::file_size(learn / file);
+    }
+    EXPECT_GT(total, 4 * emptySize);
 }
 
 // Pondering engines get "go ponder" (UCI) and "hard" (WinBoard) and lose no time by it.
