@@ -1,15 +1,24 @@
 #include "match_dialogs.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "zw/engine/level_ms.h"
 #include "zw/tnx/command_line.h"
@@ -65,6 +74,9 @@ MatchParametersDialog::MatchParametersDialog(const MatchParameters& p, QWidget* 
     form->addRow(tr("Pause between games (s):"), pause_ = spin(0, 360000, p.pauseMs / 1000));
     form->addRow(QString(), autoflag_ = box("Autoflag games", p.autoflag));
     form->addRow(QString(), ponder_ = box("Enable pondering", p.pondering));
+    form->addRow(QString(), chess960_ = box("Chess960 (Fischer random) games", p.chess960));
+    form->addRow(tr("Book depth (plies, 0 = whole book):"),
+                 bookDepth_ = spin(0, 10000, p.bookDepth));
     form->addRow(tr("Logfile:"), logFile_ = line(p.logFile, 256));
     form->addRow(tr("PGN file:"), pgnFile_ = line(p.pgnFile, 256));
     form->addRow(tr("Event:"), event_ = line(p.event, 128));
@@ -97,6 +109,8 @@ MatchParameters MatchParametersDialog::result() const {
     p.pauseMs = pause_->value() * 1000;
     p.autoflag = autoflag_->isChecked();
     p.pondering = ponder_->isChecked();
+    p.chess960 = chess960_->isChecked();
+    p.bookDepth = bookDepth_->value();
     p.logFile = logFile_->text().toStdString();
     p.pgnFile = pgnFile_->text().toStdString();
     p.event = event_->text().toStdString();
@@ -121,13 +135,51 @@ EngineDialog::EngineDialog(const EngineEntry& e, QWidget* parent) : QDialog(pare
     if (spec.empty() && !e.profileKey.empty()) spec = "conf=" + e.profileKey;
     form->addRow(tr("Engine:"), spec_ = line(spec, 4096));
     spec_->setPlaceholderText("cmd=/usr/games/stockfish proto=uci tc=60+0.5");
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(form);
+    form->addRow(QString(), unload_ = box("Unload engine after each game", e.unloadAfterGame));
+    auto* general = new QWidget;
+    auto* gv = new QVBoxLayout(general);
+    gv->addLayout(form);
     auto* hint =
         new QLabel(tr("conf=PROFILEKEY or cmd=PATH proto=uci|xboard, arg=A, option.NAME=VALUE; "
                       "tc=, st= or depth= give the engine its own level."));
     hint->setWordWrap(true);
-    v->addWidget(hint);
+    gv->addWidget(hint);
+    gv->addStretch();
+
+    auto* books = new QWidget;
+    auto* bf = new QFormLayout(books);
+    bf->addRow(QString(), useGui_ = box("Use GUI books", e.useGuiBooks));
+    bf->addRow(QString(), useEngine_ = box("Use Engine books", e.useEngineBooks));
+    bf->addRow(tr("Learning strength:"), strength_ = spin(0, 100, e.learningStrength));
+    bf->addRow(tr("Variation:"), variation_ = spin(0, 100, e.variation));
+    distribution_ = new QComboBox;
+    distribution_->addItems({tr("Random"), tr("By learned scores"), tr("By times played")});
+    distribution_->setCurrentIndex(std::clamp(e.distribution, 0, 2));
+    bf->addRow(tr("Move distribution:"), distribution_);
+    bf->addRow(QString(), movePriority_ = box("Move priority select", e.movePrioritySelect != 0));
+    bf->addRow(QString(), bookPriority_ = box("Book priority select", e.bookPrioritySelect != 0));
+    bookFiles_ = new QListWidget;
+    for (const auto& b : e.books) bookFiles_->addItem(QString::fromStdString(b));
+    auto* add = new QPushButton(tr("Add..."));
+    auto* remove = new QPushButton(tr("Remove"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        const QStringList files = QFileDialog::getOpenFileNames(
+            this, tr("Books"), {}, tr("Books (*.bk *.bin *.eoc);;All files (*)"));
+        bookFiles_->addItems(files);
+    });
+    connect(remove, &QPushButton::clicked, this, [this] { delete bookFiles_->currentItem(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    bf->addRow(tr("Book files:"), bookFiles_);
+    bf->addRow(QString(), buttons);
+
+    auto* tabs = new QTabWidget;
+    tabs->addTab(general, tr("General"));
+    tabs->addTab(books, tr("Books"));
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(tabs);
     v->addWidget(okCancel(this));
 }
 
@@ -143,8 +195,91 @@ QString EngineDialog::apply(EngineEntry& out, MatchParameters& params) const {
     if (cmd) e.profileKey = "tnx-engine";  // numbered when the match starts
     if (!cmd) e.spec.clear();
     if (e.name.empty()) e.name = e.profileKey;
+    e.unloadAfterGame = unload_->isChecked();
+    e.useGuiBooks = useGui_->isChecked();
+    e.useEngineBooks = useEngine_->isChecked();
+    e.learningStrength = strength_->value();
+    e.variation = variation_->value();
+    e.distribution = distribution_->currentIndex();
+    e.movePrioritySelect = movePriority_->isChecked() ? 1 : 0;
+    e.bookPrioritySelect = bookPriority_->isChecked() ? 1 : 0;
+    e.books.clear();
+    for (int i = 0; i < bookFiles_->count(); ++i)
+        e.books.push_back(bookFiles_->item(i)->text().toStdString());
+    if (e.useGuiBooks && e.books.empty()) return tr("Use GUI books needs at least one book file");
     out = e;
     return {};
+}
+
+AppearanceDialog::AppearanceDialog(const Appearance& a, QWidget* parent) : QDialog(parent), a_(a) {
+    setWindowTitle(tr("Appearance"));
+    element_ = new QComboBox;
+    element_->addItems(
+        {tr("Engine list"), tr("Log"), tr("Crosstable and results"), tr("Board - names")});
+    sample_ = new QLabel(tr("Deep Engine 1-0 (45) 12:34"));
+    sample_->setAutoFillBackground(true);
+    sample_->setMinimumHeight(48);
+    sample_->setAlignment(Qt::AlignCenter);
+    auto* font = new QPushButton(tr("Font..."));
+    auto* colour = new QPushButton(tr("Color..."));
+    auto* background = new QPushButton(tr("Background..."));
+    auto* reset = new QPushButton(tr("Default"));
+    connect(element_, &QComboBox::currentIndexChanged, this, [this](int) { showElement(); });
+    connect(font, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, sample_->font(), this, tr("Font"));
+        if (!ok) return;
+        current().font = f.family().toStdString();
+        current().points = std::clamp(f.pointSize(), 1, 200);
+        showElement();
+    });
+    auto pick = [this](std::string ViewStyle::*field, QPalette::ColorRole role) {
+        const QColor c = QColorDialog::getColor(sample_->palette().color(role), this);
+        if (!c.isValid()) return;
+        current().*field = c.name().toStdString();
+        showElement();
+    };
+    connect(colour, &QPushButton::clicked, this,
+            [pick] { pick(&ViewStyle::colour, QPalette::WindowText); });
+    connect(background, &QPushButton::clicked, this,
+            [pick] { pick(&ViewStyle::background, QPalette::Window); });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        current() = {};
+        showElement();
+    });
+    auto* form = new QFormLayout;
+    form->addRow(tr("Element:"), element_);
+    auto* buttons = new QHBoxLayout;
+    for (auto* b : {font, colour, background, reset}) buttons->addWidget(b);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(form);
+    v->addWidget(sample_);
+    v->addLayout(buttons);
+    v->addWidget(okCancel(this));
+    showElement();
+}
+
+ViewStyle& AppearanceDialog::current() {
+    return a_
+        .views[static_cast<std::size_t>(std::clamp(element_->currentIndex(), 0, ViewCount - 1))];
+}
+
+void AppearanceDialog::showElement() {
+    applyViewStyle(sample_, current());
+}
+
+void applyViewStyle(QWidget* w, const ViewStyle& s) {
+    QFont f = QApplication::font();
+    if (!s.font.empty()) f.setFamily(QString::fromStdString(s.font));
+    if (s.points > 0) f.setPointSize(s.points);
+    w->setFont(f);
+    QPalette p = QApplication::palette();
+    const QColor text(QString::fromStdString(s.colour)), back(QString::fromStdString(s.background));
+    if (text.isValid())
+        for (auto role : {QPalette::WindowText, QPalette::Text}) p.setColor(role, text);
+    if (back.isValid())
+        for (auto role : {QPalette::Window, QPalette::Base}) p.setColor(role, back);
+    w->setPalette(p);
 }
 
 QString levelWords(const LEVEL& l) {

@@ -3,11 +3,14 @@
 // and the adjudication of the running game.
 #include <QDialog>
 
+#include "appearance.h"
 #include "zw/tnx/match_document.h"
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QListWidget;
 class QSpinBox;
 class QButtonGroup;
 
@@ -26,11 +29,13 @@ class MatchParametersDialog : public QDialog {
         *ftpPassword_, *ftpDir_;
     QSpinBox *cycles_, *maxMoves_, *threshold_, *timeout_, *pause_, *ftpDelay_;
     QComboBox* type_;
-    QCheckBox *countAsDraw_, *autoflag_, *ponder_, *scoreDepth_, *mainLine_, *passive_;
+    QCheckBox *countAsDraw_, *autoflag_, *ponder_, *chess960_, *scoreDepth_, *mainLine_, *passive_;
+    QSpinBox* bookDepth_;
 };
 
 // An engine: its name and either a profile key or an executable with its
-// protocol, arguments and own time words (the command line's SPEC words).
+// protocol, arguments and own time words (the command line's SPEC words);
+// on a second page its books and learning.
 class EngineDialog : public QDialog {
     Q_OBJECT
   public:
@@ -40,6 +45,10 @@ class EngineDialog : public QDialog {
 
   private:
     QLineEdit *name_, *spec_;
+    QCheckBox *unload_, *useGui_, *useEngine_, *movePriority_, *bookPriority_;
+    QSpinBox *strength_, *variation_;
+    QComboBox* distribution_;
+    QListWidget* bookFiles_;
 };
 
 // The match level as time-control words: "tc=40/60", "tc=5+0.1", "st=2", "depth=6".
@@ -62,6 +71,26 @@ class AdjudicateDialog : public QDialog {
   private:
     QButtonGroup* group_;
 };
+
+// Fonts and colours of the window's views, one element at a time.
+class AppearanceDialog : public QDialog {
+    Q_OBJECT
+  public:
+    explicit AppearanceDialog(const Appearance& a, QWidget* parent = nullptr);
+    const Appearance& result() const { return a_; }
+
+  private:
+    void showElement();
+    ViewStyle& current();
+
+    Appearance a_;
+    QComboBox* element_;
+    QLabel* sample_;
+};
+
+// The style's font and colours on a widget; what it leaves empty is the
+// application's default.
+void applyViewStyle(QWidget* w, const ViewStyle& s);
 
 // The level as the words the level dialog shows.
 QString levelWords(const LEVEL& level);

@@ -78,6 +78,9 @@ MatchWindow::MatchWindow() {
     statusBar()->addPermanentWidget(whiteClock_);
     statusBar()->addPermanentWidget(blackClock_);
     buildMenus();
+    board_->setAutoFillBackground(true);
+    appearance_ = loadAppearance(toolSettings());
+    applyAppearance();
 
     matchLog_.addListener(
         [this](const std::string& line) { log_->appendPlainText(QString::fromStdString(line)); });
@@ -221,6 +224,27 @@ void MatchWindow::buildMenus() {
                                  tr("To import engines, start Zugwerk and import from the Extra -> "
                                     "Import engine wizard menu."));
     });
+    match->addSeparator();
+    add(tr("&Appearance..."), [this] {
+        AppearanceDialog d(appearance_, this);
+        if (d.exec() == QDialog::Accepted) setAppearance(d.result());
+    });
+}
+
+void MatchWindow::applyAppearance() {
+    const auto& v = appearance_.views;
+    applyViewStyle(engines_, v[EngineListView]);
+    applyViewStyle(log_, v[LogView]);
+    applyViewStyle(crosstable_, v[TablesView]);
+    applyViewStyle(results_, v[TablesView]);
+    applyViewStyle(board_, v[BoardNamesView]);
+}
+
+void MatchWindow::setAppearance(const Appearance& a) {
+    appearance_ = a;
+    applyAppearance();
+    if (!saveAppearance(toolSettings(), a))
+        std::fprintf(stderr, "tnx: the appearance could not be saved\n");
 }
 
 bool MatchWindow::openMatch(const QString& file) {
@@ -324,6 +348,9 @@ bool MatchWindow::startRunner(bool resume) {
     }
     reports_.reset();
     runner_ = std::make_unique<MatchRunner>(doc_, matchLog_, dirs);
+    if (runner_->learningDir.empty())
+        runner_->learningDir = CDefaultDirectories("Velmora", "Zugwerk 6.0")
+                                   .directory(CDefaultDirectories::LearningPath);
     reports_ = std::make_unique<ReportWriter>(doc_, *runner_, matchLog_);
     if (!doc_.params.htmlDir.empty()) {
         bool existing = false;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "appearance.h"
 #include "zw/apartment.h"
 #include "zw/qt/qt_apartment.h"
 #include "zw/tnx/match_document.h"
@@ -51,6 +52,10 @@ class MatchWindow : public QMainWindow {
     QTableWidget* engineList() const { return engines_; }
     QPlainTextEdit* logView() const { return log_; }
 
+    // Applies the views' fonts and colours and keeps them in the settings.
+    void setAppearance(const Appearance& a);
+    const Appearance& appearance() const { return appearance_; }
+
     // The placement and splitters as stored, and applying them (tests call both).
     void saveWindowSettings() const;
     void restoreWindowSettings();
@@ -63,6 +68,7 @@ class MatchWindow : public QMainWindow {
   private:
     void warn(const QString& title, const QString& text);
     void buildMenus();
+    void applyAppearance();
     void refreshEngines();
     void refreshStandings();
     void refreshGame();
@@ -94,6 +100,7 @@ class MatchWindow : public QMainWindow {
     QTableWidget* results_ = nullptr;
     QLabel *whiteClock_ = nullptr, *blackClock_ = nullptr;
     QTimer clockTimer_;
+    Appearance appearance_;
     bool interactive_ = true;
     QString lastError_;
 };

@@ -46,6 +46,14 @@ int writeScreenshots(const QString& dir) {
     ok = shoot(&params, "match-parameters") && ok;
     EngineDialog engine(d.engines[0], &w);
     ok = shoot(&engine, "engine") && ok;
+    EngineEntry booked = d.engines[0];
+    booked.useGuiBooks = true;
+    booked.books = {"/usr/share/games/gnuchess/book.bin"};
+    EngineDialog books(booked, &w);
+    if (auto* tabs = books.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
+    ok = shoot(&books, "engine-books") && ok;
+    AppearanceDialog appearance(w.appearance(), &w);
+    ok = shoot(&appearance, "appearance") && ok;
     LevelDialog level(d.level, &w);
     ok = shoot(&level, "level") && ok;
     AdjudicateDialog adjudicate(GameResult::Draw, &w);

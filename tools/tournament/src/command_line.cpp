@@ -186,7 +186,8 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
     p.pauseMs = 50;
     p.startDelayMs = 50;
     std::vector<std::string> engineSpecs;
-    std::string each;
+    std::string each, bookFile;
+    std::int32_t bookDistribution = 0, bookVariation = 50;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto rest = [&] {
@@ -254,7 +255,27 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
             if (!one(v) || !toInt(v, 0, INT64_MAX, n)) return "--srand needs a number";
             p.openingOrder.seed = static_cast<std::uint64_t>(n);
         } else if (a == "--book") {
-            return "--book is not available yet: give the engines their own books";
+            const auto w = optionWords(args, i);
+            if (w.empty()) return "--book needs a book file";
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(w[0], ec)) return "no book file " + w[0];
+            bookFile = w[0];
+            std::string error, ws;
+            for (std::size_t k = 1; k < w.size(); ++k) ws += w[k] + " ";
+            for (const auto& [k, val] : words(ws, error)) {
+                if (k == "bookdepth" && toInt(val, 1, 10000, n))
+                    p.bookDepth = static_cast<std::int32_t>(n);
+                else if (k == "learn" && !val.empty())
+                    p.learningDir = val;
+                else if (k == "distribution" &&
+                         (val == "uniform" || val == "learned" || val == "played"))
+                    bookDistribution = val == "uniform" ? 0 : val == "learned" ? 1 : 2;
+                else if (k == "variation" && toInt(val, 0, 100, n))
+                    bookVariation = static_cast<std::int32_t>(n);
+                else
+                    return "bad --book word \"" + k + "=" + val + "\"";
+            }
+            if (!error.empty()) return error;
         } else if (a == "--concurrency") {
             if (!one(v) || !toInt(v, 1, 64, n)) return "--concurrency needs 1 to 64";
             p.concurrency = static_cast<std::int32_t>(n);
@@ -351,6 +372,15 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
             }
         }
         if (!e.ownLevel) return "engine " + e.name + " has no time control (tc=, st= or depth=)";
+        // A tester's engines play without their own books, as the adapter has
+        // always told them; openings come from the openings file or --book.
+        e.useEngineBooks = false;
+        if (!bookFile.empty()) {
+            e.useGuiBooks = true;
+            e.books = {bookFile};
+            e.distribution = bookDistribution;
+            e.variation = bookVariation;
+        }
         c.doc.engines.push_back(std::move(e));
     }
     c.doc.level = c.doc.engines[0].level;
@@ -367,6 +397,8 @@ const char* usageText() {
            "--tournament round-robin|gauntlet|round-robin-one-colour  --rounds N  --games 1|2\n"
            "--openings file=F [format=epd|pgn] [order=sequential|random] [plies=N] [start=N]\n"
            "--variant standard|fischerandom\n"
+           "--book FILE [bookdepth=N] [distribution=uniform|learned|played] [variation=0-100]\n"
+           "       [learn=DIR]\n"
            "--srand N  --concurrency N  --maxmoves N\n"
            "--draw movenumber=N movecount=N score=CP  --resign movecount=N score=CP "
            "[twosided=true]\n"

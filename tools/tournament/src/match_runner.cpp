@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "zw/chess/notation.h"
 #include "zw/engine/engine_parameters.h"
@@ -87,6 +88,9 @@ struct MatchRunner::Slot {
     std::int64_t timeoutMs = 0;
     TimerId flagTimer = 0, waitTimer = 0;
     ScoreRules rules{{}, {}};
+    // The GUI books of White's and Black's engine for this game; a side leaves
+    // its books at the first position they have no move for.
+    std::unique_ptr<EngineBooks> books[2];
 };
 
 MatchRunner::MatchRunner(MatchDocument& doc, MatchLog& log, std::vector<std::string> profileDirs)
@@ -94,7 +98,8 @@ MatchRunner::MatchRunner(MatchDocument& doc, MatchLog& log, std::vector<std::str
       log_(log),
       profileDirs_(std::move(profileDirs)),
       apartment_(currentApartment()),
-      alive_(std::make_shared<bool>(true)) {}
+      alive_(std::make_shared<bool>(true)),
+      learningDir(doc.params.learningDir) {}
 
 MatchRunner::~MatchRunner() {
     *alive_ = false;
@@ -345,10 +350,37 @@ bool MatchRunner::prepare(Slot& s, std::int64_t game) {
     s.rules = ScoreRules(p.drawRule, p.resignRule);
     s.lastArrival.reset();
 
+    for (int side = 0; side < 2; ++side) {
+        const int e = side == 0 ? s.pairing.white : s.pairing.black;
+        const EngineEntry& entry = doc_.engines[static_cast<std::size_t>(e)];
+        s.books[side].reset();
+        if (!entry.useGuiBooks || entry.books.empty()) continue;
+        if (p.chess960) {
+            // Book positions are keyed from the normal start only.
+            log_.add(format("Books of engine %dx are not used in Chess960 games", side + 1));
+            continue;
+        }
+        s.books[side] = std::make_unique<EngineBooks>();
+        std::error_code ec;
+        if (!learningDir.empty()) std::filesystem::create_directories(learningDir, ec);
+        const std::string err =
+            s.books[side]->setup(entry, ec ? std::string() : learningBase(learningDir, entry.name));
+        if (!err.empty()) log_.add(engineName(e) + ": " + err);
+        if (!s.books[side]->active()) s.books[side].reset();
+    }
+
     CHSBRD start = s.referee.board().start();
     for (int side = 0; side < 2; ++side) {
         IChessEngine2* eng = player(s, side)->engine();
         bool ok = true;
+        {
+            const EngineEntry& entry = doc_.engines[static_cast<std::size_t>(
+                side == 0 ? s.pairing.white : s.pairing.black)];
+            ParameterBlock block;
+            block.flag(ponderingOn() ? PAR_PONDER_ON : PAR_PONDER_OFF);
+            block.flag(entry.useEngineBooks ? PAR_OWN_BOOK_ON : PAR_OWN_BOOK_OFF);
+            eng->SetParameters(block.data(), block.size());
+        }
         if (p.chess960) {
             // Only Chess960 is announced, so standard matches keep their traffic.
             auto features = ComPtr<IChessEngine2>(eng).as<IChessEngineFeatures>();
@@ -432,6 +464,7 @@ void MatchRunner::compute(Slot& s) {
         p->engine()->put_Position(&now);
     }
     s.haveLine[side] = false;
+    if (bookMove(s, side)) return;
     const auto before = Clock::now();
     const Status st = p->engine()->StartComputerMove(0);
     // The clock starts once the request has gone out: the adapter may first wait
@@ -450,6 +483,12 @@ void MatchRunner::compute(Slot& s) {
         loss(s, side, std::string(colour(side)) + "'s engine cannot start to compute", "abandoned");
         return;
     }
+    if (ponderingOn()) {
+        // The engine that has just moved thinks on its opponent's time.
+        EnginePlayer* other = player(s, 1 - side);
+        if (other && other->loaded() && failed(other->engine()->StartPondering(0)))
+            log_.add(format("%d: Unable to start pondering", 2 - side));
+    }
     const std::uint64_t gen = s.generation;
     Slot* sp = &s;
     std::int64_t deadline = -1;
@@ -464,6 +503,43 @@ void MatchRunner::compute(Slot& s) {
                 sp->flagTimer = 0;
                 if (sp->generation == gen && sp->state == SlotState::Running) onFlag(*sp);
             });
+}
+
+bool MatchRunner::ponderingOn() const {
+    // Pondering engines on one core would only take each other's time.
+    return doc_.params.pondering && std::thread::hardware_concurrency() > 1;
+}
+
+bool MatchRunner::bookMove(Slot& s, int side) {
+    EngineBooks* books = s.books[side].get();
+    const int depth = doc_.params.bookDepth;
+    relayon::GameCopy& board = s.referee.board();
+    if (!books || (depth > 0 && board.plies() >= depth)) return false;
+    const auto san = books->move(board.fen());
+    std::optional<EVAR> move;
+    if (san) {
+        relayon::GameCopy copy = board;
+        move = copy.play(*san);
+    }
+    if (!move) {
+        s.books[side].reset();
+        return false;
+    }
+    // Answered at once as the engine's move, through the path of its own moves.
+    EngineEvent e;
+    e.kind = EngineEvent::Line;
+    e.fromBook = true;
+    e.line.iCommand = MAINVAR_MOVE;
+    e.line.vlen = 1;
+    e.line.bstvar[0] = *move;
+    e.at = Clock::now();
+    s.clocks[side].start(e.at);
+    s.lastArrival.reset();
+    const std::uint64_t gen = s.generation;
+    Slot* sp = &s;
+    const int engine = side == 0 ? s.pairing.white : s.pairing.black;
+    enqueue([this, sp, engine, gen, e] { onEvent(*sp, engine, gen, e); });
+    return true;
 }
 
 void MatchRunner::onFlag(Slot& s) {
@@ -558,7 +634,9 @@ void MatchRunner::onMove(Slot& s, int side, const EngineEvent& e) {
     const MAINVAR& info = s.haveLine[side] ? s.lastLine[side] : line;
     if (!s.haveLine[side] && line.vlen > 0) s.scores[side] = side == 0 ? line.score : -line.score;
     PlayedMove pm{board.move(board.plies() - 1), {}};
-    if (p.saveScoreDepth) {
+    if (e.fromBook) {
+        pm.comment = "book";
+    } else if (p.saveScoreDepth) {
         pm.comment = format("%s/%d %.3fs", scoreText(info.score).c_str(), info.depth,
                             static_cast<double>(s.clocks[side].lastUsedMs()) / 1000.0);
     }
@@ -733,6 +811,14 @@ void MatchRunner::endGame(Slot& s, GameResult result, const std::string& reason,
     doc_.standings.record(s.pairing.white, s.pairing.black, result);
     doc_.finished.insert(s.game);
     writePgn(s.record);
+    for (int side = 0; side < 2; ++side) {
+        if (s.books[side] && result != GameResult::None) {
+            const std::string err = s.books[side]->learn(gamePgn(s.record), side);
+            if (!err.empty())
+                log_.add(engineName(side == 0 ? s.pairing.white : s.pairing.black) + ": " + err);
+        }
+        s.books[side].reset();
+    }
     for (auto it = s.players.begin(); it != s.players.end();) {
         const auto& entry = doc_.engines[static_cast<std::size_t>(it->first)];
         if (it->second->crashed || entry.unloadAfterGame)

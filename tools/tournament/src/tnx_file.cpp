@@ -175,6 +175,10 @@ void putExtension(Writer& w, const MatchDocument& d) {
         for (int j = 0; j < n; ++j) x.i32(kept ? d.standings.halfPoints(i, j) : 0);
     x.u32(static_cast<std::uint32_t>(d.finished.size()));
     for (auto g : d.finished) x.u32(static_cast<std::uint32_t>(g));
+    // Added later: readers of older files find the section ending before them.
+    x.flag(p.chess960);
+    x.i32(p.bookDepth);
+    x.text(p.learningDir);
     w.bytes(kExtensionTag, 4);
     w.u32(static_cast<std::uint32_t>(x.out.size()));
     w.out += x.out;
@@ -239,6 +243,9 @@ void getExtension(Reader& r, MatchDocument& d) {
     d.finished.clear();
     for (std::uint32_t i = 0; r.ok && i < count; ++i) d.finished.insert(r.u32());
     d.standings = s;
+    if (r.ok && r.pos() < end) p.chess960 = r.flag();
+    if (r.ok && r.pos() < end) p.bookDepth = r.ranged(0, 10000, "book depth");
+    if (r.ok && r.pos() < end) p.learningDir = r.text(4096);
     // Later versions may add fields at the end of the section.
     if (r.ok && r.pos() > end) r.fail("the extension section is longer than it says");
     if (r.ok) r.skip(end - r.pos());

@@ -8,6 +8,7 @@
 #include "zw/tnx/game_record.h"
 #include "zw/tnx/html_template.h"
 #include "zw/tnx/referee.h"
+#include "zw/tnx/secret_store.h"
 #include "zw/tnx/start_positions.h"
 #include "zw/tnx/tnx_file.h"
 
@@ -112,6 +113,59 @@ TEST(TnxFile, RefusesDamagedFilesWithoutTouchingTheDocument) {
             EXPECT_NE(decodeTnx(good.substr(0, n), doc), "")
                 << n << " of " << good.size() << " plain " << plain;
         }
+}
+
+// The variant and the book fields came after the first files with the trailing
+// section; those files read as standard games without a book limit.
+TEST(TnxFile, KeepsTheVariantAndReadsOlderFilesAsStandard) {
+    MatchDocument d = sampleMatch();
+    d.params.chess960 = true;
+    d.params.bookDepth = 12;
+    const std::string bytes = encodeTnx(d);
+    MatchDocument back;
+    ASSERT_EQ(decodeTnx(bytes, back), "");
+    EXPECT_TRUE(back.params.chess960);
+    EXPECT_EQ(back.params.bookDepth, 12);
+
+    // The same file as the earlier writer made it: without the variant flag, the
+    // book depth and the (empty) learning folder.
+    const std::size_t added = 4 + 4 + 1;
+    std::string older = bytes.substr(0, bytes.size() - added);
+    const std::size_t sizeAt = older.find("ZWX1") + 4;
+    ASSERT_NE(sizeAt, std::string::npos + 4);
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i)
+        size |= static_cast<std::uint32_t>(static_cast<unsigned char>(older[sizeAt + i]))
+                << (8 * i);
+    size -= added;
+    for (int i = 0; i < 4; ++i) older[sizeAt + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    ASSERT_EQ(decodeTnx(older, back), "");
+    EXPECT_FALSE(back.params.chess960);
+    EXPECT_EQ(back.params.bookDepth, 0);
+    EXPECT_EQ(back.finished, d.finished) << "the fields before the new ones are untouched";
+}
+
+TEST(FtpPassword, KeptPrivateOutsideTheMatchFileAndRemovedWhenCleared) {
+    const auto home = privateHome();
+    std::string warning;
+    ASSERT_TRUE(storeFtpPassword("ftp.example.org:2121", "me", "pa\nss", warning));
+    EXPECT_NE(warning, "") << "without a keyring the user is told where it is";
+    EXPECT_TRUE(storeFtpPassword("other.org", "me", "two", warning));
+    EXPECT_EQ(loadFtpPassword("ftp.example.org:2121", "me"), "pa\nss");
+    EXPECT_EQ(loadFtpPassword("ftp.example.org:2121", "you"), "");
+    std::string kept;
+    for (const auto& f : fs::recursive_directory_iterator(home / "data"))
+        if (f.is_regular_file()) {
+            kept += readAll(f.path());
+            EXPECT_EQ(fs::status(f.path()).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write)
+                << f.path();
+        }
+    EXPECT_NE(kept, "");
+    EXPECT_EQ(kept.find("two"), std::string::npos);
+    ASSERT_TRUE(storeFtpPassword("ftp.example.org:2121", "me", "", warning));
+    EXPECT_EQ(loadFtpPassword("ftp.example.org:2121", "me"), "");
+    EXPECT_EQ(loadFtpPassword("other.org", "me"), "two");
 }
 
 TEST(TnxFile, ANewMatchWithoutResultsReadsBack) {
@@ -272,6 +326,24 @@ TEST(CommandLine, OptionsAndEngineWords) {
     EXPECT_EQ(c.doc.engines[1].profileKey, "fruit");
     EXPECT_EQ(levelTime2Ms(c.doc.engines[1].level), 10);
 
+    // One book for every engine, with its depth, selection and learning folder.
+    CommandLine b;
+    ASSERT_EQ(parseCommandLine({"--engine", "cmd=/x", "depth=1", "--engine", "cmd=/y", "depth=1",
+                                "--book", "/etc/hostname", "bookdepth=8", "distribution=learned",
+                                "variation=20", "learn=/tmp/l", "--rounds", "2"},
+                               b),
+              "");
+    EXPECT_EQ(b.doc.params.bookDepth, 8);
+    EXPECT_EQ(b.doc.params.learningDir, "/tmp/l");
+    EXPECT_EQ(b.doc.params.cycles, 2) << "the book's words end at the next option";
+    for (const auto& e : b.doc.engines) {
+        EXPECT_TRUE(e.useGuiBooks);
+        EXPECT_FALSE(e.useEngineBooks);
+        EXPECT_EQ(e.books, std::vector<std::string>{"/etc/hostname"});
+        EXPECT_EQ(e.distribution, 1);
+        EXPECT_EQ(e.variation, 20);
+    }
+
     struct Bad {
         std::vector<std::string> args;
     } bad[] = {
@@ -285,6 +357,14 @@ TEST(CommandLine, OptionsAndEngineWords) {
         {{"--run", "m.tnx", "--engine", "cmd=/x"}},
         {{"--resume"}},
         {{"--frobnicate"}},
+        {{"--engine", "cmd=/x", "tc=1", "--engine", "cmd=/y", "tc=1", "--book"}},
+        {{"--engine", "cmd=/x", "tc=1", "--engine", "cmd=/y", "tc=1", "--book", "/no/book.bin"}},
+        {{"--engine", "cmd=/x", "tc=1", "--engine", "cmd=/y", "tc=1", "--book", "/etc/hostname",
+          "bookdepth=0"}},
+        {{"--engine", "cmd=/x", "tc=1", "--engine", "cmd=/y", "tc=1", "--book", "/etc/hostname",
+          "distribution=best"}},
+        {{"--engine", "cmd=/x", "tc=1", "--engine", "cmd=/y", "tc=1", "--book", "/etc/hostname",
+          "colour=white"}},
     };
     for (const auto& b : bad) {
         CommandLine x;

@@ -24,6 +24,8 @@ inline fs::path privateHome() {
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     ::setenv("HOME", root.c_str(), 1);
     ::setenv("TMPDIR", root.c_str(), 1);
+    // No desktop keyring: secrets go to the private file inside this folder.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     return root;
 }
 

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <numeric>
+#include <thread>
 
 #include "tnx_env.h"
 #include "zw/apartment.h"
 #include "zw/known_folders.h"
 #include "zw/tnx/command_line.h"
+#include "zw/tnx/engine_books.h"
 #include "zw/tnx/match_runner.h"
 #include "zw/tnx/referee.h"
 #include "zw/tnx/reports.h"
@@ -213,6 +215,102 @@ TEST_F(MatchTest, Chess960PositionsWithBothColours) {
     }
     EXPECT_NE(text.find("[Variant \"Chess960\"]"), std::string::npos);
     std::printf("%d castlings in 4 Chess960 games\n", castlings);
+}
+
+// The host's book plays each engine's first moves, also to a WinBoard engine,
+// up to the book depth; the results reach each engine's learning files.
+TEST_F(MatchTest, GamesStartWithBookMovesAndLearn) {
+    const fs::path book = "/usr/share/games/gnuchess/book.bin";
+    REQUIRE_FILE(kStockfish);
+    REQUIRE_FILE(kFairymax);
+    REQUIRE_FILE(book);
+    const fs::path learn = home_ / "learning";
+    MatchRun run;
+    run.doc = parse({"--engine",
+                     std::string("cmd=") + kStockfish,
+                     "proto=uci",
+                     "depth=3",
+                     "name=SF",
+                     "--engine",
+                     std::string("cmd=") + kFairymax,
+                     "proto=xboard",
+                     "depth=2",
+                     "name=FM",
+                     "--games",
+                     "2",
+                     "--maxmoves",
+                     "25",
+                     "--book",
+                     book.string(),
+                     "bookdepth=6",
+                     "learn=" + learn.string(),
+                     "--pgnout",
+                     (home_ / "book.pgn").string(),
+                     "--log",
+                     (home_ / "book.log").string()})
+                  .doc;
+    play(run);
+    ASSERT_EQ(run.games.size(), 2u);
+    for (const auto& g : run.games) {
+        SCOPED_TRACE(g.white + " - " + g.black);
+        EXPECT_NE(g.result, GameResult::None) << g.reason;
+        ASSERT_GT(g.moves.size(), 6u) << g.reason;
+        // The standard start is in every Polyglot book: at least the first move is the book's.
+        EXPECT_EQ(g.moves[0].comment, "book");
+        for (std::size_t i = 6; i < g.moves.size(); ++i)
+            EXPECT_NE(g.moves[i].comment, "book") << "ply " << i + 1 << " beyond the book depth";
+        // Once out of book an engine stays out.
+        for (int side = 0; side < 2; ++side) {
+            bool out = false;
+            for (std::size_t i = static_cast<std::size_t>(side); i < 6; i += 2) {
+                const bool inBook = g.moves[i].comment == "book";
+                EXPECT_FALSE(out && inBook) << "ply " << i + 1;
+                out |= !inBook;
+            }
+        }
+    }
+    EXPECT_EQ(legalGames(readAll(home_ / "book.pgn")), 2);
+    const std::string log = readAll(home_ / "book.log");
+    EXPECT_EQ(log.find("learning"), std::string::npos) << log;
+    // The games reached the learning files: together they hold more than new
+    // ones (what a game adds depends on its result and the lines already kept).
+    fs::create_directories(home_ / "empty");
+    EngineBooks fresh;
+    EXPECT_EQ(fresh.setup(EngineEntry{}, learningBase((home_ / "empty").string(), "X")), "");
+    const auto emptySize = fs::file_size(home_ / "empty" / "tnx_X.wht.bkl");
+    std::uintmax_t total = 0;
+    for (const char* file :
+         {"tnx_SF.wht.bkl", "tnx_SF.blk.bkl", "tnx_FM.wht.bkl", "tnx_FM.blk.bkl"}) {
+        ASSERT_TRUE(fs::exists(learn / file)) << file;
+        total += fs::file_size(learn / file);
+    }
+    EXPECT_GT(total, 4 * emptySize);
+}
+
+// Pondering engines get "go ponder" (UCI) and "hard" (WinBoard) and lose no time by it.
+TEST_F(MatchTest, PonderingEnginesThinkOnTheOpponentsTime) {
+    REQUIRE_FILE(kStockfish);
+    REQUIRE_FILE(kFairymax);
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "pondering needs two processors";
+    const std::string traffic = (home_ / "traffic-").string();
+    ::setenv("TNX_TRAFFIC_LOG_PREFIX", traffic.c_str(), 1);
+    MatchRun run;
+    run.doc =
+        parse({"--engine", std::string("cmd=") + kStockfish, "proto=uci", "tc=4+0.05",
+               "option.Threads=1", "ponder", "name=SF", "--engine", std::string("cmd=") + kFairymax,
+               "proto=xboard", "tc=4+0.05", "name=FM", "--games", "2", "--maxmoves", "20"})
+            .doc;
+    ASSERT_TRUE(run.doc.params.pondering);
+    play(run);
+    ::unsetenv("TNX_TRAFFIC_LOG_PREFIX");
+    ASSERT_EQ(run.games.size(), 2u);
+    EXPECT_EQ(run.timeLosses, 0);
+    for (const auto& g : run.games) EXPECT_EQ(g.termination.find("forfeit"), std::string::npos);
+    const std::string sf = readAll(traffic + "tnx-engine-1.log");
+    const std::string fm = readAll(traffic + "tnx-engine-2.log");
+    EXPECT_NE(sf.find("setoption name Ponder value true"), std::string::npos);
+    EXPECT_NE(sf.find("go ponder"), std::string::npos);
+    EXPECT_NE(fm.find("hard"), std::string::npos);
 }
 
 TEST_F(MatchTest, MisbehavingEnginesLoseAndTheMatchGoesOn) {

@@ -145,5 +145,78 @@ TEST(MatchWindow, PlacementAndSplittersComeBackAndDroppedMatchesOpen) {
     EXPECT_EQ(again.findChild<QSplitter*>()->sizes().value(0), rows.value(0));
 }
 
+TEST(MatchWindow, AppearanceAndBookOptionsComeBack) {
+    const auto home = privateHome();
+    // Damaged values read as nothing, never as half a style.
+    const struct {
+        const char* text;
+        bool ok;
+    } styles[] = {{"DejaVu Sans|11|#102030|#ffffff", true},
+                  {"|||", true},
+                  {"Mono|0|#102030|", false},
+                  {"Mono|11|red|", false},
+                  {"Mono|11|#10203|", false},
+                  {"Mono|11|#102030", false},
+                  {"Mono|11|#102030||", false},
+                  {"Mono|x1||", false}};
+    for (const auto& c : styles) {
+        const auto s = parseViewStyle(c.text);
+        EXPECT_EQ(s.has_value(), c.ok) << c.text;
+        if (s) {
+            EXPECT_EQ(formatViewStyle(*s), c.text);
+        }
+    }
+
+    int argc = 1;
+    char name[] = "tnx_window_tests";
+    char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    Appearance a;
+    a.views[LogView] = {"DejaVu Sans Mono", 15, "#aa0000", "#101010"};
+    a.views[BoardNamesView] = {"", 0, "#0000ff", ""};
+    {
+        MatchWindow w;
+        w.setAppearance(a);
+        AppearanceDialog d(w.appearance(), &w);
+        d.show();
+        shoot(&d, "appearance");
+        EXPECT_EQ(d.result(), a) << "the dialog starts from the window's styles";
+    }
+    MatchWindow again;
+    EXPECT_EQ(again.appearance(), a) << "kept in the settings";
+    EXPECT_EQ(again.logView()->font().pointSize(), 15);
+    EXPECT_EQ(again.logView()->palette().color(QPalette::Text), QColor("#aa0000"));
+    EXPECT_EQ(again.logView()->palette().color(QPalette::Base), QColor("#101010"));
+    EXPECT_NE(again.engineList()->palette().color(QPalette::Text), QColor("#aa0000"));
+
+    // The Books page gives back the entry's book and learning options.
+    EngineEntry e;
+    e.name = "SF";
+    e.spec = "cmd=/usr/games/stockfish proto=uci depth=2";
+    e.useGuiBooks = true;
+    e.useEngineBooks = false;
+    e.books = {"/books/a.bin", "/books/b.bk"};
+    e.distribution = 2;
+    e.variation = 30;
+    e.learningStrength = 70;
+    e.bookPrioritySelect = 1;
+    EngineDialog d(e, &again);
+    if (auto* tabs = d.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
+    d.show();
+    shoot(&d, "engine-books");
+    EngineEntry back;
+    MatchParameters p;
+    ASSERT_EQ(d.apply(back, p), "");
+    EXPECT_EQ(back.books, e.books);
+    EXPECT_TRUE(back.useGuiBooks);
+    EXPECT_FALSE(back.useEngineBooks);
+    EXPECT_EQ(back.distribution, 2);
+    EXPECT_EQ(back.variation, 30);
+    EXPECT_EQ(back.learningStrength, 70);
+    EXPECT_EQ(back.bookPrioritySelect, 1);
+    EXPECT_EQ(back.movePrioritySelect, 0);
+}
+
 }  // namespace
 }  // namespace zw::tnx

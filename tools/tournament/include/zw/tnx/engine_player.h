@@ -21,6 +21,7 @@ struct EngineEvent {
     MAINVAR line{};
     std::int32_t id = 0, p1 = 0, p2 = 0;
     std::string text;
+    bool fromBook = false;  // chosen by the host's book, not the engine
     std::chrono::steady_clock::time_point at{};
 };
 

@@ -47,7 +47,7 @@ enum class MatchState : std::int32_t {
 struct MatchParameters {
     std::string startPositionsFile;
     bool startPositionsPgn = false;  // else EPD
-    bool chess960 = false;           // Fischer-random games (not kept in the .tnx file)
+    bool chess960 = false;           // Fischer-random games
     OpeningOrder openingOrder;
     std::int32_t cycles = 1;
     ScheduleType type = ScheduleType::RoundRobin;
@@ -63,6 +63,12 @@ struct MatchParameters {
     bool autoflag = true;
     std::int32_t timeMarginMs = 299;  // a clock below -margin has lost
     bool pondering = false;
+    // Book moves end after this many plies of the game (0: no limit); the
+    // engines' GUI books are consulted only below it.
+    std::int32_t bookDepth = 0;
+    // The command line's folder for the learning files; the window uses the
+    // suite's learning folder.
+    std::string learningDir;
     bool abortDuplicates = false, countDuplicates = false;
     std::string logFile = "tnx.log";
     std::string pgnFile = "tnx.pgn";

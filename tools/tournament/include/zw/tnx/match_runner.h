@@ -15,6 +15,7 @@
 
 #include "zw/apartment.h"
 #include "zw/tnx/adjudication.h"
+#include "zw/tnx/engine_books.h"
 #include "zw/tnx/engine_player.h"
 #include "zw/tnx/game_record.h"
 #include "zw/tnx/match_document.h"
@@ -95,6 +96,8 @@ class MatchRunner {
     bool prepare(Slot& s, std::int64_t game);
     void begin(Slot& s);
     void compute(Slot& s);
+    bool bookMove(Slot& s, int side);
+    bool ponderingOn() const;
     void onEvent(Slot& s, int side, std::uint64_t generation, const EngineEvent& e);
     void onMove(Slot& s, int side, const EngineEvent& e);
     void onMessage(Slot& s, int side, const EngineEvent& e);
@@ -134,6 +137,11 @@ class MatchRunner {
     std::vector<std::int64_t> overheadWithAdapter_;
     int timeLosses_ = 0;
     std::shared_ptr<bool> alive_;
+
+  public:
+    // Where the engines' learning files go ("tnx_" and the engine's name);
+    // empty: no learning. The match's own folder unless the host sets another.
+    std::string learningDir;
 };
 
 }  // namespace zw::tnx

@@ -1,7 +1,7 @@
 #pragma once
-// The FTP password, kept out of the match file. Without a Secret Service
-// library in this build it lives in a file only the user can read; the
-// caller shows the warning this returns.
+// The FTP password, kept out of the match file: in the desktop's Secret
+// Service, else in a file only the user can read; the caller shows the
+// warning this returns.
 #include <string>
 
 namespace zw::tnx {

@@ -1,4 +1,4 @@
-#include "zw/ics/password_store.h"
+#include "zw/password_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,25 +14,25 @@
 #include <libsecret/secret.h>
 #endif
 
-namespace zw::ics {
+namespace zw {
 namespace {
 
 #ifdef ZW_HAVE_LIBSECRET
-const SecretSchema* schema() {
-    static const SecretSchema s = {"org.velmora.Zugwerk6.ChessServer",
-                                   SECRET_SCHEMA_NONE,
-                                   {{"host", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                    {"login", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                    {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                   0,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr,
-                                   nullptr};
-    return &s;
+// The schema names the service; host and login tell its entries apart.
+SecretSchema schemaFor(const std::string& name) {
+    return {name.c_str(),
+            SECRET_SCHEMA_NONE,
+            {{"host", SECRET_SCHEMA_ATTRIBUTE_STRING},
+             {"login", SECRET_SCHEMA_ATTRIBUTE_STRING},
+             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+            0,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr};
 }
 
 // Only when a session bus exists: libsecret would otherwise try to start one.
@@ -69,8 +69,8 @@ const char* kFileWarning =
 
 }  // namespace
 
-PasswordStore::PasswordStore(std::filesystem::path fallbackFile, bool useKeyring)
-    : file_(std::move(fallbackFile)), keyring_(useKeyring) {}
+PasswordStore::PasswordStore(Service service, std::filesystem::path fallbackFile, bool useKeyring)
+    : service_(std::move(service)), file_(std::move(fallbackFile)), keyring_(useKeyring) {}
 
 bool PasswordStore::store(const std::string& host, const std::string& login,
                           const std::string& password) {
@@ -78,9 +78,10 @@ bool PasswordStore::store(const std::string& host, const std::string& login,
 #ifdef ZW_HAVE_LIBSECRET
     if (keyring_ && keyringReachable()) {
         GError* error = nullptr;
-        const std::string label = "Chess server " + login + "@" + host;
+        const std::string label = service_.label + " " + login + "@" + host;
+        const SecretSchema schema = schemaFor(service_.schema);
         const gboolean ok = secret_password_store_sync(
-            schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr, &error,
+            &schema, SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr, &error,
             "host", host.c_str(), "login", login.c_str(), nullptr);
         if (error) g_error_free(error);
         if (ok) return true;
@@ -95,7 +96,8 @@ std::optional<std::string> PasswordStore::lookup(const std::string& host,
 #ifdef ZW_HAVE_LIBSECRET
     if (keyring_ && keyringReachable()) {
         GError* error = nullptr;
-        gchar* pw = secret_password_lookup_sync(schema(), nullptr, &error, "host", host.c_str(),
+        const SecretSchema schema = schemaFor(service_.schema);
+        gchar* pw = secret_password_lookup_sync(&schema, nullptr, &error, "host", host.c_str(),
                                                 "login", login.c_str(), nullptr);
         if (error) g_error_free(error);
         if (pw) {
@@ -112,7 +114,8 @@ bool PasswordStore::remove(const std::string& host, const std::string& login) {
 #ifdef ZW_HAVE_LIBSECRET
     if (keyring_ && keyringReachable()) {
         GError* error = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &error, "host", host.c_str(), "login",
+        const SecretSchema schema = schemaFor(service_.schema);
+        secret_password_clear_sync(&schema, nullptr, &error, "host", host.c_str(), "login",
                                    login.c_str(), nullptr);
         if (error) g_error_free(error);
     }
@@ -121,6 +124,9 @@ bool PasswordStore::remove(const std::string& host, const std::string& login) {
 }
 
 bool PasswordStore::fileStore(const std::string& key, const std::optional<std::string>& password) {
+    // The key stands in clear at the start of its line: a line break or tab in it
+    // would make a line of another key.
+    if (key.find_first_of("\t\n\r") != std::string::npos) return false;
     std::vector<std::string> lines;
     {
         std::ifstream in(file_);
@@ -143,6 +149,7 @@ bool PasswordStore::fileStore(const std::string& key, const std::optional<std::s
 }
 
 std::optional<std::string> PasswordStore::fileLookup(const std::string& key) {
+    if (key.find_first_of("\t\n\r") != std::string::npos) return std::nullopt;
     std::ifstream in(file_);
     std::string line;
     while (std::getline(in, line))
@@ -150,4 +157,4 @@ std::optional<std::string> PasswordStore::fileLookup(const std::string& key) {
     return std::nullopt;
 }
 
-}  // namespace zw::ics
+}  // namespace zw
