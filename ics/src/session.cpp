@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "zw/ics/commands.h"
 #include "zw/ics/server_move.h"
 #include "zw/ics/text_codec.h"
 
@@ -809,6 +810,14 @@ void Session::sendCommand(const std::string& text) {
     if (state_ == DISCONNECTED) return;
     show(CH_SEND, line + "\n");
     send(line + "\n");
+}
+
+void Session::sendRaw(const std::string& typed) {
+    if (state_ == DISCONNECTED) return;
+    const std::string line = rawCommand(profile_.host, profile_.type, typed);
+    if (line == "\n") return;
+    show(CH_SEND, line);
+    send(line);
 }
 
 bool Session::doMove(const std::string& move, const std::string& fenBefore) {

@@ -130,6 +130,8 @@ class Session {
 
     // ---- commands of the console and the game window ----
     void sendCommand(const std::string& text);  // one line, control characters removed
+    // A line typed by the user: as sendCommand, with the server family's prefix.
+    void sendRaw(const std::string& typed);
     bool doMove(const std::string& move, const std::string& fenBefore = {});
     void offerDraw();
     void acceptDraw();
