@@ -18,6 +18,8 @@
 #include "zw/ics/controller_link.h"
 #include "zw/ics/password_store.h"
 #include "zw/ics/ui/login_dialog.h"
+#include "zw/ics/ui/properties_dialog.h"
+#include "zw/ics/ui/script_editor.h"
 
 namespace zw::ics {
 namespace {
@@ -92,6 +94,9 @@ void ConsoleWindow::linkGame(GameController* controller, EngineHost* host) {
     }
     if (link_) {
         link_->setSaveFile(dataDir_ / "ServerGames.pgn");
+        link_->currentDatabase = [this]() -> db::DatabaseDoc* {
+            return currentDatabase ? currentDatabase() : nullptr;
+        };
         link_->onMessage = [this](const std::string& text) {
             appendText(CH_SYSTEM, QString::fromStdString(text + "\n"));
         };
@@ -148,7 +153,8 @@ void ConsoleWindow::connectWithLogin() {
                 if (!passwords_->warning().empty())
                     appendText(CH_SYSTEM,
                                QString::fromStdString("\n<< " + passwords_->warning() + " >>\n"));
-                if (!profileFile_.empty()) saveProfile(profileFile_, q);
+                if (!profileFile_.empty() && saveProfile(profileFile_, q) != S_OK)
+                    appendText(CH_SYSTEM, tr("\n<< The console settings could not be saved >>\n"));
             }
             startConnection();
         });
@@ -156,6 +162,42 @@ void ConsoleWindow::connectWithLogin() {
         return;
     }
     startConnection();
+}
+
+PropertiesDialog* ConsoleWindow::openProperties() {
+    auto* dlg = new PropertiesDialog(session().profile(), profileFile_, this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dlg, &PropertiesDialog::applied, this, [this](const ConsoleProfile& p) {
+        ConsoleProfile& live = session().profile();
+        const std::string password = live.password;  // may have come from the login meanwhile
+        const bool dontAsk = live.dontAsk;
+        live = p;
+        live.password = password;
+        live.dontAsk = dontAsk;
+        // Host and port take effect at the next connect.
+        updateTitle(connection_->socketState());
+    });
+    dlg->open();
+    return dlg;
+}
+
+ScriptEditor* ConsoleWindow::editLogonScript() {
+    std::filesystem::path file = session().profile().logonScript;
+    const bool chosenHere = file.empty();
+    if (chosenHere)
+        file = profileFile_.empty()
+                   ? dataDir_ / "logon-script.txt"
+                   : profileFile_.parent_path() / (profileFile_.stem().string() + "-logon.txt");
+    auto* editor = new ScriptEditor(file, this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &QDialog::accepted, this, [this, file, chosenHere] {
+        if (!chosenHere) return;
+        session().profile().logonScript = file.string();
+        if (!profileFile_.empty() && saveProfile(profileFile_, session().profile()) != S_OK)
+            appendText(CH_SYSTEM, tr("\n<< The console settings could not be saved >>\n"));
+    });
+    editor->open();
+    return editor;
 }
 
 void ConsoleWindow::startConnection() {
@@ -174,7 +216,7 @@ void ConsoleWindow::sendInput() {
     if (history_.size() > 200) history_.removeFirst();
     historyPos_ = static_cast<int>(history_.size());
     input_->clear();
-    session().sendCommand(text.toStdString());
+    session().sendRaw(text.toStdString());
 }
 
 bool ConsoleWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -261,7 +303,8 @@ void ConsoleWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     connection_->disconnectFromServer();
-    if (!profileFile_.empty()) saveProfile(profileFile_, session().profile());
+    if (!profileFile_.empty() && saveProfile(profileFile_, session().profile()) != S_OK)
+        qWarning("The console settings could not be saved to %s", profileFile_.c_str());
     event->accept();
 }
 
