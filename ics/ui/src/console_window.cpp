@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "zw/controller/game_controller.h"
+#include "zw/ics/console_automation.h"
+#include "zw/ics/console_bus.h"
 #include "zw/ics/controller_link.h"
 #include "zw/ics/password_store.h"
 #include "zw/ics/ui/login_dialog.h"
@@ -46,6 +48,27 @@ ConsoleWindow::ConsoleWindow(const ConsoleProfile& profile, std::filesystem::pat
     connection_ = std::make_unique<Connection>(profile_, this);
     connection_->setDataDir(dataDir_);
     passwords_ = std::make_unique<PasswordStore>(dataDir_ / "ics-passwords");
+    ConsoleAutomation::Socket socket;
+    socket.connected = [this] {
+        const int st = connection_->socketState();
+        return st == Connection::Connected || st == Connection::Listening;
+    };
+    socket.setConnected = [this](bool on) {
+        if (!on) {
+            disconnect();
+            return true;
+        }
+        const ConsoleProfile& p = session().profile();
+        if (p.type == SERVER_CLIENT && (!p.dontAsk || p.login.empty())) {
+            connectWithLogin();  // the user answers the login dialog
+            return true;
+        }
+        if (p.type == SERVER_CLIENT) {
+            if (auto pw = passwords_->lookup(p.host, p.login)) session().profile().password = *pw;
+        }
+        return connection_->connectToServer();
+    };
+    automation_ = std::make_unique<ConsoleAutomation>(session(), std::move(socket));
 
     display_ = new QPlainTextEdit(this);
     display_->setReadOnly(true);
@@ -78,8 +101,14 @@ ConsoleWindow::ConsoleWindow(const ConsoleProfile& profile, std::filesystem::pat
 }
 
 ConsoleWindow::~ConsoleWindow() {
+    bus_.reset();
     link_.reset();
     connection_.reset();
+}
+
+bool ConsoleWindow::publishOnBus() {
+    if (!bus_) bus_ = ConsoleBus::publish(QDBusConnection::sessionBus(), *automation_);
+    return bus_ != nullptr;
 }
 
 void ConsoleWindow::linkGame(GameController* controller, EngineHost* host) {

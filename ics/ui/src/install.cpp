@@ -17,6 +17,11 @@
 #ifdef ZW_WITH_DATABASES
 #include "zw/databases_ui/database_window.h"
 #endif
+#ifdef ZW_WITH_AUTOMATION
+#include <QCoreApplication>
+
+#include "zw/automation/automation_service.h"
+#endif
 
 namespace zw::ics {
 namespace {
@@ -54,6 +59,11 @@ ConsoleWindow* openConsole(frame::MainFrame& f, const ConsoleProfile& profile,
             if (auto* w = qobject_cast<dbui::DatabaseWindow*>((*it)->widget())) return &w->doc();
         return nullptr;
     };
+#endif
+#ifdef ZW_WITH_AUTOMATION
+    // Offered like the game windows, and switched off with them.
+    if (automationEnabled(QCoreApplication::arguments(), &f.context().root))
+        console->publishOnBus();
 #endif
     if (auto* sounds = f.context().sounds)
         console->playSound = [sounds](int id) { sounds->playEvent(id); };

@@ -227,7 +227,8 @@ void PropertiesDialog::updateEnabled() {
 
 void PropertiesDialog::showColour(int i) {
     colours_[i]->setStyleSheet(
-        QString("background-color: %1").arg(toColour(colourValues_[i]).name()));
+        QString("background-color: %1; border: 1px solid #808080; min-height: 18px")
+            .arg(toColour(colourValues_[i]).name()));
 }
 
 void PropertiesDialog::setChannelColour(int channel, const QColor& colour) {

@@ -28,6 +28,8 @@ class DatabaseDoc;
 
 namespace zw::ics {
 
+class ConsoleAutomation;
+class ConsoleBus;
 class ControllerLink;
 class PasswordStore;
 class PropertiesDialog;
@@ -57,6 +59,11 @@ class ConsoleWindow : public QWidget {
     // The logon script in an editor; a console without one gets a file beside
     // its settings file (or in the data folder), kept once saved.
     ScriptEditor* editLogonScript();
+
+    // The console's members for scripts; offered on the session bus by
+    // publishOnBus (false when the bus is not there or refuses them).
+    ConsoleAutomation& automation() { return *automation_; }
+    bool publishOnBus();
 
     // Asks for name and password unless "Don't ask again" holds, then connects.
     void connectWithLogin();
@@ -88,6 +95,8 @@ class ConsoleWindow : public QWidget {
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<ControllerLink> link_;
     std::unique_ptr<PasswordStore> passwords_;
+    std::unique_ptr<ConsoleAutomation> automation_;
+    std::unique_ptr<ConsoleBus> bus_;
     QPlainTextEdit* display_ = nullptr;
     QLineEdit* input_ = nullptr;
     QLabel* status_ = nullptr;
