@@ -196,11 +196,15 @@ void ConsoleWindow::connectWithLogin() {
 PropertiesDialog* ConsoleWindow::openProperties() {
     auto* dlg = new PropertiesDialog(session().profile(), profileFile_, this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setConnected(automation_->gameState() != 0);
     connect(dlg, &PropertiesDialog::applied, this, [this](const ConsoleProfile& p) {
         ConsoleProfile& live = session().profile();
         const std::string password = live.password;  // may have come from the login meanwhile
         const bool dontAsk = live.dontAsk;
+        const std::int16_t type = live.type;
         live = p;
+        // A connection made in one type stays in it; the file has the new one.
+        if (automation_->gameState() != 0) live.type = type;
         live.password = password;
         live.dontAsk = dontAsk;
         // Host and port take effect at the next connect.

@@ -218,6 +218,11 @@ PropertiesDialog::PropertiesDialog(const ConsoleProfile& profile, std::filesyste
     updateEnabled();
 }
 
+void PropertiesDialog::setConnected(bool connected) {
+    type_->setEnabled(!connected);
+    type_->setToolTip(connected ? tr("Disconnect to change the console type.") : QString());
+}
+
 void PropertiesDialog::updateEnabled() {
     const bool server = type_->currentIndex() == SERVER_CLIENT;
     host_->setEnabled(type_->currentIndex() != DIRECT_SERVER);

@@ -30,6 +30,8 @@ class PropertiesDialog : public QDialog {
     // The settings as the controls show them (fields without a control kept).
     ConsoleProfile profile() const;
     QString error() const;
+    // While connected the console type is fixed: the session runs on it.
+    void setConnected(bool connected);
     void setChannelColour(int channel, const QColor& colour);
     void accept() override;
 
