@@ -1,10 +1,11 @@
 #include "zw/ics/controller_link.h"
 
-#include <fstream>
 #include <sstream>
 
-#include "zw/atomic_file.h"
+#include "zw/databases/database_doc.h"
 #include "zw/enginehost/engine_text.h"
+#include "zw/ics/game_archive.h"
+#include "zw/partitur/partitur.h"
 
 namespace zw::ics {
 namespace {
@@ -132,9 +133,32 @@ void ControllerLink::endMoveList(const std::string& currentFen) {
 }
 
 void ControllerLink::saveGame() {
-    if (saveFile_.empty() || !controller_.game()) return;
+    if (controllerGone_ || !controller_.game()) return;
     std::string pgn;
-    if (controller_.game()->get_PGN(&pgn) == S_OK && !pgn.empty()) appendPgn(saveFile_, pgn);
+    if (controller_.game()->get_PGN(&pgn) != S_OK || pgn.empty()) return;
+    CPartitur game;  // a copy: the database takes it whatever the controller's game is
+    game.put_PGN(pgn);
+    db::DatabaseDoc* doc = currentDatabase ? currentDatabase() : nullptr;
+    ArchiveResult r;
+    std::string where;
+    if (doc) {
+        where = doc->path().filename().string();
+        r = saveToDatabase(*doc, game);
+    }
+    if (!r.ok && !saveFile_.empty()) {
+        // The open database could not take it: the game is kept in the file instead.
+        const std::string firstError = r.error;
+        where = saveFile_.filename().string();
+        r = saveToFile(saveFile_, game);
+        if (r.ok && !firstError.empty()) r.error = firstError;
+    }
+    if (!onMessage) return;
+    if (!r.ok)
+        onMessage("The game could not be saved: " + r.error);
+    else if (!r.error.empty())
+        onMessage("The game went to " + where + " (" + r.error + ")");
+    else
+        onMessage("Game saved to " + where);
 }
 
 std::string ControllerLink::engineName() const {
@@ -184,23 +208,6 @@ void ControllerLink::tell(const std::string& prefix, const std::string& text) {
         session_.sendCommand("kibitz " + text);
     else
         session_.sendCommand("say " + text);
-}
-
-bool appendPgn(const std::filesystem::path& file, const std::string& pgn) {
-    std::string old;
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        old = ss.str();
-    }
-    if (!old.empty() && old.back() != '\n') old += '\n';
-    if (!old.empty()) old += '\n';
-    std::string add = pgn;
-    if (add.empty() || add.back() != '\n') add += '\n';
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    return writeFileAtomically(file, old + add) == S_OK;
 }
 
 }  // namespace zw::ics

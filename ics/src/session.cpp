@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "zw/ics/commands.h"
 #include "zw/ics/server_move.h"
 #include "zw/ics/text_codec.h"
 
@@ -224,23 +225,27 @@ void Session::tick() {
     flushPendingMove();
     if (seekAt_ >= 0 && now >= seekAt_) {
         seekAt_ = -1;
-        if (state_ != DISCONNECTED && !profile_.autoSeek.empty()) {
-            // "\n" and "\r" written as escapes in the setting; other backslashes dropped.
-            std::string cmd;
-            const std::string& s = profile_.autoSeek;
-            for (std::size_t i = 0; i < s.size(); ++i) {
-                if (s[i] != '\\') {
-                    if (static_cast<unsigned char>(s[i]) >= 32) cmd.push_back(s[i]);
-                    continue;
-                }
-                if (i + 1 < s.size() && s[i + 1] == 'n')
-                    cmd.push_back('\n'), ++i;
-                else if (i + 1 < s.size() && s[i + 1] == 'r')
-                    cmd.push_back('\r'), ++i;
-            }
-            send(cmd + "\n");
-        }
+        sendAutoSeek();
     }
+}
+
+bool Session::sendAutoSeek() {
+    if (state_ == DISCONNECTED || profile_.autoSeek.empty()) return false;
+    // "\n" and "\r" written as escapes in the setting; other backslashes dropped.
+    std::string cmd;
+    const std::string& s = profile_.autoSeek;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\') {
+            if (static_cast<unsigned char>(s[i]) >= 32) cmd.push_back(s[i]);
+            continue;
+        }
+        if (i + 1 < s.size() && s[i + 1] == 'n')
+            cmd.push_back('\n'), ++i;
+        else if (i + 1 < s.size() && s[i + 1] == 'r')
+            cmd.push_back('\r'), ++i;
+    }
+    send(cmd + "\n");
+    return true;
 }
 
 // ---- received lines ------------------------------------------------------------------
@@ -809,6 +814,14 @@ void Session::sendCommand(const std::string& text) {
     if (state_ == DISCONNECTED) return;
     show(CH_SEND, line + "\n");
     send(line + "\n");
+}
+
+void Session::sendRaw(const std::string& typed) {
+    if (state_ == DISCONNECTED) return;
+    const std::string line = rawCommand(profile_.host, profile_.type, typed);
+    if (line == "\n") return;
+    show(CH_SEND, line);
+    send(line);
 }
 
 bool Session::doMove(const std::string& move, const std::string& fenBefore) {

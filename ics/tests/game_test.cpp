@@ -6,10 +6,12 @@
 #include "controller_fixture.h"
 #include "net_fixture.h"
 #include "zw/component.h"
+#include "zw/databases/database_doc.h"
 #include "zw/engine/engine_interfaces.h"
 #include "zw/enginehost/engine_choice.h"
 #include "zw/ics/connection.h"
 #include "zw/ics/controller_link.h"
+#include "zw/partitur/partitur.h"
 #include "zw/profile_file.h"
 
 namespace zw::ics {
@@ -98,6 +100,36 @@ TEST_F(GameTest, AnObservedGameIsOnTheBoardMoveByMove) {
     EXPECT_NE(game.find("1-0"), std::string::npos) << game;
     EXPECT_NE(testing::readText(home_ / "ServerGames.pgn").find("Qxf7#"), std::string::npos);
     EXPECT_FALSE(link_->allowsNavigation() && conn_->session().relation() == Session::OBSERVING);
+    conn_->session().quit();
+}
+
+TEST_F(GameTest, AnObservedGameGoesToTheOpenDatabase) {
+    makeController(false);
+    db::initLibrary();
+    const auto tdb = home_ / "server.tdb";
+    ASSERT_FALSE(db::createDatabase(tdb, "server games").failed());
+    db::OpenResult opened = db::openDatabase(tdb);
+    ASSERT_TRUE(opened.doc) << opened.error.message();
+    testing::FakeServer server(home_, {"--scenario", "observe"});
+    ASSERT_TRUE(server.started());
+    profile_.autoSave = true;
+    connectTo(server);
+    std::vector<std::string> messages;
+    link_->currentDatabase = [&] { return opened.doc.get(); };
+    link_->onMessage = [&](const std::string& m) { messages.push_back(m); };
+    ASSERT_TRUE(server.waitLog("CMD set style 12"));
+    conn_->session().observe("bobby");
+    ASSERT_TRUE(server.waitLog("CMD unobserve 463")) << server.logText();
+    ASSERT_EQ(opened.doc->findFirst(false), TAVX_OK);
+    CPartitur saved;
+    ASSERT_TRUE(opened.doc->loadGame(0, saved));
+    std::string pgn;
+    saved.get_PGN(&pgn);
+    EXPECT_NE(pgn.find("Qxf7#"), std::string::npos) << pgn;
+    EXPECT_NE(opened.doc->findNext(false), TAVX_OK);  // one game, saved once
+    EXPECT_FALSE(std::filesystem::exists(home_ / "ServerGames.pgn"));
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Game saved to server.tdb"),
+              messages.end());
     conn_->session().quit();
 }
 

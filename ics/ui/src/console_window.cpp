@@ -15,9 +15,13 @@
 #include <QVBoxLayout>
 
 #include "zw/controller/game_controller.h"
+#include "zw/ics/console_automation.h"
+#include "zw/ics/console_bus.h"
 #include "zw/ics/controller_link.h"
 #include "zw/ics/password_store.h"
 #include "zw/ics/ui/login_dialog.h"
+#include "zw/ics/ui/properties_dialog.h"
+#include "zw/ics/ui/script_editor.h"
 
 namespace zw::ics {
 namespace {
@@ -44,6 +48,27 @@ ConsoleWindow::ConsoleWindow(const ConsoleProfile& profile, std::filesystem::pat
     connection_ = std::make_unique<Connection>(profile_, this);
     connection_->setDataDir(dataDir_);
     passwords_ = std::make_unique<PasswordStore>(dataDir_ / "ics-passwords");
+    ConsoleAutomation::Socket socket;
+    socket.connected = [this] {
+        const int st = connection_->socketState();
+        return st == Connection::Connected || st == Connection::Listening;
+    };
+    socket.setConnected = [this](bool on) {
+        if (!on) {
+            disconnect();
+            return true;
+        }
+        const ConsoleProfile& p = session().profile();
+        if (p.type == SERVER_CLIENT && (!p.dontAsk || p.login.empty())) {
+            connectWithLogin();  // the user answers the login dialog
+            return true;
+        }
+        if (p.type == SERVER_CLIENT) {
+            if (auto pw = passwords_->lookup(p.host, p.login)) session().profile().password = *pw;
+        }
+        return connection_->connectToServer();
+    };
+    automation_ = std::make_unique<ConsoleAutomation>(session(), std::move(socket));
 
     display_ = new QPlainTextEdit(this);
     display_->setReadOnly(true);
@@ -76,8 +101,14 @@ ConsoleWindow::ConsoleWindow(const ConsoleProfile& profile, std::filesystem::pat
 }
 
 ConsoleWindow::~ConsoleWindow() {
+    bus_.reset();
     link_.reset();
     connection_.reset();
+}
+
+bool ConsoleWindow::publishOnBus() {
+    if (!bus_) bus_ = ConsoleBus::publish(QDBusConnection::sessionBus(), *automation_);
+    return bus_ != nullptr;
 }
 
 void ConsoleWindow::linkGame(GameController* controller, EngineHost* host) {
@@ -92,6 +123,9 @@ void ConsoleWindow::linkGame(GameController* controller, EngineHost* host) {
     }
     if (link_) {
         link_->setSaveFile(dataDir_ / "ServerGames.pgn");
+        link_->currentDatabase = [this]() -> db::DatabaseDoc* {
+            return currentDatabase ? currentDatabase() : nullptr;
+        };
         link_->onMessage = [this](const std::string& text) {
             appendText(CH_SYSTEM, QString::fromStdString(text + "\n"));
         };
@@ -148,7 +182,8 @@ void ConsoleWindow::connectWithLogin() {
                 if (!passwords_->warning().empty())
                     appendText(CH_SYSTEM,
                                QString::fromStdString("\n<< " + passwords_->warning() + " >>\n"));
-                if (!profileFile_.empty()) saveProfile(profileFile_, q);
+                if (!profileFile_.empty() && saveProfile(profileFile_, q) != S_OK)
+                    appendText(CH_SYSTEM, tr("\n<< The console settings could not be saved >>\n"));
             }
             startConnection();
         });
@@ -156,6 +191,46 @@ void ConsoleWindow::connectWithLogin() {
         return;
     }
     startConnection();
+}
+
+PropertiesDialog* ConsoleWindow::openProperties() {
+    auto* dlg = new PropertiesDialog(session().profile(), profileFile_, this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setConnected(automation_->gameState() != 0);
+    connect(dlg, &PropertiesDialog::applied, this, [this](const ConsoleProfile& p) {
+        ConsoleProfile& live = session().profile();
+        const std::string password = live.password;  // may have come from the login meanwhile
+        const bool dontAsk = live.dontAsk;
+        const std::int16_t type = live.type;
+        live = p;
+        // A connection made in one type stays in it; the file has the new one.
+        if (automation_->gameState() != 0) live.type = type;
+        live.password = password;
+        live.dontAsk = dontAsk;
+        // Host and port take effect at the next connect.
+        updateTitle(connection_->socketState());
+    });
+    dlg->open();
+    return dlg;
+}
+
+ScriptEditor* ConsoleWindow::editLogonScript() {
+    std::filesystem::path file = session().profile().logonScript;
+    const bool chosenHere = file.empty();
+    if (chosenHere)
+        file = profileFile_.empty()
+                   ? dataDir_ / "logon-script.txt"
+                   : profileFile_.parent_path() / (profileFile_.stem().string() + "-logon.txt");
+    auto* editor = new ScriptEditor(file, this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &QDialog::accepted, this, [this, file, chosenHere] {
+        if (!chosenHere) return;
+        session().profile().logonScript = file.string();
+        if (!profileFile_.empty() && saveProfile(profileFile_, session().profile()) != S_OK)
+            appendText(CH_SYSTEM, tr("\n<< The console settings could not be saved >>\n"));
+    });
+    editor->open();
+    return editor;
 }
 
 void ConsoleWindow::startConnection() {
@@ -174,7 +249,7 @@ void ConsoleWindow::sendInput() {
     if (history_.size() > 200) history_.removeFirst();
     historyPos_ = static_cast<int>(history_.size());
     input_->clear();
-    session().sendCommand(text.toStdString());
+    session().sendRaw(text.toStdString());
 }
 
 bool ConsoleWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -261,7 +336,8 @@ void ConsoleWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     connection_->disconnectFromServer();
-    if (!profileFile_.empty()) saveProfile(profileFile_, session().profile());
+    if (!profileFile_.empty() && saveProfile(profileFile_, session().profile()) != S_OK)
+        qWarning("The console settings could not be saved to %s", profileFile_.c_str());
     event->accept();
 }
 

@@ -12,7 +12,16 @@
 #include "game_window.h"
 #include "main_frame.h"
 #include "zw/ics/ui/console_window.h"
+#include "zw/ics/ui/request_dialogs.h"
 #include "zw/session/controller_session.h"
+#ifdef ZW_WITH_DATABASES
+#include "zw/databases_ui/database_window.h"
+#endif
+#ifdef ZW_WITH_AUTOMATION
+#include <QCoreApplication>
+
+#include "zw/automation/automation_service.h"
+#endif
 
 namespace zw::ics {
 namespace {
@@ -40,6 +49,22 @@ ConsoleWindow* openConsole(frame::MainFrame& f, const ConsoleProfile& profile,
         if (auto* cs = dynamic_cast<session::ControllerSession*>(&gw->session()))
             console->linkGame(&cs->controller(), &cs->engineHost());
     }
+#ifdef ZW_WITH_DATABASES
+    // The database window the user was in last takes the console's finished games.
+    console->currentDatabase = [&f]() -> db::DatabaseDoc* {
+        auto* area = f.findChild<QMdiArea*>();
+        if (!area) return nullptr;
+        const auto windows = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+            if (auto* w = qobject_cast<dbui::DatabaseWindow*>((*it)->widget())) return &w->doc();
+        return nullptr;
+    };
+#endif
+#ifdef ZW_WITH_AUTOMATION
+    // Offered like the game windows, and switched off with them.
+    if (automationEnabled(QCoreApplication::arguments(), &f.context().root))
+        console->publishOnBus();
+#endif
     if (auto* sounds = f.context().sounds)
         console->playSound = [sounds](int id) { sounds->playEvent(id); };
     f.addDocumentWindow(console);
@@ -94,6 +119,11 @@ void buildMenu(frame::MainFrame& f) {
         QObject::connect(dlg, &QFileDialog::fileSelected, &f, [&f](const QString& path) {
             ConsoleProfile p;
             const std::filesystem::path file = path.toStdString();
+            if (!std::filesystem::exists(file)) {
+                // A new name: a console with the defaults, set up and saved there.
+                openConsole(f, p, file)->openProperties();
+                return;
+            }
             bool hadPassword = false;
             if (loadProfile(file, p, &hadPassword) != S_OK) {
                 ConsoleWindow* c = openConsole(f, ConsoleProfile{}, {});
@@ -109,6 +139,10 @@ void buildMenu(frame::MainFrame& f) {
         });
         dlg->open();
     });
+    addCommand(menu, f, QObject::tr("Console &Properties..."),
+               [](ConsoleWindow& c) { c.openProperties(); });
+    addCommand(menu, f, QObject::tr("&Logon Script..."),
+               [](ConsoleWindow& c) { c.editLogonScript(); });
     menu->addSeparator();
     addCommand(menu, f, QObject::tr("&Connect"), [](ConsoleWindow& c) { c.connectWithLogin(); });
     addCommand(menu, f, QObject::tr("&Disconnect"), [](ConsoleWindow& c) { c.disconnect(); });
@@ -129,13 +163,23 @@ void buildMenu(frame::MainFrame& f) {
                  [&c](const std::string& n) { c.session().sendCommand("finger " + n); });
     });
     addCommand(menu, f, QObject::tr("&Match..."), [](ConsoleWindow& c) {
-        withName(c, QObject::tr("Match"),
-                 [&c](const std::string& n) { c.session().sendCommand("match " + n); });
+        auto* dlg = new MatchDialog(c.takeClickedWord(), &c);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dlg, &MatchDialog::command, &c, [&c](const QString& text) {
+            c.session().sendCommand(text.toStdString());
+        });
+        dlg->open();
     });
-    addCommand(menu, f, QObject::tr("See&k 5 0"),
-               [](ConsoleWindow& c) { c.session().sendCommand("seek 5 0 u"); });
+    addCommand(menu, f, QObject::tr("See&k..."), [](ConsoleWindow& c) {
+        auto* dlg = new SeekDialog(&c);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dlg, &SeekDialog::command, &c, [&c](const QString& text) {
+            c.session().sendCommand(text.toStdString());
+        });
+        dlg->open();
+    });
     addCommand(menu, f, QObject::tr("Cancel See&k"),
-               [](ConsoleWindow& c) { c.session().sendCommand("unseek"); });
+               [](ConsoleWindow& c) { c.session().sendCommand(unseekCommand(std::nullopt)); });
     addCommand(menu, f, QObject::tr("So&ught"),
                [](ConsoleWindow& c) { c.session().sendCommand("sought"); });
     addCommand(menu, f, QObject::tr("&Games"),

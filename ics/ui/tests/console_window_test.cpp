@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <filesystem>
 
+#include "ui_fixture.h"
 #include "zw/controller/game_controller.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/ics/ui/login_dialog.h"
@@ -19,25 +20,8 @@
 namespace zw::ics {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "ics_ui_tests";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);  // no display needed
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
-std::filesystem::path home() {
-    auto d = std::filesystem::path(ZW_TEST_BIN_DIR) / "ics_ui" /
-             ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    setenv("HOME", d.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", d.c_str(), 1);
-    setenv("XDG_DATA_HOME", d.c_str(), 1);
-    return d;
-}
+using testing::app;
+using testing::home;
 
 TEST(ConsoleWindow, ChannelsKeepTheirColoursAndTheLinesAreBounded) {
     app();

@@ -1,9 +1,10 @@
 // Pictures of the internet console: a game being observed on the board beside
-// the console with its coloured channels. The server's text is fed to the
+// the console with its coloured channels, and its settings dialog. The server's text is fed to the
 // session as it would arrive; nothing is connected.
 #include <QApplication>
 #include <QDir>
 #include <QSplitter>
+#include <QTabWidget>
 #include <clocale>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "zw/controller/game_controller.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/ics/ui/console_window.h"
+#include "zw/ics/ui/properties_dialog.h"
 #include "zw/pieces/piece_set.h"
 #include "zw/qt/qt_apartment.h"
 #include "zw/session/board_adapter.h"
@@ -83,9 +85,21 @@ int main(int argc, char** argv) {
         "You can \"accept\" or \"decline\", or propose different parameters.\nfics% ");
     console->flush();
     split.show();
-    for (int i = 0; i < 20; ++i) app.processEvents();
-    const QString file = out + "/ics-console-observing.png";
-    const bool ok = split.grab().save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "failed", qPrintable(file));
+    bool ok = true;
+    const auto save = [&](QWidget& w, const char* name) {
+        for (int i = 0; i < 20; ++i) app.processEvents();
+        const QString file = out + "/" + name;
+        const bool saved = w.grab().save(file);
+        ok = ok && saved;
+        std::printf("%s %s\n", saved ? "wrote" : "failed", qPrintable(file));
+    };
+    save(split, "ics-console-observing.png");
+
+    // The settings dialog, on its server page and on its sounds and colours.
+    zw::ics::PropertiesDialog props(console->session().profile(), {});
+    props.show();
+    save(props, "ics-console-properties.png");
+    if (auto* tabs = props.findChild<QTabWidget*>()) tabs->setCurrentIndex(2);
+    save(props, "ics-console-colours.png");
     return ok ? 0 : 1;
 }

@@ -10,6 +10,10 @@
 #include "zw/controller/game_controller.h"
 #include "zw/ics/session.h"
 
+namespace zw::db {
+class DatabaseDoc;
+}
+
 namespace zw::ics {
 
 class ControllerLink final : public GameLink, public ServerSession {
@@ -21,8 +25,11 @@ class ControllerLink final : public GameLink, public ServerSession {
     // The controller is being destroyed: nothing may be asked of it any more.
     void controllerGone() { controllerGone_ = true; }
 
-    // Finished server games are appended here when the console saves games.
+    // Finished server games go to the open database `currentDatabase` names,
+    // else (or when it cannot take them) to this file: PGN appended, other
+    // names a library database.
     void setSaveFile(std::filesystem::path file) { saveFile_ = std::move(file); }
+    std::function<db::DatabaseDoc*()> currentDatabase;
     // The board is turned for a game played with Black.
     std::function<void(bool flipped)> onFlip;
     // Messages for the window (time control, game end).
@@ -62,8 +69,5 @@ class ControllerLink final : public GameLink, public ServerSession {
     bool observing_ = false;
     bool controllerGone_ = false;
 };
-
-// Appends one PGN game to a file through a temporary file and a rename.
-bool appendPgn(const std::filesystem::path& file, const std::string& pgn);
 
 }  // namespace zw::ics

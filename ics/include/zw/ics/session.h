@@ -130,6 +130,8 @@ class Session {
 
     // ---- commands of the console and the game window ----
     void sendCommand(const std::string& text);  // one line, control characters removed
+    // A line typed by the user: as sendCommand, with the server family's prefix.
+    void sendRaw(const std::string& typed);
     bool doMove(const std::string& move, const std::string& fenBefore = {});
     void offerDraw();
     void acceptDraw();
@@ -145,6 +147,9 @@ class Session {
     // Direct games: challenge the other copy (colour 'w', 'b' or 0).
     void challengeDirect(char colour, int minutes, int increment);
     void quit();
+    // The auto seek command of the settings, its escapes expanded; false when
+    // there is none or the console is not connected.
+    bool sendAutoSeek();
     // An engine line for the others to read (kibitz, whisper or tell, as set):
     // final lines only when asked for, others at the minimum depth and interval.
     // `scoreCp` from White's view; false when nothing was sent.

@@ -21,12 +21,19 @@ class QPlainTextEdit;
 namespace zw {
 class EngineHost;
 class GameController;
+namespace db {
+class DatabaseDoc;
+}
 }  // namespace zw
 
 namespace zw::ics {
 
+class ConsoleAutomation;
+class ConsoleBus;
 class ControllerLink;
 class PasswordStore;
+class PropertiesDialog;
+class ScriptEditor;
 
 class ConsoleWindow : public QWidget {
     Q_OBJECT
@@ -47,6 +54,17 @@ class ConsoleWindow : public QWidget {
     void setProfileFile(std::filesystem::path file) { profileFile_ = std::move(file); }
     const std::filesystem::path& profileFile() const { return profileFile_; }
 
+    // The settings dialog; OK applies them and writes the console file.
+    PropertiesDialog* openProperties();
+    // The logon script in an editor; a console without one gets a file beside
+    // its settings file (or in the data folder), kept once saved.
+    ScriptEditor* editLogonScript();
+
+    // The console's members for scripts; offered on the session bus by
+    // publishOnBus (false when the bus is not there or refuses them).
+    ConsoleAutomation& automation() { return *automation_; }
+    bool publishOnBus();
+
     // Asks for name and password unless "Don't ask again" holds, then connects.
     void connectWithLogin();
     void disconnect();
@@ -56,6 +74,9 @@ class ConsoleWindow : public QWidget {
     void flush();
     // The word under the mouse at the last right-click (cleared when used).
     QString takeClickedWord();
+    // Optional: the open game database that takes finished games ("Auto save
+    // game"); without one they go to ServerGames.pgn in the data folder.
+    std::function<db::DatabaseDoc*()> currentDatabase;
     // Optional: play the program's event sounds.
     std::function<void(int)> playSound;
 
@@ -74,6 +95,8 @@ class ConsoleWindow : public QWidget {
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<ControllerLink> link_;
     std::unique_ptr<PasswordStore> passwords_;
+    std::unique_ptr<ConsoleAutomation> automation_;
+    std::unique_ptr<ConsoleBus> bus_;
     QPlainTextEdit* display_ = nullptr;
     QLineEdit* input_ = nullptr;
     QLabel* status_ = nullptr;
