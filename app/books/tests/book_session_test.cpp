@@ -5,6 +5,7 @@
 
 #include "books_fixture.h"
 #include "zw/books/book_variation.h"
+#include "zw/books/match_book_check.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/settings/settings_root.h"
 
@@ -191,6 +192,57 @@ TEST_F(BooksTest, TheGamesLineIsAddedAndDeletedAsAVariation) {
     EXPECT_EQ(movesText(line).text, "1. e4, c5 2. Nf3");
     ASSERT_EQ(s->deleteVariation(h, movesText(line).text), S_OK);
     EXPECT_EQ(movesOf(*s, afterC5), (std::vector<std::string>{}));
+}
+
+// Before a match: no book at all is asked about, and so are GUI books that
+// choose without learning; the stored settings of the engine's profile count.
+TEST_F(BooksTest, AMatchStartAsksAboutMissingOrUnlearnedBooks) {
+    const struct {
+        int flags, variation, learning, distribution;
+        MatchBookCheck expected;
+    } cases[] = {
+        {0, 15, 100, 1, MatchBookCheck::NoBooks},
+        {kUseEngineBooks, 50, 50, 0, MatchBookCheck::Fine},
+        {kUseGuiBooks, 15, 100, 1, MatchBookCheck::Fine},
+        {kUseGuiBooks | kUseEngineBooks, 24, 100, 1, MatchBookCheck::Fine},
+        {kUseGuiBooks, 25, 100, 1, MatchBookCheck::WeakSelection},
+        {kUseGuiBooks, 15, 99, 1, MatchBookCheck::WeakSelection},
+        {kUseGuiBooks, 15, 100, 2, MatchBookCheck::WeakSelection},
+    };
+    for (const auto& c : cases) {
+        SelectionSettings sel;
+        sel.variation = c.variation;
+        sel.learningStrength = c.learning;
+        sel.distribution = c.distribution;
+        EXPECT_EQ(checkBooksForMatch(c.flags, sel), c.expected)
+            << c.flags << " " << c.variation << " " << c.learning << " " << c.distribution;
+    }
+    EXPECT_EQ(matchBookQuestion(MatchBookCheck::NoBooks),
+              "No books are selected, are you sure you want to continue this match ?");
+    EXPECT_EQ(matchBookQuestion(MatchBookCheck::Fine), "");
+
+    const SettingsRoot root(currentUser(), "Velmora", "MatchBooks");
+    const std::string section = "{BFC01AD1-3A62-4D31-9888-117614D509AE}\\sf";
+    // Nothing stored: GUI books with the manager's defaults.
+    EXPECT_EQ(checkBooksForMatch(root, section), MatchBookCheck::WeakSelection);
+    const fs::path a = buildBook("a");
+    {
+        auto s = session();
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->openBook(a), S_OK);
+        SelectionSettings sel;
+        sel.variation = 15;
+        sel.learningStrength = 100;
+        sel.distribution = 1;
+        ASSERT_EQ(s->setSelection(sel), S_OK);
+        ASSERT_EQ(s->saveSettings(root, section), S_OK);
+        EXPECT_EQ(checkBooksForMatch(root, section), MatchBookCheck::Fine);
+        s->setUseFlags(0);
+        ASSERT_EQ(s->saveSettings(root, section), S_OK);
+    }
+    EXPECT_EQ(checkBooksForMatch(root, section), MatchBookCheck::NoBooks);
+    // Another profile without books of its own falls back to "Settings".
+    EXPECT_EQ(checkBooksForMatch(root, "other"), MatchBookCheck::WeakSelection);
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "game_window.h"
 #include "main_frame.h"
 #include "zw/board/board_view.h"
+#include "zw/books/match_book_check.h"
 #include "zw/devices/auto232_match.h"
 #include "zw/devices/device_set.h"
+#include "zw/enginehost/engine_choice.h"
 #include "zw/session/controller_session.h"
 
 namespace zw::devices {
@@ -127,14 +129,33 @@ void auto232Command(frame::MainFrame& f) {
         s.gamesFile = ctx.directories->bases().documents / "auto232.pgn";
         s.traceFile = ctx.directories->path(CDefaultDirectories::LogPath) / "TRACEPACKET.LOG";
     }
-    auto* dialog = new Auto232Dialog(s, &f);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<frame::MainFrame> frame(&f);
     QPointer<GameController> controller(&c);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, frame, controller] {
-        if (frame && controller) startMatch(*frame, *controller, dialog->values());
+    auto showSettings = [frame, controller, s] {
+        if (!frame || !controller) return;
+        auto* dialog = new Auto232Dialog(s, frame);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, frame, controller] {
+            if (frame && controller) startMatch(*frame, *controller, dialog->values());
+        });
+        dialog->open();  // window-modal, no nested event loop
+    };
+    // The books are checked as before any engine match; No ends the command.
+    const auto check =
+        books::checkBooksForMatch(ctx.root, engineSection(session->program().host().choice()));
+    if (check == books::MatchBookCheck::Fine) {
+        showSettings();
+        return;
+    }
+    auto* ask = new QMessageBox(QMessageBox::Question, QObject::tr("Auto232"),
+                                QString::fromStdString(books::matchBookQuestion(check)),
+                                QMessageBox::Yes | QMessageBox::No, &f);
+    ask->setObjectName("Auto232BookQuestion");
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(ask, &QMessageBox::finished, ask, [ask, showSettings](int) {
+        if (ask->clickedButton() == ask->button(QMessageBox::Yes)) showSettings();
     });
-    dialog->open();  // window-modal, no nested event loop
+    ask->open();
 }
 
 }  // namespace
