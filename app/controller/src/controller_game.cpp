@@ -295,6 +295,8 @@ void GameController::newGame() {
     ended_ = false;
     provisional_ = 0;
     drawOffered_ = false;
+    // A new game after a Chess960 one is normal chess again for the engine too.
+    if (matchEngineVariant()) host_.newGame();
     setPlayerNames();
     game_->put_Site(settingString("UserSite"));
     game_->put_Event(settingString("UserEvent"));

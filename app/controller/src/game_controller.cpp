@@ -8,6 +8,7 @@
 #include "game_helpers.h"
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
+#include "zw/controller/game_record_io.h"
 #include "zw/enginehost/engine_text.h"
 #include "zw/enginehost/error_log.h"
 #include "zw/settings/config.h"
@@ -375,17 +376,29 @@ bool GameController::stopCompute(bool moveNow, bool wait) {
     return true;
 }
 
+bool GameController::matchEngineVariant() {
+    if (!host_.hasEngine()) return false;
+    const bool c960 = isChess960Game(game_.get());
+    if (host_.playsChess960() == c960) return false;
+    if (const Status s = host_.setChess960(c960); s != S_OK)
+        log(c960 ? "The engine cannot play Chess960 (" + std::to_string(s) + ")"
+                 : "The engine did not return to normal chess (" + std::to_string(s) + ")");
+    return true;
+}
+
 bool GameController::synchronizeEngine() {
     if (!host_.hasEngine()) return true;
+    const bool variantChanged = matchEngineVariant();
+    const bool c960 = host_.playsChess960();
     std::string fen;
     if (game_->get_Position(&fen) != S_OK) return false;
     host_.refreshPosition();
-    if (sameAsBoard(fen, host_.position())) return true;
+    if (!variantChanged && sameAsBoard(fen, host_.position(), c960)) return true;
     lastHint_.reset();
     std::string startFen;
     game_->get_StartPosition(&startFen);
     CHSBRD start{};
-    if (chess::readFen(startFen, start) != 0) return false;
+    if (readGameFen(startFen, start, c960) != 0) return false;
     start.ply_no = 0;
     if (host_.putPosition(start) != S_OK) return false;
     bool ok = true;
@@ -397,11 +410,11 @@ bool GameController::synchronizeEngine() {
         }
     }
     host_.refreshPosition();
-    if (!ok || !sameAsBoard(fen, host_.position())) {
+    if (!ok || !sameAsBoard(fen, host_.position(), c960)) {
         // Replaying failed somewhere; the position itself still gives the engine
         // the right board, only without the history.
         CHSBRD now{};
-        if (chess::readFen(fen, now) != 0) return false;
+        if (readGameFen(fen, now, c960) != 0) return false;
         return host_.putPosition(now) == S_OK;
     }
     return true;
@@ -435,6 +448,9 @@ bool GameController::tryBookMove() {
     std::string fen, special;
     game_->get_Position(&fen);
     game_->GetPGNSpecial(14, &special);
+    // The books must know the variant: a Chess960 board can look like a normal one.
+    if (isChess960Game(game_.get()) && special.find("[Variant ") == std::string::npos)
+        special.insert(0, "[Variant \"Chess960\"]\n");
     bookList_ = book_->selectBookMove(fen + "\n" + special);
     if (bookList_.empty()) return false;
     const std::size_t eol = bookList_.find('\n');

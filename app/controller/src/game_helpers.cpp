@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zw/chess/castling.h"
 #include "zw/chess/keys.h"
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
@@ -50,9 +51,15 @@ bool samePosition(std::string_view fenA, std::string_view fenB) {
     return sameBoards(a, b);
 }
 
-bool sameAsBoard(std::string_view fen, const CHSBRD& board) {
+int readGameFen(std::string_view fen, CHSBRD& out, bool chess960) {
+    if (!chess960) return chess::readFen(fen, out);
+    chess::CastlingFiles files{};
+    return chess::readFen960(fen, out, files);
+}
+
+bool sameAsBoard(std::string_view fen, const CHSBRD& board, bool chess960) {
     CHSBRD a{};
-    if (chess::readFen(fen, a) != 0) return false;
+    if (readGameFen(fen, a, chess960) != 0) return false;
     return sameBoards(a, board);
 }
 

@@ -15,7 +15,11 @@ EVAR unpackMove(std::int32_t packed);
 // capture there is possible: move counters and an unusable en passant square do
 // not make positions differ.
 bool samePosition(std::string_view fenA, std::string_view fenB);
-bool sameAsBoard(std::string_view fen, const CHSBRD& board);
+bool sameAsBoard(std::string_view fen, const CHSBRD& board, bool chess960 = false);
+
+// A game's FEN as a board: Chess960 games write X-FEN, whose castling rights
+// mean the rooks' files; a standard reading would misplace or refuse them.
+int readGameFen(std::string_view fen, CHSBRD& out, bool chess960);
 
 bool sideInCheck(std::string_view fen);
 // Whether `side` still has material that can mate (any pawn, rook or queen, or

@@ -1,5 +1,7 @@
 #include "zw/controller/game_record_io.h"
 
+#include "zw/chess/castling.h"
+#include "zw/chess/notation.h"
 #include "zw/component.h"
 #include "zw/partitur/partitur.h"
 #include "zw/persist_stream.h"
@@ -38,6 +40,27 @@ Status loadGameRecord(IPartitur4* game, const std::string& bytes) {
     }
     if (auto* local = dynamic_cast<CPartitur*>(game)) return local->loadRecord(bytes);
     return E_NOINTERFACE;
+}
+
+bool isChess960Game(IPartitur4* game) {
+    if (!game) return false;
+    if (auto* local = dynamic_cast<CPartitur*>(game)) return local->chess960();
+    // Another game object: its tag section says so, or castling by rook files does.
+    std::string pgn;
+    if (game->GetPGNSpecial(0x12, &pgn) == S_OK) {
+        std::size_t at = 0;
+        while ((at = pgn.find("[Variant \"", at)) != std::string::npos) {
+            at += 10;
+            const std::size_t end = pgn.find('"', at);
+            if (end != std::string::npos && chess::isChess960Name(pgn.substr(at, end - at)))
+                return true;
+        }
+    }
+    std::string fen;
+    CHSBRD b{};
+    chess::CastlingFiles files{};
+    return game->get_StartPosition(&fen) == S_OK && chess::readFen(fen, b) != 0 &&
+           chess::readFen960(fen, b, files) == 0;
 }
 
 }  // namespace zw

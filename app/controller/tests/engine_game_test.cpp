@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "controller_fixture.h"
+#include "zw/chess/castling.h"
 #include "zw/component.h"
+#include "zw/controller/game_record_io.h"
 #include "zw/engine/level_ms.h"
 #include "zw/enginehost/engine_choice.h"
 #include "zw/profile_file.h"
@@ -163,6 +165,68 @@ TEST_F(EngineGameTest, StockfishAgainstItselfPlaysAWholeGame) {
     std::printf("Stockfish against itself: %d plies, result %d\n", count, result);
     expectPgnReadsBack(c.game(), count);
     EXPECT_EQ(home_->errorLog().find("returned"), std::string::npos) << home_->errorLog();
+}
+
+// A Chess960 position set up in the window is played by the engine as Chess960:
+// castling as the king taking its rook, and normal chess again in a new game.
+TEST_F(EngineGameTest, StockfishPlaysChess960PositionsAsChess960) {
+    REQUIRE_FILE("/usr/games/stockfish");
+    profile("sf", "/usr/games/stockfish", 16);
+    EngineHost& h = host("sf", 4);
+    GameController& c = controller(h);
+    int result = 0, ends = 0;
+    QObject::connect(&c, &GameController::gameEnded, [&](int r) {
+        result = r;
+        ++ends;
+    });
+    auto plies = [&] {
+        std::int32_t n = 0;
+        c.game()->Count(&n);
+        return n;
+    };
+    c.newGame();
+    EXPECT_FALSE(h.playsChess960());
+
+    // A start with the king on b1 between rooks on a1 and h1: in normal chess
+    // the queen-side castling would read as the king's step to c1.
+    CHSBRD start{};
+    chess::CastlingFiles files{};
+    ASSERT_TRUE(chess960Start(3, start, files));
+    const std::string startFen = chess::writeFen960(start, files, true);
+    ASSERT_TRUE(c.loadPosition(startFen)) << startFen;
+    EXPECT_TRUE(isChess960Game(c.game()));
+    // What the books are asked carries the variant: the FEN alone may not.
+    std::string bookQuery;
+    c.game()->GetPGNSpecial(14, &bookQuery);
+    EXPECT_NE(bookQuery.find("[Variant \"Chess960\"]"), std::string::npos) << bookQuery;
+    ASSERT_EQ(c.setPlayMode(MODE_COMPUTER, MODE_COMPUTER), 0);
+    c.startGame();
+    ASSERT_TRUE(pumpUntil([&] { return plies() >= 12 || ends > 0; }, 300000)) << startFen;
+    ASSERT_EQ(c.setPlayMode(MODE_PLAYER, MODE_PLAYER), 0);
+    c.stopCompute(false, true);
+    EXPECT_TRUE(h.playsChess960());
+    expectPgnReadsBack(c.game(), -1);
+
+    // Castling is the only mate: the king stays on g1, the rook goes to f1.
+    ends = 0;
+    ASSERT_TRUE(c.loadPosition("4rkr1/4p1p1/8/8/8/8/6PP/6KR w H - 0 1"));
+    ASSERT_EQ(c.setPlayMode(MODE_COMPUTER, MODE_PLAYER), 0);
+    c.startGame();
+    ASSERT_TRUE(pumpUntil([&] { return ends > 0; }, 120000)) << "no mate";
+    EXPECT_EQ(result, RESULT_WHITE);
+    std::string fen;
+    c.game()->get_Position(&fen);
+    EXPECT_EQ(fen.substr(0, fen.find(' ')), "4rkr1/4p1p1/8/8/8/8/6PP/5RK1");
+    expectPgnReadsBack(c.game(), 1);
+
+    // Back to normal chess: the engine answers 1.e4 from the normal start.
+    c.newGame();
+    EXPECT_FALSE(isChess960Game(c.game()));
+    EXPECT_FALSE(h.playsChess960());
+    ASSERT_EQ(c.userMove("e4"), 0);
+    ASSERT_TRUE(pumpUntil([&] { return plies() == 2 && !c.hasState(STATE_COMPUTING); }, 60000));
+    expectPgnReadsBack(c.game(), 2);
+    EXPECT_EQ(home_->errorLog(), "");
 }
 
 TEST_F(EngineGameTest, StockfishAgainstFairyMax) {

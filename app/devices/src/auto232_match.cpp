@@ -206,7 +206,10 @@ void Match::onPacket(const Packet& p) {
             if (s_.master) break;
             s_.games = (s_.games & 0xFF) | (p.first << 8) | (p.second << 16);
             progress_.games = s_.games;
-            setStatus(progress_.status);
+            if (gameNumber_ > 0 && !ended_)
+                showPlaying();
+            else
+                setStatus(progress_.status);
             break;
         case kMatchAccept:
             if (!s_.master || running_) break;
@@ -344,8 +347,13 @@ void Match::newMatchGame(int number) {
     if (!s_.site.empty()) g->put_Site(s_.site);
     c_.notifyViews(VIEW_DETAILS);
     progress_.game = number;
+    showPlaying();
+}
+
+void Match::showPlaying() {
     char text[128];
-    std::snprintf(text, sizeof text, "Match in progress, playing game %d of %d", number, s_.games);
+    std::snprintf(text, sizeof text, "Match in progress, playing game %d of %d", gameNumber_,
+                  s_.games);
     setStatus(text);
 }
 
@@ -493,7 +501,10 @@ void Match::countGame() {
         default:
             progress_.unknown++;
     }
-    emit progressChanged();
+    // Between games: the real count, which goes past 255.
+    char text[96];
+    std::snprintf(text, sizeof text, "Game %d of %d finished", gameNumber_, s_.games);
+    setStatus(text);
 }
 
 void Match::saveGame() {

@@ -61,7 +61,8 @@ MatchSettings readMatchSettings(const SettingsRoot& root) {
     s.annotate = r.number("Annotate", 0, 0, 1) != 0;
     s.remoteHost = r.text("RemoteHost", ".", 255);
     s.tcpPort = r.number("TcpPort", 2320, 1, 65535);
-    s.listenAddress = r.text("ListenAddress", "", 255);
+    s.listenAddress = r.text("ListenAddress", std::string(kLoopback), 255);
+    if (s.listenAddress.empty()) s.listenAddress = kLoopback;
     s.traceLevel = r.number("TraceLevel", 0, 0, 1000);
     s.connectWait = r.ms("ConnectWaitMs", s.connectWait);
     s.startPause = r.ms("StartPauseMs", s.startPause);
@@ -94,6 +95,7 @@ void writeMatchSettings(const SettingsRoot& root, const MatchSettings& s) {
     key.setDword("Annotate", s.annotate);
     key.setString("RemoteHost", s.remoteHost);
     key.setDword("TcpPort", static_cast<std::uint32_t>(s.tcpPort));
+    key.setString("ListenAddress", s.listenAddress);
 }
 
 }  // namespace zw::auto232

@@ -99,9 +99,10 @@ int listenTcp(const std::string& address, int port, std::string& error) {
     hints.ai_flags = AI_PASSIVE;
     addrinfo* list = nullptr;
     const std::string service = std::to_string(port);
-    const char* node = address.empty() ? nullptr : address.c_str();
-    if (const int rc = ::getaddrinfo(node, service.c_str(), &hints, &list); rc != 0) {
-        error = address + ": " + ::gai_strerror(rc);
+    // No address is no licence to listen everywhere.
+    const std::string node = address.empty() ? std::string(kLoopback) : address;
+    if (const int rc = ::getaddrinfo(node.c_str(), service.c_str(), &hints, &list); rc != 0) {
+        error = node + ": " + ::gai_strerror(rc);
         return -1;
     }
     int fd = -1;

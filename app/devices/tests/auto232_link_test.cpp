@@ -1,5 +1,6 @@
 #include "zw/devices/auto232_link.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -136,6 +137,36 @@ TEST(Auto232Link, ALostLineIsReportedOnBothSides) {
     server.breakLine();
     EXPECT_TRUE(a.waitFor(LinkEvent::Lost));
     EXPECT_TRUE(b.waitFor(LinkEvent::Lost));
+}
+
+// The listening side must not be reachable from other computers unless asked.
+TEST(Auto232Link, TheListeningSideBindsTheAddressItIsGiven) {
+    const struct {
+        std::string address;
+        const char* bound;  // nullptr: refused
+    } cases[] = {
+        {"", "127.0.0.1"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"0.0.0.0", "0.0.0.0"},
+        {"no-such-host.invalid", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("address '" + c.address + "'");
+        std::string error;
+        const int fd = listenTcp(c.address, testing::freePort(), error);
+        if (!c.bound) {
+            EXPECT_LT(fd, 0);
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ASSERT_GE(fd, 0) << error;
+        sockaddr_in where{};
+        socklen_t size = sizeof where;
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size), 0);
+        char text[INET_ADDRSTRLEN] = {};
+        EXPECT_STREQ(::inet_ntop(AF_INET, &where.sin_addr, text, sizeof text), c.bound);
+        ::close(fd);
+    }
 }
 
 TEST(Auto232Link, NoPeerToConnectToIsAnError) {

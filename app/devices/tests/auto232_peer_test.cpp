@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
+
 #include "auto232_line.h"
 #include "controller_fixture.h"
 #include "zw/devices/auto232_match.h"
+#include "zw/registry.h"
+#include "zw/settings/settings_root.h"
 
 namespace zw::auto232 {
 namespace {
@@ -78,6 +82,27 @@ class Auto232Peer : public test::ControllerTest {
     std::unique_ptr<Match> match_;
 };
 
+// Without a stored address the listening side stays on this computer; an
+// address the user stored is kept and written back.
+TEST_F(Auto232Peer, TheListenAddressDefaultsToThisComputer) {
+    const SettingsRoot root(currentUser(), "Velmora", "Zugwerk 6.0");
+    const struct {
+        const char* stored;  // nullptr: none
+        std::string expected;
+    } cases[] = {{nullptr, "127.0.0.1"}, {"", "127.0.0.1"}, {"0.0.0.0", "0.0.0.0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        RegKey key;
+        ASSERT_EQ(currentUser().createKey(root.path() + "\\Autoplay", key), S_OK);
+        key.deleteValue("ListenAddress");
+        if (c.stored) key.setString("ListenAddress", c.stored);
+        MatchSettings s = readMatchSettings(root);
+        EXPECT_EQ(s.listenAddress, c.expected);
+        writeMatchSettings(root, s);
+        EXPECT_EQ(readMatchSettings(root).listenAddress, c.expected);
+    }
+}
+
 TEST_F(Auto232Peer, TheMasterAdjudicatesByScoreFromWhitesSide) {
     open(true);
     match_->start();
@@ -110,6 +135,11 @@ TEST_F(Auto232Peer, ADrawOfferEarlyInTheGameIsDeclined) {
 
 TEST_F(Auto232Peer, RepeatedControlPacketsCountAndSaveOnce) {
     open(false);
+    std::vector<std::string> statuses;
+    QObject::connect(match_.get(), &Match::progressChanged, [&] {
+        if (statuses.empty() || statuses.back() != match_->progress().status)
+            statuses.push_back(match_->progress().status);
+    });
     // 300 games: more than the start packet's byte holds.
     send({kMatchStart, 300 & 0xFF, kControlAware});
     EXPECT_EQ(nextOfType(kMatchAccept), (Packet{kMatchAccept, 0, kControlAware}));
@@ -128,6 +158,16 @@ TEST_F(Auto232Peer, RepeatedControlPacketsCountAndSaveOnce) {
     EXPECT_EQ(match_->progress().wins + match_->progress().draws + match_->progress().unknown, 0);
     EXPECT_EQ(match_->savedGames(), 1);
     EXPECT_EQ(index(), -1);  // the second game has begun, once
+    // The counts shown are the match's, not a byte's.
+    EXPECT_NE(
+        std::find(statuses.begin(), statuses.end(), "Match in progress, playing game 1 of 300"),
+        statuses.end())
+        << ::testing::PrintToString(statuses);
+    const std::vector<std::string> between = {"Game 1 of 300 finished",
+                                              "Match in progress, playing game 2 of 300"};
+    EXPECT_NE(std::search(statuses.begin(), statuses.end(), between.begin(), between.end()),
+              statuses.end())
+        << ::testing::PrintToString(statuses);
     send({kMatchOver, 0, 0});
     ASSERT_TRUE(settleUntil([&] { return match_->progress().done; }));
     EXPECT_FALSE(match_->progress().error);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine_site.h"
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
 #include "zw/component.h"
@@ -285,6 +286,19 @@ std::string EngineHost::feature(const std::string& name) const {
     std::string v;
     if (!features || features->get_Feature(name.c_str(), &v) != S_OK) return {};
     return v;
+}
+
+Status EngineHost::setChess960(bool on) {
+    ZW_NEED_ENGINE;
+    if (on == playsChess960()) return S_OK;
+    const Status s = putFeature(FEATURE_VARIANT, on ? "chess960" : "normal");
+    if (s != S_OK) return failed(s) ? s : E_NOTIMPL;
+    // Only what the engine then says counts: a feature it merely stored is no variant.
+    return playsChess960() == on ? S_OK : E_NOTIMPL;
+}
+
+bool EngineHost::playsChess960() const {
+    return chess::isChess960Name(feature(FEATURE_VARIANT));
 }
 
 std::string EngineHost::bookMovesText() const {

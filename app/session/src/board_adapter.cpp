@@ -1,9 +1,12 @@
 #include "zw/session/board_adapter.h"
 
 #include <QGuiApplication>
+#include <optional>
 
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
+#include "zw/controller/game_record_io.h"
 
 namespace zw::session {
 
@@ -25,18 +28,34 @@ BoardAdapter::~BoardAdapter() {
     if (view_) view_->setGame(nullptr);
 }
 
-CHSBRD BoardAdapter::position() const {
+namespace {
+// The game's position; a Chess960 game's X-FEN names its castling rooks, which
+// its legal moves (castling as the king taking its rook) need.
+CHSBRD readPosition(GameController& controller, std::optional<chess::CastlingFiles>* files) {
     CHSBRD b{};
     std::string fen;
-    if (failed(controller_.game()->get_Position(&fen)) || chess::readFen(fen, b) != 0)
-        chess::readFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", b);
+    chess::CastlingFiles f{};
+    const bool c960 = isChess960Game(controller.game());
+    if (succeeded(controller.game()->get_Position(&fen)) &&
+        (c960 ? chess::readFen960(fen, b, f) : chess::readFen(fen, b)) == 0) {
+        if (files && c960) *files = f;
+        return b;
+    }
+    chess::readFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", b);
     return b;
+}
+}  // namespace
+
+CHSBRD BoardAdapter::position() const {
+    return readPosition(controller_, nullptr);
 }
 
 std::vector<EVAR> BoardAdapter::validMoves() const {
     std::vector<EVAR> out;
+    std::optional<chess::CastlingFiles> files;
+    const CHSBRD b = readPosition(controller_, &files);
     chess::ChessPosition pos;
-    if (pos.setPosition(position()) != 0) return out;
+    if ((files ? pos.setPosition(b, *files) : pos.setPosition(b)) != 0) return out;
     for (const chess::MoveNode* n = pos.legalMoves().first; n; n = n->next) out.push_back(n->move);
     return out;
 }

@@ -149,6 +149,23 @@ TEST_F(GameWindowTest, ADragIsPlayedTheEngineAnswersAndEveryViewShowsTheGame) {
     EXPECT_EQ(fen(), before);
 }
 
+// A Chess960 position set up in the window: the king dropped on its own rook
+// castles, and the engine answers in Chess960.
+TEST_F(GameWindowTest, AChess960PositionCastlesOnTheBoardAndTheEngineAnswers) {
+    GameController& c = session_->controller();
+    ASSERT_TRUE(c.loadPosition("rk5r/ppp5/8/8/8/8/PPP5/RK5R w HAha - 0 1"));
+    EXPECT_NE(adapter_->position().board[square("b1")], 0) << "the board shows another position";
+    drag("b1", "a1");
+    ASSERT_TRUE(waitFor([&] { return plies() >= 2 && !c.hasState(STATE_COMPUTING); }))
+        << "no castling or no answer; plies " << plies() << " " << fen();
+    std::string first;
+    c.game()->get_PGN(&first);
+    EXPECT_NE(first.find("1. O-O-O"), std::string::npos) << first;
+    const CHSBRD shown = adapter_->position();
+    EXPECT_EQ(shown.board[square("c1")] & 7, 6) << "the king is not on c1: " << fen();
+    EXPECT_EQ(shown.board[square("d1")] & 7, 4) << "the rook is not on d1: " << fen();
+}
+
 TEST_F(GameWindowTest, PastedMovesReachTheViewsAndTheEngineAnswersOnce) {
     for (const char* m : {"e4", "e5", "Nf3"}) ASSERT_EQ(session_->playMove(m), S_OK) << m;
     ASSERT_TRUE(

@@ -222,4 +222,30 @@ std::optional<std::string_view> gameTextOf(std::string_view positionText) {
     return positionText.substr(lf + 1);
 }
 
+bool isChess960Position(std::string_view positionText) {
+    const std::string_view fen = positionText.substr(0, positionText.find('\n'));
+    // The third field: anything but "KQkq" letters and "-" names rooks by file.
+    std::size_t at = 0;
+    for (int field = 0; field < 2 && at != std::string_view::npos; ++field) {
+        at = fen.find(' ', at);
+        if (at != std::string_view::npos) at = fen.find_first_not_of(' ', at);
+    }
+    if (at != std::string_view::npos) {
+        const std::string_view rights = fen.substr(at, fen.find(' ', at) - at);
+        if (rights.find_first_not_of("KQkq-") != std::string_view::npos) return true;
+    }
+    const auto game = gameTextOf(positionText);
+    if (!game) return false;
+    std::string_view text = *game;
+    while (true) {
+        const std::size_t begin = text.find_first_not_of(" \t\r\n");
+        if (begin == std::string_view::npos || text[begin] != '[') return false;
+        text.remove_prefix(begin);
+        const std::string_view line = text.substr(0, text.find('\n'));
+        if (line.starts_with("[Variant ") && chess::isChess960Name(quotedValue(line))) return true;
+        if (line.size() == text.size()) return false;
+        text.remove_prefix(line.size());
+    }
+}
+
 }  // namespace zw::folianto

@@ -121,6 +121,9 @@ Status CPolyglotHandler::getMoves(int index, std::string_view positionText, int 
     const Book* book = books_.at(index);
     if (!book) return E_FAIL;
     const Book& b = *book;
+    // Polyglot keys and castling words are normal chess; the same board in a
+    // Chess960 game is another position.
+    if (isChess960Position(positionText)) return S_OK;
     chess::ChessPosition board;
     if (!setBoardFromFen(board, positionText)) return E_FAIL;
     const std::uint64_t key = polyglotKey(board);

@@ -11,6 +11,7 @@
 #include "test_support.h"
 #include "zw/chess/notation.h"
 #include "zw/folianto/folianto.h"
+#include "zw/folianto/game_text.h"
 
 namespace zw::folianto {
 namespace {
@@ -227,9 +228,9 @@ std::size_t openDescriptors() {
     return n;
 }
 
-TEST(PolyglotBook, NoDescriptorOutlivesTheHandler) {
-    const auto dir = test::scratchDir("polyglot_fds");
-    // One entry: the start position, e2-e4, weight 1.
+// A book of one entry: the start position, e2-e4, weight 1.
+std::filesystem::path oneEntryBook(const std::string& name) {
+    const auto dir = test::scratchDir(name);
     chess::ChessPosition board;
     board.reset();
     std::vector<std::uint8_t> entry;
@@ -240,6 +241,40 @@ TEST(PolyglotBook, NoDescriptorOutlivesTheHandler) {
                                static_cast<std::uint8_t>(move), 0, 1, 0, 0, 0, 0});
     const auto bin = dir / "one.bin";
     writeBytes(bin, entry);
+    return bin;
+}
+
+// The normal start's board in a Chess960 game is another position: the book's
+// moves and castling words are normal chess. The variant comes with the game.
+TEST(PolyglotBook, Chess960PositionsGetNoMoves) {
+    const auto bin = oneEntryBook("polyglot_960");
+    CPolyglotHandler h;
+    int index = -1;
+    ASSERT_EQ(h.open(bin.string(), 0, &index), S_OK);
+    const std::string start(kStartFen);
+    const struct {
+        std::string text;
+        bool moves;
+    } cases[] = {
+        {start, true},
+        {start + "\n[Event \"Club\"]\n[Variant \"Standard\"]\n\n*", true},
+        {start + "\n[Event \"Club\"]\n[Variant \"Chess960\"]\n\n*", false},
+        {start + "\n[Event \"Club\"]\n[Variant \"fischerandom\"]\n\n1. e4 e5 *", false},
+        // A Variant word in the moves' comments is no tag.
+        {start + "\n[Event \"Club\"]\n\n{[Variant \"Chess960\"]} *", true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(isChess960Position(c.text), !c.moves);
+        MoveRecords moves;
+        ASSERT_EQ(h.getMoves(index, c.text, 10, moves), S_OK);
+        EXPECT_EQ(moves.size(), c.moves ? 1u : 0u);
+    }
+}
+
+TEST(PolyglotBook, NoDescriptorOutlivesTheHandler) {
+    const auto bin = oneEntryBook("polyglot_fds");
 
     struct Case {
         int opened;

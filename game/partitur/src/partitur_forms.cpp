@@ -167,7 +167,15 @@ struct PartiturForms {
             t.result = g.result_;
             t.whiteElo = g.whiteElo_, t.blackElo = g.blackElo_;
             t.startFen = fen;
-            t.extra = &g.tags_;
+            // A position set up with rook files is Chess960 with no tag read; X-FEN
+            // castling would read back as normal chess without one.
+            pgn::TagList tags = g.tags_;
+            if (g.board_->chess960()) {
+                bool named = false;
+                for (const auto& [n, v] : tags) named |= n == "Variant" && chess::isChess960Name(v);
+                if (!named) keepTag(tags, "Variant", "Chess960");
+            }
+            t.extra = &tags;
             pgn::writeTagSection(out, t);
         }
         if (comments && !g.comment_.empty()) {

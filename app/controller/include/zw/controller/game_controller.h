@@ -113,6 +113,8 @@ class GameController : public QObject, private EngineHostListener {
     // A search among the legal moves except `skip` (no book move is tried).
     bool startComputeAmong(const std::vector<EVAR>& skip);
     bool stopCompute(bool moveNow, bool wait);
+    // Brings the engine to the game's variant (Chess960 or normal), position and
+    // line; false when it cannot take them.
     bool synchronizeEngine();
     void stopGame();
     void startGame();
@@ -197,6 +199,8 @@ class GameController : public QObject, private EngineHostListener {
     void showMessage(int type, std::int32_t p1 = 0, std::int32_t p2 = 0,
                      const std::string& text = {});
     void log(const std::string& text);
+    // Tells the engine the game's variant when it plays another; true then.
+    bool matchEngineVariant();
 
     int playMove(const std::string& text, View* sender, bool ctrlHeld, MoveSource source);
     void processFinalResult(const HintMainVar& hint);

@@ -14,5 +14,7 @@ Status saveGameRecord(IPartitur4* game, std::string* out);
 // Reads a record into `game`; a failure leaves nothing half-read in the caller's hands
 // only when the caller reads into a fresh game, as loadLastGame does.
 Status loadGameRecord(IPartitur4* game, const std::string& bytes);
+// Whether the game is Chess960: its castling is the king taking its own rook.
+bool isChess960Game(IPartitur4* game);
 
 }  // namespace zw

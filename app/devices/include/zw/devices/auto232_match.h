@@ -18,6 +18,7 @@
 
 #include "zw/controller/game_controller.h"
 #include "zw/devices/auto232_link.h"
+#include "zw/devices/auto232_transport.h"
 
 namespace zw {
 class SettingsRoot;
@@ -41,7 +42,9 @@ struct MatchSettings {
     bool annotate = false;
     std::string remoteHost = ".";
     int tcpPort = 2320;
-    std::string listenAddress;  // empty: every address
+    // Where the listening side accepts the master: this computer only unless
+    // the user names an address ("0.0.0.0" or "::" for every one).
+    std::string listenAddress = std::string(kLoopback);
     int traceLevel = 0;
     // The pauses between the match's steps (milliseconds).
     std::chrono::milliseconds connectWait{3000}, startPause{2000}, nextGamePause{15000},
@@ -112,6 +115,7 @@ class Match final : public QObject {
     void saveGame();
     void finish(bool error, const std::string& status);
     void setStatus(const std::string& text);
+    void showPlaying();
     void after(std::chrono::milliseconds wait, std::function<void()> step);
     int plies() const;
     int myColour() const;  // 0 White, 1 Black: the side this program's engine plays

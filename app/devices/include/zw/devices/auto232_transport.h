@@ -3,8 +3,11 @@
 // -1 with `error` saying why.
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace zw::auto232 {
+
+inline constexpr std::string_view kLoopback = "127.0.0.1";
 
 // A serial device (or one end of a pseudo-terminal) set to 1200 baud, 8 data
 // bits, no parity, one stop bit, raw, no flow control, DTR and RTS raised.
@@ -15,7 +18,8 @@ int openSerial(const std::string& path, std::string& error);
 // optional; "." means this computer), trying until `wait` has passed.
 int connectTcp(const std::string& host, int port, std::chrono::milliseconds wait,
                std::string& error);
-// The other side: a listening socket on `address` (empty: every address).
+// The other side: a listening socket on `address` (empty: 127.0.0.1; "0.0.0.0"
+// or "::" for every address).
 int listenTcp(const std::string& address, int port, std::string& error);
 
 }  // namespace zw::auto232

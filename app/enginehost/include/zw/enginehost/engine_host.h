@@ -101,6 +101,11 @@ class EngineHost {
     // A string option or feature: control characters removed first.
     Status putFeature(const std::string& name, const std::string& value);
     std::string feature(const std::string& name) const;
+    // The variant of the engine's next game or position: Chess960 castles as the
+    // king taking its rook. An engine without the feature cannot play Chess960;
+    // normal chess is then no change and succeeds.
+    Status setChess960(bool on);
+    bool playsChess960() const;
     // One "SAN priority=P score=S" line per book move of the engine's own book.
     std::string bookMovesText() const;
     bool hasMultiLineMode() const;

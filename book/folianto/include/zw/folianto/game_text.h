@@ -80,5 +80,9 @@ bool setBoardFromGameText(chess::ChessPosition& board, std::string_view gameText
 
 // Text after the first line feed, or nullopt when there is none.
 std::optional<std::string_view> gameTextOf(std::string_view positionText);
+// Whether a position text belongs to a Chess960 game: a Variant tag naming it
+// in the game text's tag lines, or castling rights by rook file in the FEN.
+// The FEN alone cannot say so when the rooks stand outermost ("KQkq").
+bool isChess960Position(std::string_view positionText);
 
 }  // namespace zw::folianto
