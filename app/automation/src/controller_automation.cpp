@@ -3,6 +3,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "zw/analysis/game_analysis.h"
 #include "zw/controller/chess_message.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/engine/engine_records.h"
@@ -81,6 +82,20 @@ ControllerAutomation::ControllerAutomation(GameController& controller, EngineHos
     connect(&ctl_, &GameController::gameEnded, this, [this](int result) {
         events_.fire(EVENT_ON_GAME_ENDED, {Variant(static_cast<std::int16_t>(result))});
     });
+    // Analyses started elsewhere (the Analysis menu); our own report after their log.
+    connect(&ctl_, &GameController::endAnalizeGame, this, [this](bool cancelled) {
+        if (analysisJob()) return;
+        emit analysisEnded(cancelled);
+        events_.fire(EVENT_END_ANALYZE_GAME, {Variant(cancelled)});
+    });
+}
+
+bool ControllerAutomation::stopCompute(bool moveNow, bool wait) {
+    if (auto* job = analysisJob()) {
+        job->cancel();
+        return true;
+    }
+    return ctl_.stopCompute(moveNow, wait);
 }
 
 void ControllerAutomation::show(int type, const std::string& text) {
