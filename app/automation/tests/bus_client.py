@@ -7,6 +7,7 @@ usage: bus_client.py SCENARIO SERVICE
 Exit status 0 when every check held; the failures are printed.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -330,7 +331,8 @@ def scenario_analysis(c):
         c.check(not c.prop("IsAnalyzing"), "IsAnalyzing after the end")
         c.check(int(c.prop("MoveIndex")) == 1, "back on the move shown before")
         pgn = str(c.prop("PGN"))
-        c.check("Nf6 {" in pgn, "3...Nf6 annotated: " + pgn)
+        # The writer may break the line between a move and its comment.
+        c.check(re.search(r"Nf6\s+\{#1;", pgn) is not None, "3...Nf6 annotated: " + pgn)
         with open(log) as f:
             text = f.read()
         c.check(text.startswith("earlier\n") and "; Analysis completed" in text,

@@ -200,7 +200,9 @@ TEST_F(MacroTest, AMacroAnalysesTheGameAndHearsTheEnd) {
     EXPECT_TRUE(errors_.empty()) << errors();
     // 3...Nf6 allows mate: the analysis says so in its annotation.
     const std::string pgn = automation_->pgn();
-    EXPECT_NE(pgn.find("Nf6 {"), std::string::npos) << pgn;
+    std::string note;
+    ASSERT_EQ(ctl_->game()->get_Annotations(5, &note), S_OK);
+    EXPECT_EQ(note.rfind("#1", 0), 0u) << pgn;
     std::ifstream in(log);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.rfind("earlier\n", 0), 0u) << text;
