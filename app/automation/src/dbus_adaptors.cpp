@@ -46,7 +46,9 @@ void ControllerAdaptor::propertiesChanged() {
 }
 
 bool ControllerAdaptor::fail(Status s) {
-    return fail(s, {});
+    return fail(s, s == E_FAIL && a_.gameLocked()
+                       ? "A game analysis is running; StopCompute cancels it."
+                       : std::string());
 }
 
 bool ControllerAdaptor::fail(Status s, const std::string& text) {

@@ -326,6 +326,9 @@ def scenario_analysis(c):
         c.check(bool(c.prop("IsAnalyzing")), "IsAnalyzing while it runs")
         expect_error(c, "a second analysis", lambda: c.ctl.AnalyseGame(1, 0, 0, 0, 0x8, 1, ""),
                      "Error.Failed")
+        # The game stays as it is while the analysis walks it.
+        expect_error(c, "SetPGN while analysing", lambda: c.ctl.SetPGN("1. d4 *"), "Error.Failed")
+        c.check(c.ctl.DoMove("a3") == False, "DoMove refused while analysing")
         c.wait_for(lambda: c.analysed, "EndAnalizeGame")
         c.check(c.analysed == [0], "finished, not cancelled: %s" % c.analysed)
         c.check(not c.prop("IsAnalyzing"), "IsAnalyzing after the end")

@@ -190,13 +190,15 @@ TEST_F(MacroTest, AMacroAnalysesTheGameAndHearsTheEnd) {
         print("started", Engine.AnalyseGame(1, 0, 0, 0, 1 + 8, 0, ")" +
                                log.string() + R"("), Engine.IsAnalyzing)
         print("again", Engine.AnalyseGame(1, 0, 0, 0, 1 + 8, 0, "") ~= 0)
+        print("locked", Engine.DoMove("a6"), Engine.NewGame(), Engine.MoveIndex)
     )";
     ASSERT_TRUE(host_macro_->run(script)) << errors();
-    ASSERT_EQ(printed_.size(), 2u) << errors();
+    ASSERT_EQ(printed_.size(), 3u) << errors();
     EXPECT_EQ(printed_[0], "started\t0\ttrue");
     EXPECT_EQ(printed_[1], "again\ttrue") << "one analysis at a time";
-    ASSERT_TRUE(pumpUntil([&] { return printed_.size() >= 3; }, 600000)) << errors();
-    EXPECT_EQ(printed_[2], "ended\tfalse\tfalse\t2") << "back on the move it showed";
+    EXPECT_EQ(printed_[2].rfind("locked\tfalse\tfalse\t", 0), 0u) << printed_[2];
+    ASSERT_TRUE(pumpUntil([&] { return printed_.size() >= 4; }, 600000)) << errors();
+    EXPECT_EQ(printed_[3], "ended\tfalse\tfalse\t2") << "back on the move it showed";
     EXPECT_TRUE(errors_.empty()) << errors();
     // 3...Nf6 allows mate: the analysis says so in its annotation.
     const std::string pgn = automation_->pgn();

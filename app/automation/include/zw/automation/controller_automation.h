@@ -64,6 +64,10 @@ class ControllerAutomation : public QObject {
     // Where OpenDatabase opens (shared by the game windows); without it E_NOTIMPL.
     void setDatabases(DatabaseRegistry* databases) { databases_ = databases; }
 
+    // While an analysis runs, the members that change the game or its current
+    // move refuse (false or E_FAIL); StopCompute cancels an analysis started here.
+    bool gameLocked() const;
+
     // ---- members, in the order of the member table ----
     bool isAnalyzing() const { return ctl_.hasState(STATE_ANALYZING); }
     bool isComputing() const { return ctl_.hasState(STATE_COMPUTING); }
