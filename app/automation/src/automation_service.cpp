@@ -27,6 +27,20 @@ struct AutomationService::Game {
 AutomationService::AutomationService(QDBusConnection bus, QString name, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), serviceName_(std::move(name)) {
     app_ = new ApplicationAdaptor(&appObject_);
+    connect(&databases_, &DatabaseRegistry::opened, this, [this](DatabaseAutomation* db) {
+        const QString path = QStringLiteral("%1/Database/%2")
+                                 .arg(QString::fromLatin1(kAppPath))
+                                 .arg(nextDatabase_++);
+        auto* object = new DatabaseAdaptor(*db);
+        if (!bus_.registerObject(
+                path, object,
+                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)) {
+            qWarning("automation: cannot register %s", qPrintable(path));
+            delete object;
+            return;
+        }
+        db->busPath = path;
+    });
 }
 
 AutomationService::~AutomationService() {
@@ -34,6 +48,8 @@ AutomationService::~AutomationService() {
         disconnect(g->destroyed);
         bus_.unregisterObject(g->path);
     }
+    for (DatabaseAutomation* db : databases_.databases())
+        if (!db->busPath.isEmpty()) bus_.unregisterObject(db->busPath);
     bus_.unregisterObject(QString::fromLatin1(kAppPath));
     bus_.unregisterService(serviceName_);
 }
@@ -71,6 +87,7 @@ ControllerAutomation* AutomationService::publish(GameController& controller, Eng
     g->path = QStringLiteral("%1/Game/%2").arg(QString::fromLatin1(kAppPath)).arg(next_++);
     g->automation = std::make_unique<ControllerAutomation>(controller, host);
     g->automation->setFrame(frame);
+    g->automation->setDatabases(&databases_);
     g->object = std::make_unique<ControllerAdaptor>(*g->automation, bus_.name(), g->path);
     new EventsAdaptor(g->object.get(), *g->automation);
     if (!bus_.registerObject(g->path, g->object.get(),

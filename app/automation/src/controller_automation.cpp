@@ -3,6 +3,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "zw/analysis/game_analysis.h"
 #include "zw/controller/chess_message.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/engine/engine_records.h"
@@ -81,6 +82,25 @@ ControllerAutomation::ControllerAutomation(GameController& controller, EngineHos
     connect(&ctl_, &GameController::gameEnded, this, [this](int result) {
         events_.fire(EVENT_ON_GAME_ENDED, {Variant(static_cast<std::int16_t>(result))});
     });
+    // Analyses started elsewhere (the Analysis menu); our own report after their log.
+    connect(&ctl_, &GameController::endAnalizeGame, this, [this](bool cancelled) {
+        if (analysisJob()) return;
+        emit analysisEnded(cancelled);
+        events_.fire(EVENT_END_ANALYZE_GAME, {Variant(cancelled)});
+    });
+}
+
+bool ControllerAutomation::gameLocked() const {
+    // An analysis walks the game by its entries: a changed game would send it astray.
+    return ctl_.hasState(STATE_ANALYZING | STATE_POSITION_ANALYSIS);
+}
+
+bool ControllerAutomation::stopCompute(bool moveNow, bool wait) {
+    if (auto* job = analysisJob()) {
+        job->cancel();
+        return true;
+    }
+    return ctl_.stopCompute(moveNow, wait);
 }
 
 void ControllerAutomation::show(int type, const std::string& text) {
@@ -94,6 +114,7 @@ std::int32_t ControllerAutomation::moveIndex() const {
 }
 
 Status ControllerAutomation::setMoveIndex(std::int32_t index) {
+    if (gameLocked()) return E_FAIL;
     std::int32_t count = 0;
     ctl_.game()->Count(&count);
     if (index < -1 || index >= count) return E_INVALIDARG;
@@ -123,11 +144,13 @@ Status ControllerAutomation::setLevel(const std::string& relativeName) {
 }
 
 bool ControllerAutomation::doMove(const std::string& move) {
+    if (gameLocked()) return false;
     // As a board move without a sending view: the engine answers when it is to move.
     return ctl_.userMove(move, nullptr) == 0;
 }
 
 bool ControllerAutomation::newGame() {
+    if (gameLocked()) return false;
     ctl_.newGame();
     return true;
 }
@@ -144,6 +167,7 @@ void ControllerAutomation::getPlayMode(std::int32_t* white, std::int32_t* black)
 }
 
 Status ControllerAutomation::doMove2(const std::string& move, const std::string& positionAfter) {
+    if (gameLocked()) return E_FAIL;
     if (fenFields(positionAfter).size() < 4) return E_INVALIDARG;
     const std::string before = fen();
     if (samePosition(before, positionAfter)) return S_OK;
@@ -277,6 +301,7 @@ std::string ControllerAutomation::pgn() const {
 }
 
 Status ControllerAutomation::setPgn(const std::string& pgn) {
+    if (gameLocked()) return E_FAIL;
     // Read into a fresh game so that a text that fails leaves the current game whole.
     ComPtr<IPartitur4> game = createGame();
     if (!game) return E_FAIL;

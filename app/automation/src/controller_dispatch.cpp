@@ -1,5 +1,6 @@
 #include "zw/automation/controller_dispatch.h"
 
+#include "zw/automation/database_dispatch.h"
 #include "zw/status_error.h"
 
 namespace zw {
@@ -14,10 +15,6 @@ constexpr InvokeKind kCall = InvokeKind::Method;
 // Out of the short range is a client fault, not a silent wrap.
 std::int16_t shortArg(DispatchArgs args, std::size_t i) {
     return args[i].as<std::int16_t>();
-}
-
-Status unavailable(D&, DispatchArgs, Variant&) {
-    return E_NOTIMPL;
 }
 
 }  // namespace
@@ -45,7 +42,14 @@ const DispatchTable<D>& ControllerDispatch::dispatchTable() {
                      return d.automation().setLevel(a[0].as<std::string>());
                  })
             .method(8, "DoMove", [](D& d, std::string m) { return d.automation().doMove(m); })
-            .raw(9, "AnalyseGame", kCall, 7, 7, unavailable)
+            .raw(9, "AnalyseGame", kCall, 6, 7,
+                 [](D& d, DispatchArgs a, Variant& r) {
+                     r = Variant(std::int32_t{d.automation().analyseGame(
+                         shortArg(a, 0), shortArg(a, 1), shortArg(a, 2), shortArg(a, 3),
+                         a[4].as<std::int32_t>(), a[5].as<std::int32_t>(),
+                         a.size() > 6 ? a[6].as<std::string>() : std::string())});
+                     return S_OK;
+                 })
             .method(10, "StartCompute",
                     [](D& d, bool expect) { return d.automation().startCompute(expect); })
             .method(11, "StopCompute",
@@ -94,8 +98,25 @@ const DispatchTable<D>& ControllerDispatch::dispatchTable() {
                          d.automation().gameEndedEx(shortArg(a, 0), a[1].as<std::string>())});
                      return S_OK;
                  })
-            .raw(23, "UpdateGameDetails", kCall, 0, 0, unavailable)
-            .raw(24, "OpenDatabase", kCall, 1, 1, unavailable)
+            .raw(23, "UpdateGameDetails", kCall, 0, 0,
+                 [](D& d, DispatchArgs, Variant&) {
+                     d.automation().updateGameDetails();
+                     return S_OK;
+                 })
+            // Null when the file does not open, as the member promises; the
+            // reason stays readable as the automation object's lastError().
+            .raw(24, "OpenDatabase", kCall, 1, 1,
+                 [](D& d, DispatchArgs a, Variant& r) {
+                     Status s = S_OK;
+                     DatabaseAutomation* db =
+                         d.automation().openDatabase(a[0].as<std::string>(), s);
+                     if (!db) {
+                         r = Variant();
+                         return s == E_NOTIMPL ? s : S_OK;
+                     }
+                     r = Variant(makeObject<DatabaseDispatch>(*db));
+                     return S_OK;
+                 })
             .raw(25, "RotateBoard", kCall, 1, 1,
                  [](D& d, DispatchArgs a, Variant&) {
                      return d.automation().rotateBoard(shortArg(a, 0));

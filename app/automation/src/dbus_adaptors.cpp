@@ -13,6 +13,14 @@ namespace {
 const QString kInterface = QStringLiteral("org.velmora.Zugwerk6.Controller1");
 const QString kFailed = QStringLiteral("org.velmora.Zugwerk6.Error.Failed");
 const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+
+// The bus error of a failure: its name and "0xSTATUS: text".
+std::pair<QString, QString> busError(Status s, const std::string& text) {
+    const QString message = QStringLiteral("0x%1: %2")
+                                .arg(static_cast<quint32>(s), 8, 16, QLatin1Char('0'))
+                                .arg(QString::fromStdString(text.empty() ? statusText(s) : text));
+    return {s == E_INVALIDARG ? kInvalidArgs : kFailed, message};
+}
 }  // namespace
 
 ControllerAdaptor::ControllerAdaptor(ControllerAutomation& automation, QString busName,
@@ -38,12 +46,16 @@ void ControllerAdaptor::propertiesChanged() {
 }
 
 bool ControllerAdaptor::fail(Status s) {
+    return fail(s, s == E_FAIL && a_.gameLocked()
+                       ? "A game analysis is running; StopCompute cancels it."
+                       : std::string());
+}
+
+bool ControllerAdaptor::fail(Status s, const std::string& text) {
     if (!failed(s)) return false;
     if (calledFromDBus()) {
-        const QString text = QStringLiteral("0x%1: %2")
-                                 .arg(static_cast<quint32>(s), 8, 16, QLatin1Char('0'))
-                                 .arg(QString::fromStdString(statusText(s)));
-        sendErrorReply(s == E_INVALIDARG ? kInvalidArgs : kFailed, text);
+        const auto [name, message] = busError(s, text);
+        sendErrorReply(name, message);
     }
     return true;
 }
@@ -69,6 +81,15 @@ void ControllerAdaptor::SetPGN(const QString& text) {
 bool ControllerAdaptor::DoMove(const QString& move) {
     return a_.doMove(move.toStdString());
 }
+int ControllerAdaptor::AnalyseGame(int from, int to, int who, int extra, int flags, int seconds,
+                                   const QString& logFile) {
+    if (outOfShort(from) || outOfShort(to) || outOfShort(who) || outOfShort(extra)) return 0;
+    const Status s = a_.analyseGame(from, to, who, extra, flags, seconds, logFile.toStdString());
+    if (fail(s, a_.lastError())) return 0;
+    propertiesChanged();
+    return s;
+}
+
 bool ControllerAdaptor::StartCompute(bool expectMove) {
     return a_.startCompute(expectMove);
 }
@@ -125,7 +146,54 @@ int ControllerAdaptor::GameEndedEx(int result, const QString& reason) {
 }
 
 void ControllerAdaptor::UpdateGameDetails() {
-    fail(E_NOTIMPL);
+    a_.updateGameDetails();
+}
+
+QDBusObjectPath ControllerAdaptor::OpenDatabase(const QString& path) {
+    Status s = S_OK;
+    DatabaseAutomation* db = a_.openDatabase(path.toStdString(), s);
+    if (!db || db->busPath.isEmpty()) {
+        fail(failed(s) ? s : E_FAIL, db ? "The database is not on the bus." : a_.lastError());
+        return QDBusObjectPath(QStringLiteral("/"));
+    }
+    return QDBusObjectPath(db->busPath);
+}
+
+bool DatabaseAdaptor::fail(Status s) {
+    if (!failed(s)) return false;
+    if (calledFromDBus()) {
+        const auto [name, message] = busError(s, db_.error());
+        sendErrorReply(name, message);
+    }
+    return true;
+}
+
+uint DatabaseAdaptor::FindFirstGame(const QString&) {
+    std::uint32_t p = 0;
+    return fail(db_.findFirst(p)) ? 0 : p;
+}
+
+uint DatabaseAdaptor::FindNextGame(const QString&, uint after) {
+    std::uint32_t p = 0;
+    return fail(db_.findNext(after, p)) ? 0 : p;
+}
+
+QString DatabaseAdaptor::LoadGame(uint pointer) {
+    std::string pgn;
+    return fail(db_.loadGame(pointer, pgn)) ? QString() : QString::fromStdString(pgn);
+}
+
+uint DatabaseAdaptor::SaveGame(uint pointer, const QString& pgn) {
+    std::uint32_t written = 0;
+    return fail(db_.saveGame(pointer, pgn.toStdString(), written)) ? 0 : written;
+}
+
+void DatabaseAdaptor::DeleteGame(uint pointer) {
+    fail(db_.deleteGame(pointer));
+}
+
+void DatabaseAdaptor::Save() {
+    fail(db_.save());
 }
 
 int ControllerAdaptor::RotateBoard(int color) {
@@ -154,6 +222,8 @@ EventsAdaptor::EventsAdaptor(QObject* owner, ControllerAutomation& automation)
                 emit AsyncResult(score, line, expected ? 1 : 0);
             });
     connect(&ctl, &GameController::gameEnded, this, &EventsAdaptor::OnGameEnded);
+    connect(&automation, &ControllerAutomation::analysisEnded, this,
+            [this](bool cancelled) { emit EndAnalizeGame(cancelled ? 1 : 0); });
 }
 
 ApplicationAdaptor::ApplicationAdaptor(QObject* owner) : QDBusAbstractAdaptor(owner) {}

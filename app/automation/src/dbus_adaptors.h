@@ -44,6 +44,8 @@ class ControllerAdaptor : public QObject, protected QDBusContext {
     void SetLevel(const QString& name);
     void SetPGN(const QString& text);
     bool DoMove(const QString& move);
+    int AnalyseGame(int from, int to, int who, int extra, int flags, int seconds,
+                    const QString& logFile);
     bool StartCompute(bool expectMove);
     bool StopCompute(bool moveNow, bool wait);
     bool NewGame();
@@ -58,6 +60,7 @@ class ControllerAdaptor : public QObject, protected QDBusContext {
     int GameEnded(int result);
     int GameEndedEx(int result, const QString& reason);
     void UpdateGameDetails();
+    QDBusObjectPath OpenDatabase(const QString& path);
     int RotateBoard(int color);
     int GetClock(int color);
     int SetClock(int color, int ms);
@@ -65,11 +68,47 @@ class ControllerAdaptor : public QObject, protected QDBusContext {
   private:
     // A failure status becomes the call's error; true when it did.
     bool fail(Status s);
+    // The same with the reason in words.
+    bool fail(Status s, const std::string& text);
     bool outOfShort(int v);
     void propertiesChanged();
 
     ControllerAutomation& a_;
     QString busName_, path_;
+};
+
+// One open database: /org/velmora/Zugwerk6/Database/<n>.
+class DatabaseAdaptor : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.velmora.Zugwerk6.Database1")
+    Q_PROPERTY(QString Path READ path)
+    Q_PROPERTY(int Kind READ kind)
+    Q_PROPERTY(bool ReadOnly READ readOnly)
+    Q_PROPERTY(bool Modified READ modified)
+    Q_PROPERTY(qlonglong GameCount READ gameCount)
+
+  public:
+    // A child of the database object: it leaves the bus with it.
+    explicit DatabaseAdaptor(DatabaseAutomation& database) : QObject(&database), db_(database) {}
+
+    QString path() const { return QString::fromStdString(db_.doc().path().string()); }
+    int kind() const { return static_cast<int>(db_.doc().kind()); }
+    bool readOnly() const { return db_.doc().readOnly(); }
+    bool modified() const { return db_.doc().modified(); }
+    qlonglong gameCount() const { return db_.gameCount(); }
+
+  public slots:
+    uint FindFirstGame(const QString& keyList);
+    uint FindNextGame(const QString& keyList, uint after);
+    QString LoadGame(uint pointer);
+    uint SaveGame(uint pointer, const QString& pgn);
+    void DeleteGame(uint pointer);
+    void Save();
+
+  private:
+    bool fail(Status s);
+
+    DatabaseAutomation& db_;
 };
 
 class EventsAdaptor : public QDBusAbstractAdaptor {

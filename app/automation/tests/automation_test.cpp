@@ -8,6 +8,7 @@
 
 #include "automation_fixture.h"
 #include "zw/automation/controller_dispatch.h"
+#include "zw/automation/database_dispatch.h"
 
 namespace zw::test {
 namespace {
@@ -283,6 +284,162 @@ TEST_F(Automation, MemberTableByNameAndId) {
     EXPECT_EQ(sink->calls[0].second.at(0), Variant("e4"));
     EXPECT_EQ(sink->calls.back().first, EVENT_NEW_GAME);
     EXPECT_EQ(controllerEventName(EVENT_ASYNC_RESULT), "AsyncResult");
+}
+
+TEST_F(Automation, AnalyseGameRefusesBadRequestsBeforeTouchingAnything) {
+    play({"e4", "e5", "Nf3"});
+    std::filesystem::create_directories(dir_ / "afolder");
+    const std::string missing = (dir_ / "no" / "such" / "log.txt").string();
+    struct Case {
+        const char* what;
+        std::int32_t flags, seconds;
+        std::string log;
+        Status expected;
+    };
+    const Case cases[] = {
+        {"test positions are no game", 0x200, 1, "", E_INVALIDARG},
+        {"White only and Black only", 0x180, 1, "", E_INVALIDARG},
+        {"no time per move", 0, 0, "", E_INVALIDARG},
+        {"more seconds than the level holds", 0, 70000, "", E_INVALIDARG},
+        {"a relative log", 0, 1, "analysis.log", E_INVALIDARG},
+        {"a log in a missing folder", 0, 1, missing, E_INVALIDARG},
+        {"a log that is a folder", 0, 1, (dir_ / "afolder").string(), E_INVALIDARG},
+        // Everything in order, but the host has no engine.
+        {"no engine", 0x8, 1, (dir_ / "fine.log").string(), E_FAIL},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(automation_->analyseGame(1, 0, 0, 0, c.flags, c.seconds, c.log), c.expected)
+            << c.what;
+        EXPECT_FALSE(automation_->lastError().empty()) << c.what;
+        EXPECT_FALSE(automation_->isAnalyzing()) << c.what;
+        EXPECT_EQ(automation_->analysisJob(), nullptr) << c.what;
+        EXPECT_EQ(automation_->moveIndex(), 2) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "fine.log"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "analysis.log"));
+}
+
+TEST_F(Automation, UpdateGameDetailsTellsTheViewsAndTheDevices) {
+    struct Recorder : View, Devices {
+        std::vector<int> codes;
+        int headers = 0;
+        void onUpdate(View*, int code, const Hint*) override { codes.push_back(code); }
+        void header() override { ++headers; }
+    } rec;
+    ctl_->addView(&rec);
+    ctl_->setDevices(&rec);
+    auto d = makeObject<ControllerDispatch>(*automation_);
+    Variant r;
+    ASSERT_EQ(invokeByName(*d, "UpdateGameDetails", InvokeKind::Method, {}, &r), S_OK);
+    EXPECT_NE(std::find(rec.codes.begin(), rec.codes.end(), VIEW_DETAILS), rec.codes.end());
+    EXPECT_EQ(rec.headers, 1);
+    ctl_->setDevices(nullptr);
+    ctl_->removeView(&rec);
+}
+
+// Three games of our own: the tests never write into shared data.
+const char* const kThreeGames =
+    "[Event \"a\"]\n[White \"Anna\"]\n[Black \"Bert\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 "
+    "3. Bc4 Nf6 4. Qxf7# 1-0\n\n"
+    "[Event \"b\"]\n[White \"Carl\"]\n[Black \"Dora\"]\n[Result \"*\"]\n\n1. d4 d5 *\n\n"
+    "[Event \"c\"]\n[White \"Emil\"]\n[Black \"Fay\"]\n[Result \"1/2-1/2\"]\n\n1. c4 c5 "
+    "1/2-1/2\n\n";
+
+class DatabaseMembers : public Automation {
+  protected:
+    void SetUp() override {
+        Automation::SetUp();
+        file_ = dir_ / "three.pgn";
+        std::ofstream(file_, std::ios::binary) << kThreeGames;
+        automation_->setDatabases(&registry_);
+    }
+    std::vector<std::uint32_t> pointers(DatabaseAutomation& db) {
+        std::vector<std::uint32_t> out;
+        std::uint32_t p = 0;
+        EXPECT_EQ(db.findFirst(p), S_OK);
+        while (p != 0 && out.size() < 10) {
+            out.push_back(p);
+            EXPECT_EQ(db.findNext(p, p), S_OK);
+        }
+        return out;
+    }
+    DatabaseRegistry registry_;
+    std::filesystem::path file_;
+};
+
+TEST_F(DatabaseMembers, PathsThatNameNoDatabaseAreRefused) {
+    std::filesystem::create_directories(dir_ / "folder.pgn");
+    const std::string cases[] = {"", "three.pgn", (dir_ / "missing.pgn").string(),
+                                 (dir_ / "folder.pgn").string()};
+    for (const auto& path : cases) {
+        Status s = S_OK;
+        EXPECT_EQ(automation_->openDatabase(path, s), nullptr) << path;
+        EXPECT_EQ(s, E_INVALIDARG) << path;
+        EXPECT_FALSE(automation_->lastError().empty()) << path;
+    }
+    // In process the member answers null, as its callers expect.
+    auto d = makeObject<ControllerDispatch>(*automation_);
+    Variant r(std::int32_t{7});
+    ASSERT_EQ(invokeByName(*d, "OpenDatabase", InvokeKind::Method, {Variant("three.pgn")}, &r),
+              S_OK);
+    EXPECT_EQ(r, Variant());
+    EXPECT_TRUE(registry_.databases().empty());
+}
+
+TEST_F(DatabaseMembers, FindLoadSaveAndDeleteOnAPgnFile) {
+    Status s = E_FAIL;
+    DatabaseAutomation* db = automation_->openDatabase(file_.string(), s);
+    ASSERT_NE(db, nullptr) << automation_->lastError();
+    EXPECT_EQ(automation_->openDatabase(file_.string(), s), db) << "the same file twice";
+    const auto found = pointers(*db);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(db->gameCount(), 3);
+
+    std::string pgn;
+    ASSERT_EQ(db->loadGame(found[1], pgn), S_OK);
+    EXPECT_NE(pgn.find("Carl"), std::string::npos) << pgn;
+    EXPECT_EQ(db->loadGame(found[1] + 1, pgn), E_INVALIDARG) << "inside a game";
+    std::uint32_t none = 1;
+    EXPECT_EQ(db->findNext(0xFFFFFF, none), E_INVALIDARG);
+    EXPECT_EQ(none, 0u);
+
+    // Replace the second game, delete the first, add one; written as one file.
+    std::uint32_t written = 0;
+    EXPECT_EQ(db->saveGame(found[1], " \r\n", written), E_INVALIDARG);
+    const std::string replaced = "[White \"Xaver\"]\n[Black \"Dora\"]\n\n1. d4 Nf6 *\n";
+    ASSERT_EQ(db->saveGame(found[1], replaced, written), S_OK) << db->error();
+    EXPECT_NE(written, 0u);
+    EXPECT_EQ(db->deleteGame(0), E_INVALIDARG) << "a client names its game";
+    ASSERT_EQ(db->deleteGame(found[0]), S_OK) << db->error();
+    ASSERT_EQ(db->saveGame(0, "[White \"Yuki\"]\n\n1. e4 *\n", written), S_OK) << db->error();
+    EXPECT_TRUE(db->doc().modified());
+    ASSERT_EQ(db->save(), S_OK) << db->error();
+    EXPECT_FALSE(db->doc().modified());
+
+    std::ifstream in(file_, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find("Anna"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Carl"), std::string::npos) << text;
+    EXPECT_LT(text.find("Xaver"), text.find("Emil")) << text;
+    EXPECT_LT(text.find("Emil"), text.find("Yuki")) << text;
+
+    // In process: the table's members and a game object for LoadGame.
+    auto d = makeObject<ControllerDispatch>(*automation_);
+    Variant r;
+    ASSERT_EQ(invokeByName(*d, "OpenDatabase", InvokeKind::Method, {Variant(file_.string())}, &r),
+              S_OK);
+    ComPtr<IDispatch> dbd;
+    ASSERT_EQ(r.toDispatch(dbd), S_OK);
+    ASSERT_TRUE(dbd);
+    Variant first, game, count;
+    ASSERT_EQ(invokeByName(*dbd, "findfirstgame", InvokeKind::Method, {Variant("")}, &first), S_OK);
+    EXPECT_NE(first, Variant(std::int32_t{0}));
+    ASSERT_EQ(invokeByName(*dbd, "LoadGame", InvokeKind::Method, {first}, &game), S_OK);
+    ComPtr<IUnknown> obj;
+    ASSERT_EQ(game.toObject(obj), S_OK);
+    EXPECT_TRUE(obj);
+    ASSERT_EQ(invokeByName(*dbd, "GameCount", InvokeKind::PropertyGet, {}, &count), S_OK);
+    EXPECT_EQ(count, Variant(std::int32_t{3}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Clients in other processes drive a game window over a private session bus:
-// the Python client under tests/, and gdbus for the errors. Run under
+// the Python client under tests/ (games, databases, analysis, the introspection
+// file against what is served), and gdbus for the errors. Run under
 // dbus-run-session (ctest does); without a session bus the tests are skipped.
 #include <gtest/gtest.h>
 
@@ -75,6 +76,19 @@ TEST_F(BusTest, RemoteSidePlaysOffersADrawAndResigns) {
 
 TEST_F(BusTest, BadArgumentsComeBackAsBusErrors) {
     EXPECT_EQ(client("errors"), 0);
+}
+
+// Without a program around it the service opens databases itself.
+TEST_F(BusTest, ClientFindsLoadsChangesAndSavesAGameOfARealCollection) {
+    EXPECT_EQ(client("database"), 0);
+}
+
+TEST_F(BusTest, ClientAnalysesAShortGameAndHearsTheEnd) {
+    EXPECT_EQ(client("analysis"), 0);
+}
+
+TEST_F(BusTest, TheServedInterfacesAreTheDocumentedOnes) {
+    EXPECT_EQ(client("interface"), 0);
 }
 
 }  // namespace

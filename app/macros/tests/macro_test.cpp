@@ -173,6 +173,44 @@ TEST_F(MacroTest, StoppedMacrosAndMissingGamesHearNothing) {
     EXPECT_EQ(errs[0].rfind("1: ", 0), 0u) << errs[0];
 }
 
+TEST_F(MacroTest, AMacroAnalysesTheGameAndHearsTheEnd) {
+    if (!loadStockfish(6)) GTEST_SKIP() << kStockfish << " or the adapter is not there";
+    start();
+    // The log keeps what it held; the analysis is added after it.
+    const auto log = dir_ / "analysis.log";
+    std::ofstream(log) << "earlier\n";
+    const std::string script = R"(
+        Engine.SetPlayMode(0, 0)
+        for _, m in ipairs({"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6"}) do Engine.DoMove(m) end
+        Engine.MoveIndex = 2
+        function Engine_EndAnalizeGame(cancelled)
+            print("ended", cancelled, Engine.IsAnalyzing, Engine.MoveIndex)
+        end
+        -- The current level (a fixed depth), annotations.
+        print("started", Engine.AnalyseGame(1, 0, 0, 0, 1 + 8, 0, ")" +
+                               log.string() + R"("), Engine.IsAnalyzing)
+        print("again", Engine.AnalyseGame(1, 0, 0, 0, 1 + 8, 0, "") ~= 0)
+        print("locked", Engine.DoMove("a6"), Engine.NewGame(), Engine.MoveIndex)
+    )";
+    ASSERT_TRUE(host_macro_->run(script)) << errors();
+    ASSERT_EQ(printed_.size(), 3u) << errors();
+    EXPECT_EQ(printed_[0], "started\t0\ttrue");
+    EXPECT_EQ(printed_[1], "again\ttrue") << "one analysis at a time";
+    EXPECT_EQ(printed_[2].rfind("locked\tfalse\tfalse\t", 0), 0u) << printed_[2];
+    ASSERT_TRUE(pumpUntil([&] { return printed_.size() >= 4; }, 600000)) << errors();
+    EXPECT_EQ(printed_[3], "ended\tfalse\tfalse\t2") << "back on the move it showed";
+    EXPECT_TRUE(errors_.empty()) << errors();
+    // 3...Nf6 allows mate: the analysis says so in its annotation.
+    const std::string pgn = automation_->pgn();
+    std::string note;
+    ASSERT_EQ(ctl_->game()->get_Annotations(5, &note), S_OK);
+    EXPECT_EQ(note.rfind("#1", 0), 0u) << pgn;
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind("earlier\n", 0), 0u) << text;
+    EXPECT_NE(text.find("; Analysis completed"), std::string::npos) << text;
+}
+
 TEST(MacroDocument, TextRoundTripsByteForByte) {
     const auto file = std::filesystem::path(ZW_TEST_BIN_DIR) / "macro_roundtrip" / "m.zwlua";
     std::filesystem::create_directories(file.parent_path());

@@ -14,6 +14,11 @@
 #include "shell_app.h"
 #include "zw/automation/automation_service.h"
 #include "zw/automation/controller_automation.h"
+#include "zw/automation/database_automation.h"
+#ifdef ZW_WITH_DATABASES
+#include "zw/databases_ui/database_center.h"
+#include "zw/databases_ui/database_window.h"
+#endif
 #include "zw/board/board_settings.h"
 #include "zw/board/board_view.h"
 #include "zw/enginehost/engine_choice.h"
@@ -68,6 +73,7 @@ ProgramViews::ProgramViews() = default;
 ProgramViews::~ProgramViews() {
     frame::MainFrame::clearExtensions();
     macroAutomation_.clear();
+    macroDatabases_.reset();
     bus_.reset();
     frame::setSessionFactory({});
     frame::GameWindow::viewFactory = {};
@@ -79,6 +85,10 @@ ProgramViews::~ProgramViews() {
 
 void ProgramViews::install() {
     frame::MainFrame::addExtension([this](frame::MainFrame& f) {
+        frame_ = &f;
+        QObject::connect(&f, &QObject::destroyed, [this, p = &f] {
+            if (frame_ == p) frame_ = nullptr;
+        });
         addMacrosMenu(f, [this](GameController& c) { return automationFor(c); });
         // The engine options go to the engine whenever the user changes them.
         QObject::connect(&f, &frame::MainFrame::optionsApplied, &f, [this] {
@@ -116,6 +126,7 @@ void ProgramViews::install() {
             busChecked_ = true;
             if (automationEnabled(QCoreApplication::arguments(), engine_->settings()))
                 bus_.reset(AutomationService::start(QDBusConnection::sessionBus()));
+            if (bus_) linkDatabases(bus_->databases());
         }
         if (bus_)
             if (ControllerAutomation* a = bus_->publish(session->controller(), engine_->host()))
@@ -241,6 +252,22 @@ void ProgramViews::linkLevels(ControllerAutomation& automation) {
         });
 }
 
+void ProgramViews::linkDatabases(DatabaseRegistry& registry) {
+#ifdef ZW_WITH_DATABASES
+    registry.setOpener([this](const std::filesystem::path& path, std::string& error) {
+        auto* center = frame_ ? dbui::DatabaseCenter::of(*frame_) : nullptr;
+        if (!center) {
+            error = "No main window to show the database in.";
+            return LentDatabase{};
+        }
+        dbui::DatabaseWindow* w = center->openQuietly(QString::fromStdString(path.string()), error);
+        return w ? LentDatabase{&w->doc(), w} : LentDatabase{};
+    });
+#else
+    (void)registry;  // opened without a window
+#endif
+}
+
 ControllerAutomation* ProgramViews::automationFor(GameController& controller) {
     if (bus_)
         if (ControllerAutomation* a = bus_->automationOf(controller)) return a;
@@ -249,6 +276,11 @@ ControllerAutomation* ProgramViews::automationFor(GameController& controller) {
     if (!own) {
         own = std::make_unique<ControllerAutomation>(controller, engine_->host());
         linkLevels(*own);
+        if (!macroDatabases_) {
+            macroDatabases_ = std::make_unique<DatabaseRegistry>();
+            linkDatabases(*macroDatabases_);
+        }
+        own->setDatabases(macroDatabases_.get());
         QObject::connect(&controller, &QObject::destroyed, own.get(),
                          [this, c = &controller] { macroAutomation_.erase(c); });
     }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The started program on a private session bus, driven by the bus client as another
-# program would: a whole game against Stockfish, remote play, errors, then SIGTERM.
+# program would: a whole game against Stockfish, remote play, errors, a database
+# opened as a window (find, load, details, save), a game analysis, the interfaces
+# against their introspection file, then SIGTERM.
 # usage: program_bus_test.sh STAGE_DIR SOURCE_DIR   (run under dbus-run-session)
 set -uo pipefail
 stage=$1
@@ -34,7 +36,7 @@ for _ in $(seq 1 300); do
 done
 
 status=0
-for scenario in game remote errors; do
+for scenario in game remote errors database analysis interface; do
     echo "== $scenario"
     ZW_PGN_OUT=$home/game.pgn ZW_CLIENT_LEVEL="Fixed depth/2 ply.ini" \
         timeout 900 /usr/bin/python3 "$client" "$scenario" "$service" || status=1

@@ -153,7 +153,18 @@ DatabaseWindow* DatabaseCenter::windowOf(std::uint32_t id) const {
 }
 
 void DatabaseCenter::showError(const QString& text) const {
+    if (quietError_) {
+        *quietError_ = s(text);
+        return;
+    }
     QMessageBox::warning(&frame_, tr("Database"), text);
+}
+
+DatabaseWindow* DatabaseCenter::openQuietly(const QString& path, std::string& error) {
+    quietError_ = &error;
+    DatabaseWindow* w = open(path);
+    quietError_ = nullptr;
+    return w;
 }
 
 DatabaseWindow* DatabaseCenter::open(const QString& path) {

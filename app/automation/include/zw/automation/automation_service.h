@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "zw/automation/controller_automation.h"
+#include "zw/automation/database_automation.h"
 
 namespace zw {
 
@@ -45,6 +46,8 @@ class AutomationService : public QObject {
     void setCurrent(GameController& controller);
 
     QString serviceName() const { return serviceName_; }
+    // The databases clients opened, each /org/velmora/Zugwerk6/Database/<n>.
+    DatabaseRegistry& databases() { return databases_; }
     QString pathOf(const GameController& controller) const;
     ControllerAutomation* automationOf(const GameController& controller) const;
 
@@ -58,6 +61,8 @@ class AutomationService : public QObject {
     class ApplicationAdaptor* app_ = nullptr;
     std::map<const GameController*, std::unique_ptr<Game>> games_;
     int next_ = 1;
+    DatabaseRegistry databases_;
+    int nextDatabase_ = 1;
 };
 
 }  // namespace zw

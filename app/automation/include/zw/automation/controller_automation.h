@@ -7,14 +7,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "zw/automation/database_automation.h"
 #include "zw/controller/game_controller.h"
 #include "zw/event_source.h"
 #include "zw/status.h"
 
 namespace zw {
+
+namespace analysis {
+class GameAnalysis;
+}
 
 // Event ids of the controller's event interface.
 enum ControllerEvent : DispId {
@@ -55,6 +61,12 @@ class ControllerAutomation : public QObject {
         levelLoader_ = std::move(loader);
     }
     void setBoardRotator(std::function<void(int)> rotator) { rotator_ = std::move(rotator); }
+    // Where OpenDatabase opens (shared by the game windows); without it E_NOTIMPL.
+    void setDatabases(DatabaseRegistry* databases) { databases_ = databases; }
+
+    // While an analysis runs, the members that change the game or its current
+    // move refuse (false or E_FAIL); StopCompute cancels an analysis started here.
+    bool gameLocked() const;
 
     // ---- members, in the order of the member table ----
     bool isAnalyzing() const { return ctl_.hasState(STATE_ANALYZING); }
@@ -66,8 +78,17 @@ class ControllerAutomation : public QObject {
     std::string level() const { return level_; }
     Status setLevel(const std::string& relativeName);
     bool doMove(const std::string& move);
+    // Starts a game analysis of this window's game; EndAnalizeGame follows when it
+    // ends. The log (optional, absolute path) is written whole when the job ends.
+    Status analyseGame(std::int32_t from, std::int32_t to, std::int32_t who, std::int32_t extra,
+                       std::int32_t flags, std::int32_t seconds, const std::string& logFile);
+    // The analysis started by analyseGame while it runs, else null.
+    analysis::GameAnalysis* analysisJob() const;
+    // Why the last analyseGame or openDatabase failed.
+    const std::string& lastError() const { return lastError_; }
     bool startCompute(bool expectMove) { return ctl_.startCompute(expectMove); }
-    bool stopCompute(bool moveNow, bool wait) { return ctl_.stopCompute(moveNow, wait); }
+    // Also cancels a game analysis that analyseGame started.
+    bool stopCompute(bool moveNow, bool wait);
     bool newGame();
     Status setPlayMode(std::int32_t white, std::int32_t black);
     void getPlayMode(std::int32_t* white, std::int32_t* black) const;
@@ -79,6 +100,10 @@ class ControllerAutomation : public QObject {
     void showMessage(const std::string& text);
     Status gameEnded(std::int32_t result);
     Status gameEndedEx(std::int32_t result, const std::string& reason);
+    // The views show the game's tags again and the devices get its header.
+    void updateGameDetails();
+    // Null with lastError() and the status when the file is no database.
+    DatabaseAutomation* openDatabase(const std::string& path, Status& status);
     Status rotateBoard(std::int32_t color);
     // Milliseconds; colour 0 White, 1 Black; other colours read 0 and are ignored.
     std::int32_t clock(std::int32_t color) const;
@@ -88,6 +113,10 @@ class ControllerAutomation : public QObject {
     std::string fen() const;
     std::string pgn() const;
     Status setPgn(const std::string& pgn);
+
+  signals:
+    // A game analysis ended (the EndAnalizeGame event), after its log was written.
+    void analysisEnded(bool cancelled);
 
   private:
     void show(int type, const std::string& text = {});
@@ -102,6 +131,10 @@ class ControllerAutomation : public QObject {
     std::function<Status(const std::filesystem::path&)> levelLoader_;
     std::function<void(int)> rotator_;
     std::string level_;
+    DatabaseRegistry* databases_ = nullptr;
+    std::string lastError_;
+    struct Analysis;
+    std::shared_ptr<Analysis> analysis_;
 };
 
 }  // namespace zw

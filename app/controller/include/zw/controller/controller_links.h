@@ -79,6 +79,8 @@ class Devices {
     virtual void sides(int /*white*/, int /*black*/) {}
     virtual void newGame() {}
     virtual void result(int) {}
+    // The game's tags changed.
+    virtual void header() {}
 };
 
 class BookMoves {

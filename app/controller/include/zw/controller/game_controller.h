@@ -62,6 +62,7 @@ class GameController : public QObject, private EngineHostListener {
     void setFrame(MainFrame* frame);
     void setServer(ServerSession* server);
     void setDevices(Devices* devices);
+    Devices& devices() const { return *devices_; }
     void setBook(BookMoves* book);
     BookMoves& book() const { return *book_; }
     // Settings "UserName", "UserSite", "UserEvent", "BookLearnFromDraws"; the

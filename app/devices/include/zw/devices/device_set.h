@@ -64,7 +64,7 @@ class DeviceSet final : public QObject, public Devices {
     void sides(int white, int black) override;
     void newGame() override;
     void result(int result) override;
-    void header();
+    void header() override;
 
     // The sides code for the play modes (and setup mode).
     int sidesCode(int white, int black) const;

@@ -11,8 +11,13 @@ class QWidget;
 namespace zw {
 class AutomationService;
 class ControllerAutomation;
+class DatabaseRegistry;
 class GameController;
 }  // namespace zw
+
+namespace zw::frame {
+class MainFrame;
+}
 
 namespace zw::session {
 
@@ -44,10 +49,14 @@ class ProgramViews {
     bool applyLevel(GameController& controller, const std::filesystem::path& path,
                     std::string& error);
     void linkLevels(ControllerAutomation& automation);
+    // Databases opened by clients and macros show as the Database menu's windows.
+    void linkDatabases(DatabaseRegistry& registry);
 
     std::unique_ptr<ProgramEngine> engine_;
     std::unique_ptr<AutomationService> bus_;  // the session bus, when there is one
     std::map<GameController*, std::unique_ptr<ControllerAutomation>> macroAutomation_;
+    std::unique_ptr<DatabaseRegistry> macroDatabases_;  // when there is no bus
+    frame::MainFrame* frame_ = nullptr;                 // the main window, once built
     bool busChecked_ = false;
     std::filesystem::path levelRoot_, customLevelRoot_, clockFaces_;
 };

@@ -35,6 +35,8 @@ class DatabaseCenter : public QObject {
 
     // Opens a database window; a message tells why when it cannot be opened.
     DatabaseWindow* open(const QString& path);
+    // The same without any message box (for automation): the reason goes to `error`.
+    DatabaseWindow* openQuietly(const QString& path, std::string& error);
     // New database: description, creation, then opened.
     DatabaseWindow* create(const QString& path, const QString& description);
     QList<DatabaseWindow*> windows() const;
@@ -70,6 +72,7 @@ class DatabaseCenter : public QObject {
     std::map<frame::GameWindow*, GameLink> links_;
     std::vector<std::vector<int>> widths_;  // per kind
     bool reopening_ = false;
+    std::string* quietError_ = nullptr;  // set while openQuietly runs
 };
 
 // Adds the databases to every main window built from now on.
