@@ -30,7 +30,7 @@ const zw::program::Text kProgram{
     "  HostType=N, HostOptions=N, Host=HOST[:PORT], Name=USER\n"
     "                      an internet chess server to connect to\n"
     "  Screenshot=DIR      write pictures of the windows to DIR and quit\n"
-    "  --no-automation     do not offer the game windows on the session bus\n"
+    "  --no-automation     do not offer the windows on the session bus\n"
     "  --register-server LIBRARY\n"
     "                      register a native engine library and exit (the program\n"
     "                      runs itself this way, so a library never loads inside it)\n"
