@@ -46,8 +46,8 @@ std::vector<std::int32_t> GameAnalysis::mainLine() const {
 
 // Plies from the start whose played move is one the book offers in its position.
 int GameAnalysis::pliesInBook(const std::vector<std::int32_t>& line) const {
-    BookMoves* book = ctl_.book();
-    if (!options_.useBook || !book) return 0;
+    BookMoves* book = &ctl_.book();
+    if (!options_.useBook) return 0;
     IPartitur4* game = ctl_.game();
     int k = 0;
     for (; k < static_cast<int>(line.size()); ++k) {

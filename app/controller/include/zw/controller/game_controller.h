@@ -80,9 +80,8 @@ class GameController : public QObject, private EngineHostListener {
     // ---- state ----
     IPartitur4* game() const { return game_.get(); }
     EngineHost& host() const { return host_; }
-    // The book link and the settings records (null without settings): analysis
-    // jobs consult the same book and derive their "Brain" record from these.
-    BookMoves* book() const { return book_; }
+    // The settings records (null without settings): analysis jobs derive their
+    // "Brain" record from these and consult the same book (`book()`).
     CConfig* config() const { return config_; }
     std::uint32_t state() const { return state_; }
     bool hasState(std::uint32_t bits) const { return (state_ & bits) != 0; }
