@@ -672,4 +672,76 @@ int Store::reindex(TavxProgressFn progress) {
     return TAVX_OK;
 }
 
+int Store::check(TavxProgressFn progress, TavxReportFn report, void* context) {
+    ProgressState state;
+    state.fn = progress;
+    if (!state.report(0)) return TAVX_E_INTERRUPTED;
+    int problems = 0;
+    auto problem = [&](const std::string& text) {
+        ++problems;
+        if (report) report(text.c_str(), context);
+    };
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &s, nullptr) != SQLITE_OK)
+        return error("check");
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        if (text && std::strcmp(text, "ok") != 0) problem(std::string("storage: ") + text);
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        // A file too damaged to walk is a finding, not a failure to check.
+        problem(std::string("storage: ") + sqlite3_errmsg(db_));
+        return TAVX_E_INVALID_DATA;
+    }
+    if (!state.report(30)) return TAVX_E_INTERRUPTED;
+    std::int64_t games = 1;
+    if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM games", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        games = std::max<std::int64_t>(1, sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT id, record, white_key, black_key, event_key, opening_key, "
+                           "year, month, day FROM games ORDER BY id",
+                           -1, &s, nullptr) != SQLITE_OK)
+        return error("check");
+    std::int64_t seen = 0;
+    int lastPercent = 30;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto id = sqlite3_column_int64(s, 0);
+        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 1));
+        const std::span<const std::uint8_t> record(data, data ? sqlite3_column_bytes(s, 1) : 0);
+        const std::string game = "game " + std::to_string(id) + ": ";
+        Keys keys;
+        if (record.empty() || record.size() > TAVX_MAX_RECORD || !keysOf(record, keys)) {
+            problem(game + "the record is no chunk sequence");
+        } else {
+            auto text = [&](int column) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+                return std::string(t ? t : "");
+            };
+            if (text(2) != keys.white || text(3) != keys.black || text(4) != keys.event ||
+                text(5) != keys.opening || sqlite3_column_int(s, 6) != keys.year ||
+                sqlite3_column_int(s, 7) != keys.month || sqlite3_column_int(s, 8) != keys.day)
+                problem(game + "the search keys disagree with the record (zwdb reindex mends it)");
+        }
+        const int percent = 30 + static_cast<int>(++seen * 69 / games);
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            if (!state.report(percent)) {
+                sqlite3_finalize(s);
+                return TAVX_E_INTERRUPTED;
+            }
+        }
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        problem(std::string("storage: ") + sqlite3_errmsg(db_));
+        return TAVX_E_INVALID_DATA;
+    }
+    state.report(100);
+    return problems == 0 ? TAVX_OK : TAVX_E_INVALID_DATA;
+}
+
 }  // namespace zw::tavx

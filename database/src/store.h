@@ -49,6 +49,8 @@ class Store {
     int info(TAVXDBINFO& info);
     int compress(TavxProgressFn progress);
     int reindex(TavxProgressFn progress);
+    // TAVX_OK, or TAVX_E_INVALID_DATA after reporting each problem found.
+    int check(TavxProgressFn progress, TavxReportFn report, void* context);
     // Changes whenever this connection has changed the games.
     std::uint64_t localVersion() const { return localChanges_; }
 

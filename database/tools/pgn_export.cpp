@@ -48,7 +48,7 @@ bool writePgn(TAVXHANDLE h, const std::vector<TAVXDBPTR>& pointers, int fd, cons
 
 }  // namespace
 
-int exportPgn(const char* db, const char* out, const zw::tavx::GamesFilter& filter) {
+int exportPgn(const char* db, const char* out, const Filter& filter) {
     const TAVXHANDLE h = OpenDataBase(db, TAVX_OPEN_READONLY);
     if (!h) return libraryError();
     std::vector<TAVXDBPTR> pointers;
