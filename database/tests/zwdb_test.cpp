@@ -1,7 +1,6 @@
 #include <signal.h>
-#include <sys/wait.h>
-
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -187,12 +186,11 @@ TEST(Zwdb, FindFiltersByResultRatingsCodeAndTextsAnywhere) {
         if (*opening) t += std::string("[Opening \"") + opening + "\"]\n";
         return t + "\n1. e4 c5 " + result + "\n\n";
     };
-    const std::string text = game("Carlsen, Magnus", "Anand, Viswanathan", "1-0", 2850, 2780,
-                                  "B90", "Sicilian") +
-                             game("Anand, Viswanathan", "Carlsen, Magnus", "1/2-1/2", 2780, 2850,
-                                  "C65", "Ruy Lopez") +
-                             game("Karlsson, Nils", "Hansen, Per", "0-1", 2100, 0, "b99", "") +
-                             game("Hansen, Per", "Bergsen, Ola", "*", 2300, 2350, "", "E60 King's");
+    const std::string text =
+        game("Carlsen, Magnus", "Anand, Viswanathan", "1-0", 2850, 2780, "B90", "Sicilian") +
+        game("Anand, Viswanathan", "Carlsen, Magnus", "1/2-1/2", 2780, 2850, "C65", "Ruy Lopez") +
+        game("Karlsson, Nils", "Hansen, Per", "0-1", 2100, 0, "b99", "") +
+        game("Hansen, Per", "Bergsen, Ola", "*", 2300, 2350, "", "E60 King's");
     writeFile(in, Bytes(text.begin(), text.end()));
     ASSERT_EQ(zwdb("create " + db + " filters").status, 0);
     ASSERT_EQ(zwdb("import " + db + " " + in).status, 0);
@@ -225,8 +223,8 @@ TEST(Zwdb, FindFiltersByResultRatingsCodeAndTextsAnywhere) {
         for (std::size_t at = 0; at < r.out.size();) {
             const std::size_t end = r.out.find('\n', at);
             const std::string line = r.out.substr(at, end - at);
-            if (!line.starts_with("found")) numbers += (numbers.empty() ? "" : " ") +
-                                                       line.substr(0, line.find('\t'));
+            if (!line.starts_with("found"))
+                numbers += (numbers.empty() ? "" : " ") + line.substr(0, line.find('\t'));
             at = end == std::string::npos ? r.out.size() : end + 1;
         }
         EXPECT_EQ(numbers, c.numbers) << c.args;
@@ -236,8 +234,8 @@ TEST(Zwdb, FindFiltersByResultRatingsCodeAndTextsAnywhere) {
     const std::string exported = textOf(out);
     EXPECT_EQ(exported.find("[Event \"Open Anand"), 0u) << exported;
     EXPECT_EQ(exported.find("[Event", 1), std::string::npos) << exported;
-    for (const char* bad : {"--result 2-0", "--elo high", "--elo 2600-2400", "--elo 0",
-                            "--eco F00", "--eco B999", "--eco C00-B99", "--substring --elo"})
+    for (const char* bad : {"--result 2-0", "--elo high", "--elo 2600-2400", "--elo 0", "--eco F00",
+                            "--eco B999", "--eco C00-B99", "--substring --elo"})
         EXPECT_EQ(zwdb("find " + db + " " + bad).status, 2) << bad;
 }
 
@@ -245,8 +243,9 @@ TEST(Zwdb, FindFiltersByResultRatingsCodeAndTextsAnywhere) {
 TEST(Zwdb, CheckFindsKeysThatDisagreeWithTheirRecords) {
     TempDir dir;
     const std::string db = dir.file("check.tdb"), in = dir.file("in.pgn");
-    const std::string text = "[White \"Tal, Mikhail\"]\n[Black \"Botvinnik\"]\n\n1. e4 *\n\n"
-                             "[White \"Smyslov\"]\n[Black \"Tal, Mikhail\"]\n\n1. d4 *\n";
+    const std::string text =
+        "[White \"Tal, Mikhail\"]\n[Black \"Botvinnik\"]\n\n1. e4 *\n\n"
+        "[White \"Smyslov\"]\n[Black \"Tal, Mikhail\"]\n\n1. d4 *\n";
     writeFile(in, Bytes(text.begin(), text.end()));
     ASSERT_EQ(zwdb("create " + db + " check").status, 0);
     ASSERT_EQ(zwdb("import " + db + " " + in).status, 0);

@@ -81,7 +81,8 @@ int find(const char* path, int argc, char** argv) {
     const TAVXHANDLE h = OpenDataBase(path, TAVX_OPEN_READONLY);
     if (!h) return libraryError();
     std::vector<TAVXDBPTR> pointers;
-    std::vector<std::uint8_t> record;
+    std::vector<std::uint8_t> buffer;
+    std::span<const std::uint8_t> record;
     unsigned long found = 0;
     int status = findGames(h, filter, pointers) ? 0 : 1;
     for (std::size_t i = 0; status == 0 && i < pointers.size(); ++i) {
@@ -89,7 +90,7 @@ int find(const char* path, int argc, char** argv) {
             status = libraryError();
             break;
         }
-        if (!readCurrent(h, record)) {
+        if (!readCurrent(h, buffer, record)) {
             status = 1;
             break;
         }

@@ -36,14 +36,15 @@ bool findGames(TAVXHANDLE h, const Filter& filter, std::vector<TAVXDBPTR>& out) 
         return false;
     }
     if (!filter.record.active()) return true;
-    std::vector<std::uint8_t> record;
+    std::vector<std::uint8_t> buffer;
+    std::span<const std::uint8_t> record;
     std::size_t kept = 0;
     for (const TAVXDBPTR pointer : out) {
         if (SetCurrentDBPTR(h, pointer) != TAVX_OK) {
             libraryError();
             return false;
         }
-        if (!readCurrent(h, record)) return false;
+        if (!readCurrent(h, buffer, record)) return false;
         RecordFields fields;
         readRecordFields(record, fields);
         if (filter.record.matches(fields)) out[kept++] = pointer;
@@ -52,15 +53,16 @@ bool findGames(TAVXHANDLE h, const Filter& filter, std::vector<TAVXDBPTR>& out) 
     return true;
 }
 
-bool readCurrent(TAVXHANDLE h, std::vector<std::uint8_t>& record) {
-    record.resize(TAVX_MAX_RECORD);
+bool readCurrent(TAVXHANDLE h, std::vector<std::uint8_t>& buffer,
+                 std::span<const std::uint8_t>& record) {
+    if (buffer.size() < TAVX_MAX_RECORD) buffer.resize(TAVX_MAX_RECORD);
     std::uint16_t length = 0;
-    if (ReadGame(h, 0, 0, record.data(), static_cast<std::uint32_t>(record.size()), &length) !=
+    if (ReadGame(h, 0, 0, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &length) !=
         TAVX_OK) {
         libraryError();
         return false;
     }
-    record.resize(length);
+    record = std::span<const std::uint8_t>(buffer.data(), length);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the zwdb commands share: the library's error on standard error, and the
 // search of find and export.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@ int libraryError();
 // database order. False after a library error (already printed).
 bool findGames(TAVXHANDLE h, const Filter& filter, std::vector<TAVXDBPTR>& out);
 
-// The current game's record.
-bool readCurrent(TAVXHANDLE h, std::vector<std::uint8_t>& record);
+// The current game's record, read into `buffer` (kept at the largest record's size,
+// so that no read clears or grows it).
+bool readCurrent(TAVXHANDLE h, std::vector<std::uint8_t>& buffer,
+                 std::span<const std::uint8_t>& record);
 
 int importPgn(const char* db, int argc, char** argv);
 int exportPgn(const char* db, const char* out, const Filter& filter);

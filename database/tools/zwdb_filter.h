@@ -13,15 +13,13 @@
 namespace zwdb {
 
 struct RecordFilter {
-    bool substring = false;  // the texts below match anywhere in their field
+    bool substring = false;                        // the texts below match anywhere in their field
     std::string player1, player2, event, opening;  // folded; used with `substring`
     zw::tavx::PlayerColour colour1 = zw::tavx::kEitherColour;
     std::optional<int> result;  // as RecordFields::result
     std::optional<std::uint16_t> eloLow, eloHigh;
     std::string ecoLow, ecoHigh;  // upper case; a code matches from its start
-    bool active() const {
-        return substring || result || eloLow || eloHigh || !ecoLow.empty();
-    }
+    bool active() const { return substring || result || eloLow || eloHigh || !ecoLow.empty(); }
     bool matches(const zw::tavx::RecordFields& f) const;
 };
 

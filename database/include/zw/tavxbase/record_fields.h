@@ -30,7 +30,7 @@ struct RecordFields {
     std::string white, black, event, opening, site, round;
     std::uint8_t day = 0, month = 0;
     std::uint16_t year = 0, time = 0;
-    int result = 0;  // 0 "*", 1 "1-0", 2 "0-1", 3 "1/2-1/2"
+    int result = 0;   // 0 "*", 1 "1-0", 2 "0-1", 3 "1/2-1/2"
     std::string eco;  // the ECO tag
     std::uint16_t whiteElo = 0, blackElo = 0;
 };
