@@ -2,11 +2,12 @@
 // Records are kept deflated where that makes them smaller: games with clock comments
 // and their per-move score lists shrink to about half. What comes back is the record
 // as it was given, byte for byte.
-#include <zlib.h>
-
 #include <cstdint>
 #include <span>
 #include <vector>
+
+struct libdeflate_compressor;
+struct libdeflate_decompressor;
 
 namespace zw::tavx {
 
@@ -24,8 +25,8 @@ class RecordPacker {
     bool unpack(std::span<const std::uint8_t> packed, std::vector<std::uint8_t>& record);
 
   private:
-    z_stream deflater_{}, inflater_{};
-    bool deflaterReady_ = false, inflaterReady_ = false;
+    libdeflate_compressor* compressor_ = nullptr;
+    libdeflate_decompressor* decompressor_ = nullptr;
     std::vector<std::uint8_t> buffer_, inflated_;
 };
 
