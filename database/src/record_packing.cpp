@@ -2,6 +2,9 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "zw/tavxbase/tavxbase.h"
 
 namespace zw::tavx {
@@ -39,6 +42,32 @@ bool RecordPacker::unpack(std::span<const std::uint8_t> packed, std::vector<std:
         return false;
     record.assign(inflated_.data(), inflated_.data() + size);
     return true;
+}
+
+std::vector<std::vector<std::uint8_t>> packAll(
+    std::span<const std::span<const std::uint8_t>> records) {
+    std::vector<std::vector<std::uint8_t>> packed(records.size());
+    auto run = [&](std::size_t from, std::size_t to) {
+        RecordPacker packer;
+        for (std::size_t i = from; i < to; ++i) {
+            const auto p = packer.pack(records[i]);
+            packed[i].assign(p.begin(), p.end());
+        }
+    };
+    // A thread pays for itself from a few hundred records on.
+    const std::size_t threads = std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 4, records.size() / 256});
+    if (threads <= 1) {
+        run(0, records.size());
+        return packed;
+    }
+    std::vector<std::thread> helpers;
+    const std::size_t share = (records.size() + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(run, t * share, std::min(records.size(), (t + 1) * share));
+    run(0, share);
+    for (auto& h : helpers) h.join();
+    return packed;
 }
 
 }  // namespace zw::tavx

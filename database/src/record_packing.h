@@ -30,4 +30,9 @@ class RecordPacker {
     std::vector<std::uint8_t> buffer_, inflated_;
 };
 
+// Each record packed (empty: kept as it is), large batches shared out over threads:
+// packing is most of the time a batch takes to store.
+std::vector<std::vector<std::uint8_t>> packAll(
+    std::span<const std::span<const std::uint8_t>> records);
+
 }  // namespace zw::tavx

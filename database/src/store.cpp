@@ -318,8 +318,10 @@ int Store::upgrade() {
     return TAVX_OK;
 }
 
-void Store::bindRecord(sqlite3_stmt* s, int index, std::span<const std::uint8_t> record) {
-    const auto packed = packer_.pack(record);
+void Store::bindRecord(sqlite3_stmt* s, int index, std::span<const std::uint8_t> record,
+                       const std::vector<std::uint8_t>* packedBefore) {
+    const std::span<const std::uint8_t> packed =
+        packedBefore ? std::span<const std::uint8_t>(*packedBefore) : packer_.pack(record);
     const auto& kept = packed.empty() ? record : packed;
     sqlite3_bind_blob(s, index, kept.data(), static_cast<int>(kept.size()), SQLITE_STATIC);
     sqlite3_bind_int(s, index + 1, packed.empty() ? 0 : 1);
@@ -437,7 +439,8 @@ void Store::rollback() {
 }
 
 // One row, inside the caller's transaction.
-int Store::insert(std::span<const std::uint8_t> record, std::uint32_t& id) {
+int Store::insert(std::span<const std::uint8_t> record, std::uint32_t& id,
+                  const std::vector<std::uint8_t>* packed) {
     Keys keys;
     if (!keysOf(record, keys)) return TAVX_E_RECORD_FORMAT;
     sqlite3_stmt* s = statement(
@@ -445,7 +448,7 @@ int Store::insert(std::span<const std::uint8_t> record, std::uint32_t& id) {
         "month, day) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!s) return TAVX_E_WRITE;
     Reset r(s);
-    bindRecord(s, 1, record);
+    bindRecord(s, 1, record, packed);
     bindKeys(s, 3, keys);
     if (sqlite3_step(s) != SQLITE_DONE) return error("add game");
     const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db_);
@@ -475,11 +478,14 @@ int Store::add(std::span<const std::uint8_t> record, std::uint32_t& id) {
 int Store::addAll(std::span<const std::span<const std::uint8_t>> records,
                   std::vector<std::uint32_t>& ids) {
     ids.clear();
+    // Packed before the write lock is taken.
+    const auto packed = packAll(records);
     Transaction t(db_);
     if (t.started() != SQLITE_OK) return error("begin");
     std::vector<std::uint32_t> added(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
-        if (const int rc = insert(records[i], added[i]); rc != TAVX_OK) return rc;  // rolls back
+        if (const int rc = insert(records[i], added[i], &packed[i]); rc != TAVX_OK)
+            return rc;  // rolls back
     if (const int rc = touch(false); rc != TAVX_OK) return rc;
     if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
     ids = std::move(added);

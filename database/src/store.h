@@ -70,9 +70,12 @@ class Store {
     int error(const char* what);
     int exec(const char* sql);
     int touch(bool deleted);
-    int insert(std::span<const std::uint8_t> record, std::uint32_t& id);
+    // `packed`: the record packed already (empty: kept as it is), or none to pack it here.
+    int insert(std::span<const std::uint8_t> record, std::uint32_t& id,
+               const std::vector<std::uint8_t>* packed = nullptr);
     // Binds the record to `index` and whether it is packed to `index + 1`.
-    void bindRecord(sqlite3_stmt* s, int index, std::span<const std::uint8_t> record);
+    void bindRecord(sqlite3_stmt* s, int index, std::span<const std::uint8_t> record,
+                    const std::vector<std::uint8_t>* packed = nullptr);
     // The record of a row's (data, packed) columns; false when it cannot be unpacked.
     bool recordOf(sqlite3_stmt* s, int column, std::vector<std::uint8_t>& record);
     int upgrade();
