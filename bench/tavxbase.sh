@@ -11,6 +11,7 @@
 #     White, an event, a date range (median of 7 runs, each a whole search giving
 #     the list of games). Scid matches names anywhere in the name, we match prefixes,
 #     so the counts may differ a little;
+#   - `zwdb export` of every game and Scid's export, and both databases' sizes;
 #   - the library alone: the same records stored in batches and one per call.
 # usage: bench/tavxbase.sh [GAMES]
 set -euo pipefail
@@ -59,7 +60,14 @@ read -r wall user sys <"$work/zwdb.time"
 stored=$("$build/zugwerk/zwdb" info "$work/bench.tdb" | awk '/^games:/ {print $2}')
 rate zwdb "$stored" "$wall" "$(echo "$user + $sys" | bc -l)"
 "$build/bench/tavxbase_bench" search "$work/bench.tdb" "$player" "$event"
-ls -l "$work/bench.tdb" | awk '{printf "database file: %.1f MB\n", $5 / 1048576}'
+/usr/bin/time -f '%e %U %S' -o "$work/export.time" \
+  "$build/zugwerk/zwdb" export "$work/bench.tdb" "$work/export.pgn" 2>/dev/null
+read -r wall user sys <"$work/export.time"
+awk -v n="$stored" -v s="$wall" -v c="$(echo "$user + $sys" | bc -l)" \
+  'BEGIN {printf "zwdb   export %d games in %.1f s: %.0f games/s (CPU %.1f s)\n", n, s, n / s, c}'
+rm -f "$work/export.pgn"
+ourSize=$(stat -c %s "$work/bench.tdb")
+awk -v b="$ourSize" 'BEGIN {printf "database file: %.1f MB\n", b / 1048576}'
 rm -f "$work"/bench.tdb*
 
 scid=/usr/games/tkscid
@@ -77,6 +85,16 @@ if [ -x "$scid" ]; then
   sed -n 's/^scid import \([0-9]*\) games in \([0-9.]*\) s.*/\1 \2/p' "$work/scid.log" |
     { read -r n s; awk -v n="$n" -v s="$s" -v c="$closing" \
       'BEGIN {printf "scid   import and close %d games in %.1f s: %.0f games/s\n", n, s + c, n / (s + c)}'; }
+  /usr/bin/time -f '%e %U %S' -o "$work/scidexport.time" \
+    "$scid" bench/tavxbase_scid_export.tcl "$work/scid" "$work/scidexport.pgn" >/dev/null 2>&1
+  read -r wall user sys <"$work/scidexport.time"
+  awk -v n="$stored" -v s="$wall" -v c="$(echo "$user + $sys" | bc -l)" \
+    'BEGIN {printf "scid   export in %.1f s (whole process, CPU %.1f s)\n", s, c}'
+  rm -f "$work/scidexport.pgn"
+  # Scid's base is its index, game and name files together.
+  scidSize=$(cat "$work"/scid.si4 "$work"/scid.sg4 "$work"/scid.sn4 | wc -c)
+  awk -v a="$ourSize" -v b="$scidSize" \
+    'BEGIN {printf "database size: zwdb %.1f MB, scid %.1f MB, ratio %.2f\n", a / 1048576, b / 1048576, a / b}'
   rm -f "$work"/scid.s*
 
   # One run each says little on a shared machine, whose speed drifts: whole processes

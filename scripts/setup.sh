@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev fonts-dejavu-core libgl-dev
-  libsqlite3-dev sqlite3 libcurl4-openssl-dev liblua5.4-dev libsecret-1-dev
+  libsqlite3-dev sqlite3 libdeflate-dev libcurl4-openssl-dev liblua5.4-dev libsecret-1-dev
   libasound2-dev sox espeak-ng shared-mime-info desktop-file-utils
   # test peers and real data
   stockfish ethereal-chess toga2 glaurung fairymax phalanx hoichess sjeng

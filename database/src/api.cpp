@@ -573,4 +573,15 @@ int ReIndexDataBase(TAVXHANDLE handle) {
     return rc == TAVX_OK ? TAVX_OK : result(fn, rc);
 }
 
+int TavxCheckDataBase(TAVXHANDLE handle, TavxReportFn report, void* context) {
+    std::lock_guard lock(gMutex);
+    constexpr int fn = TAVX_FN_VALIDATE;
+    Database* db = lookup(handle, fn);
+    if (!db) return lastCode();
+    db->busy = true;
+    const int rc = db->store->check(gProgress, report, context);
+    db->busy = false;
+    return rc == TAVX_OK ? TAVX_OK : result(fn, rc);
+}
+
 }  // extern "C"

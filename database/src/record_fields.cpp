@@ -27,7 +27,6 @@ bool isWellFormedRecord(std::span<const std::uint8_t> record) {
 bool readRecordFields(std::span<const std::uint8_t> record, RecordFields& fields) {
     fields = RecordFields{};
     bool haveDate = false;
-    std::string eco;
     ChunkReader reader(record);
     Chunk chunk;
     while (reader.next(chunk)) {
@@ -63,19 +62,24 @@ bool readRecordFields(std::span<const std::uint8_t> record, RecordFields& fields
             case kChunkMoves2Alt:
                 if (p.size() >= 7 && p[0] <= 3) fields.result = p[0];
                 break;
+            case kChunkElo:
+                if (p.size() != 4) break;
+                fields.whiteElo = readU16(p.data());
+                fields.blackElo = readU16(p.data() + 2);
+                break;
             case kChunkTag: {
                 // The opening key is the opening's name, else its ECO code, as
                 // games kept it before the code became a tag of its own.
                 const std::string name = chunkText(p);
                 if (name == "ECO" && name.size() < p.size())
-                    eco = chunkText(p.subspan(name.size() + 1));
+                    fields.eco = chunkText(p.subspan(name.size() + 1));
                 break;
             }
             default:
                 break;
         }
     }
-    if (fields.opening.empty()) fields.opening = std::move(eco);
+    if (fields.opening.empty()) fields.opening = fields.eco;
     return !reader.malformed();
 }
 

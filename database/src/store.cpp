@@ -19,6 +19,7 @@ CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
 CREATE TABLE games(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   record BLOB NOT NULL,
+  packed INTEGER NOT NULL DEFAULT 0,
   white_key TEXT NOT NULL,
   black_key TEXT NOT NULL,
   event_key TEXT NOT NULL,
@@ -292,12 +293,48 @@ int Store::open(const std::string& path, bool readWrite, std::unique_ptr<Store>&
         hasFormat = text && std::strcmp(reinterpret_cast<const char*>(text), kFormatName) == 0;
     }
     sqlite3_finalize(s);
-    if (version != kSchemaVersion || !hasFormat) {
+    if ((version != 1 && version != kSchemaVersion) || !hasFormat) {
         std::fprintf(stderr, "tavxbase: %s: unknown schema (version %d)\n", path.c_str(), version);
         return TAVX_E_INVALID_DATA;
     }
+    if (version == 1) {
+        if (!readWrite)
+            store->packedColumn_ = false;
+        else if (const int r = store->upgrade(); r != TAVX_OK)
+            return r;
+    }
     out = std::move(store);
     return TAVX_OK;
+}
+
+// Version 1 kept every record as it came; the column says that of its rows.
+int Store::upgrade() {
+    Transaction t(db_);
+    if (t.started() != SQLITE_OK) return error("begin");
+    if (exec("ALTER TABLE games ADD COLUMN packed INTEGER NOT NULL DEFAULT 0") != TAVX_OK ||
+        exec("PRAGMA user_version=2") != TAVX_OK)
+        return TAVX_E_WRITE;
+    if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
+    return TAVX_OK;
+}
+
+void Store::bindRecord(sqlite3_stmt* s, int index, std::span<const std::uint8_t> record,
+                       const std::vector<std::uint8_t>* packedBefore) {
+    const std::span<const std::uint8_t> packed =
+        packedBefore ? std::span<const std::uint8_t>(*packedBefore) : packer_.pack(record);
+    const auto& kept = packed.empty() ? record : packed;
+    sqlite3_bind_blob(s, index, kept.data(), static_cast<int>(kept.size()), SQLITE_STATIC);
+    sqlite3_bind_int(s, index + 1, packed.empty() ? 0 : 1);
+}
+
+bool Store::recordOf(sqlite3_stmt* s, int column, std::vector<std::uint8_t>& record) {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, column));
+    const std::span<const std::uint8_t> bytes(data, data ? sqlite3_column_bytes(s, column) : 0);
+    if (sqlite3_column_int(s, column + 1) == 0) {
+        record.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    return packer_.unpack(bytes, record);
 }
 
 int Store::createSchema(const std::string& description) {
@@ -307,7 +344,7 @@ int Store::createSchema(const std::string& description) {
         char pragma[64];
         std::snprintf(pragma, sizeof pragma, "PRAGMA application_id=%d",
                       static_cast<int>(kApplicationId));
-        if (exec(pragma) != TAVX_OK || exec("PRAGMA user_version=1") != TAVX_OK ||
+        if (exec(pragma) != TAVX_OK || exec("PRAGMA user_version=2") != TAVX_OK ||
             exec(kSchema) != TAVX_OK)
             return TAVX_E_CREATE;
         sqlite3_stmt* s = nullptr;
@@ -402,16 +439,17 @@ void Store::rollback() {
 }
 
 // One row, inside the caller's transaction.
-int Store::insert(std::span<const std::uint8_t> record, std::uint32_t& id) {
+int Store::insert(std::span<const std::uint8_t> record, std::uint32_t& id,
+                  const std::vector<std::uint8_t>* packed) {
     Keys keys;
     if (!keysOf(record, keys)) return TAVX_E_RECORD_FORMAT;
     sqlite3_stmt* s = statement(
-        "INSERT INTO games(record, white_key, black_key, event_key, opening_key, year, month, "
-        "day) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO games(record, packed, white_key, black_key, event_key, opening_key, year, "
+        "month, day) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!s) return TAVX_E_WRITE;
     Reset r(s);
-    sqlite3_bind_blob(s, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
-    bindKeys(s, 2, keys);
+    bindRecord(s, 1, record, packed);
+    bindKeys(s, 3, keys);
     if (sqlite3_step(s) != SQLITE_DONE) return error("add game");
     const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db_);
     if (rowid <= 0 || rowid > 0xFFFFFFFFll) return TAVX_E_FULL;  // a pointer must fit 32 bits
@@ -440,11 +478,14 @@ int Store::add(std::span<const std::uint8_t> record, std::uint32_t& id) {
 int Store::addAll(std::span<const std::span<const std::uint8_t>> records,
                   std::vector<std::uint32_t>& ids) {
     ids.clear();
+    // Packed before the write lock is taken.
+    const auto packed = packAll(records);
     Transaction t(db_);
     if (t.started() != SQLITE_OK) return error("begin");
     std::vector<std::uint32_t> added(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
-        if (const int rc = insert(records[i], added[i]); rc != TAVX_OK) return rc;  // rolls back
+        if (const int rc = insert(records[i], added[i], &packed[i]); rc != TAVX_OK)
+            return rc;  // rolls back
     if (const int rc = touch(false); rc != TAVX_OK) return rc;
     if (const int rc = t.commit(); rc != SQLITE_OK) return codeFor(rc, true);
     ids = std::move(added);
@@ -455,15 +496,15 @@ int Store::update(std::uint32_t id, std::span<const std::uint8_t> record) {
     Keys keys;
     if (!keysOf(record, keys)) return TAVX_E_RECORD_FORMAT;
     sqlite3_stmt* s = statement(
-        "UPDATE games SET record=?, white_key=?, black_key=?, event_key=?, opening_key=?, "
-        "year=?, month=?, day=? WHERE id=?");
+        "UPDATE games SET record=?, packed=?, white_key=?, black_key=?, event_key=?, "
+        "opening_key=?, year=?, month=?, day=? WHERE id=?");
     if (!s) return TAVX_E_WRITE;
     Transaction t(db_);
     if (t.started() != SQLITE_OK) return error("begin");
     Reset r(s);
-    sqlite3_bind_blob(s, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
-    bindKeys(s, 2, keys);
-    sqlite3_bind_int64(s, 9, id);
+    bindRecord(s, 1, record);
+    bindKeys(s, 3, keys);
+    sqlite3_bind_int64(s, 10, id);
     if (sqlite3_step(s) != SQLITE_DONE) return error("update game");
     if (sqlite3_changes(db_) != 1) return TAVX_E_POINTER;
     if (const int rc = touch(false); rc != TAVX_OK) return rc;
@@ -486,15 +527,18 @@ int Store::remove(std::uint32_t id) {
 }
 
 int Store::read(std::uint32_t id, std::vector<std::uint8_t>& record) {
-    sqlite3_stmt* s = statement("SELECT record FROM games WHERE id=?");
+    sqlite3_stmt* s = statement(packedColumn_ ? "SELECT record, packed FROM games WHERE id=?"
+                                              : "SELECT record, 0 FROM games WHERE id=?");
     if (!s) return TAVX_E_READ;
     Reset r(s);
     sqlite3_bind_int64(s, 1, id);
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) return TAVX_E_POINTER;
     if (rc != SQLITE_ROW) return error("read game");
-    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 0));
-    record.assign(data, data + sqlite3_column_bytes(s, 0));
+    if (!recordOf(s, 0, record)) {
+        std::fprintf(stderr, "tavxbase: game %u: the stored record does not unpack\n", id);
+        return TAVX_E_INVALID_DATA;
+    }
     return TAVX_OK;
 }
 
@@ -670,6 +714,82 @@ int Store::reindex(TavxProgressFn progress) {
     ++localChanges_;
     state.report(100);
     return TAVX_OK;
+}
+
+int Store::check(TavxProgressFn progress, TavxReportFn report, void* context) {
+    ProgressState state;
+    state.fn = progress;
+    if (!state.report(0)) return TAVX_E_INTERRUPTED;
+    int problems = 0;
+    auto problem = [&](const std::string& text) {
+        ++problems;
+        if (report) report(text.c_str(), context);
+    };
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &s, nullptr) != SQLITE_OK)
+        return error("check");
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        if (text && std::strcmp(text, "ok") != 0) problem(std::string("storage: ") + text);
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        // A file too damaged to walk is a finding, not a failure to check.
+        problem(std::string("storage: ") + sqlite3_errmsg(db_));
+        return TAVX_E_INVALID_DATA;
+    }
+    if (!state.report(30)) return TAVX_E_INTERRUPTED;
+    std::int64_t games = 1;
+    if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM games", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        games = std::max<std::int64_t>(1, sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    if (sqlite3_prepare_v2(db_,
+                           packedColumn_
+                               ? "SELECT id, record, packed, white_key, black_key, event_key, "
+                                 "opening_key, year, month, day FROM games ORDER BY id"
+                               : "SELECT id, record, 0, white_key, black_key, event_key, "
+                                 "opening_key, year, month, day FROM games ORDER BY id",
+                           -1, &s, nullptr) != SQLITE_OK)
+        return error("check");
+    std::vector<std::uint8_t> record;
+    std::int64_t seen = 0;
+    int lastPercent = 30;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto id = sqlite3_column_int64(s, 0);
+        const std::string game = "game " + std::to_string(id) + ": ";
+        Keys keys;
+        if (!recordOf(s, 1, record)) {
+            problem(game + "the stored record does not unpack");
+        } else if (record.empty() || record.size() > TAVX_MAX_RECORD || !keysOf(record, keys)) {
+            problem(game + "the record is no chunk sequence");
+        } else {
+            auto text = [&](int column) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+                return std::string(t ? t : "");
+            };
+            if (text(3) != keys.white || text(4) != keys.black || text(5) != keys.event ||
+                text(6) != keys.opening || sqlite3_column_int(s, 7) != keys.year ||
+                sqlite3_column_int(s, 8) != keys.month || sqlite3_column_int(s, 9) != keys.day)
+                problem(game + "the search keys disagree with the record (zwdb reindex mends it)");
+        }
+        const int percent = 30 + static_cast<int>(++seen * 69 / games);
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            if (!state.report(percent)) {
+                sqlite3_finalize(s);
+                return TAVX_E_INTERRUPTED;
+            }
+        }
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        problem(std::string("storage: ") + sqlite3_errmsg(db_));
+        return TAVX_E_INVALID_DATA;
+    }
+    state.report(100);
+    return problems == 0 ? TAVX_OK : TAVX_E_INVALID_DATA;
 }
 
 }  // namespace zw::tavx

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "key_query.h"
+#include "record_packing.h"
 #include "zw/tavxbase/tavxbase.h"
 
 namespace zw::tavx {
 
 // Marks our files: the SQLite header's application id ("ZWDB").
 inline constexpr std::uint32_t kApplicationId = 0x5A574442;
-inline constexpr int kSchemaVersion = 1;
+// 2: records may be kept deflated (column `packed`); files of version 1 are read as
+// they are and take the column when first opened for writing.
+inline constexpr int kSchemaVersion = 2;
 
 // True when the first bytes of a file are the header of one of our databases.
 bool isOurHeader(std::span<const std::uint8_t> header);
@@ -49,6 +52,8 @@ class Store {
     int info(TAVXDBINFO& info);
     int compress(TavxProgressFn progress);
     int reindex(TavxProgressFn progress);
+    // TAVX_OK, or TAVX_E_INVALID_DATA after reporting each problem found.
+    int check(TavxProgressFn progress, TavxReportFn report, void* context);
     // Changes whenever this connection has changed the games.
     std::uint64_t localVersion() const { return localChanges_; }
 
@@ -65,13 +70,23 @@ class Store {
     int error(const char* what);
     int exec(const char* sql);
     int touch(bool deleted);
-    int insert(std::span<const std::uint8_t> record, std::uint32_t& id);
+    // `packed`: the record packed already (empty: kept as it is), or none to pack it here.
+    int insert(std::span<const std::uint8_t> record, std::uint32_t& id,
+               const std::vector<std::uint8_t>* packed = nullptr);
+    // Binds the record to `index` and whether it is packed to `index + 1`.
+    void bindRecord(sqlite3_stmt* s, int index, std::span<const std::uint8_t> record,
+                    const std::vector<std::uint8_t>* packed = nullptr);
+    // The record of a row's (data, packed) columns; false when it cannot be unpacked.
+    bool recordOf(sqlite3_stmt* s, int column, std::vector<std::uint8_t>& record);
+    int upgrade();
     sqlite3_stmt* statement(const char* sql);
 
     sqlite3* db_;
     std::vector<std::pair<const char*, sqlite3_stmt*>> statements_;
     std::uint64_t localChanges_ = 0;
     bool inBatch_ = false;
+    bool packedColumn_ = true;  // false for a version-1 file read as it stands
+    RecordPacker packer_;
     // A read-only open made the log files; closing hands them back (see open).
     std::string tidyPath_;
 };

@@ -120,6 +120,123 @@ TEST_F(ApiTest, RecordsAreKeptByteForByte) {
     CloseDataBase(r);
 }
 
+// Records are kept deflated where that makes them smaller; what comes back is the
+// record as given. Files of the first version, whose records are all kept as they
+// came, are read as they stand and take the packing column when opened for writing.
+TEST_F(ApiTest, PackedRecordsComeBackWholeAndFirstVersionFilesStayReadable) {
+    const std::string path = dir.file("packed.tdb");
+    auto withChunk = [](Bytes record, std::size_t size, auto byteAt) {
+        record.push_back(0x39);
+        record.push_back(0x30);
+        record.push_back(static_cast<std::uint8_t>((size + 4) & 0xFF));
+        record.push_back(static_cast<std::uint8_t>((size + 4) >> 8));
+        for (std::size_t i = 0; i < size; ++i) record.push_back(byteAt(i));
+        return record;
+    };
+    std::uint32_t seed = 12345;
+    auto noise = [&](std::size_t) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    const Bytes base = makeRecord(game("Tal, Mikhail", "Botvinnik, Mikhail"));
+    const std::vector<Bytes> records = {
+        withChunk(base, 3000,
+                  [](std::size_t i) { return static_cast<std::uint8_t>("clk "[i % 4]); }),
+        withChunk(base, 3000, noise),  // deflating would only make it longer
+        withChunk(base, TAVX_MAX_RECORD - base.size() - 4, noise),
+        {0xE9, 0x03, 0x06, 0x00, 0x00, 0x00},
+    };
+    TAVXHANDLE h = createDb("packed.tdb");
+    for (const auto& r : records) add(h, r);
+    CloseDataBase(h);
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    auto column = [&](const char* sql) {
+        std::vector<long long> out;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(raw, sql, -1, &st, nullptr), SQLITE_OK) << sql;
+        while (st && sqlite3_step(st) == SQLITE_ROW) out.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        return out;
+    };
+    EXPECT_EQ(column("SELECT packed FROM games ORDER BY id"), (std::vector<long long>{1, 0, 0, 0}));
+    EXPECT_LT(column("SELECT length(record) FROM games WHERE id=1")[0], 200);
+
+    h = OpenDataBase(path.c_str(), TAVX_OPEN_READONLY);
+    ASSERT_NE(h, 0);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(SetCurrentDBPTR(h, static_cast<TAVXDBPTR>(i + 1)), TAVX_OK);
+        EXPECT_EQ(readCurrent(h), records[i]) << i;
+    }
+    CloseDataBase(h);
+
+    // The same games as the first version kept them.
+    sqlite3_stmt* put = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "UPDATE games SET record=?, packed=0 WHERE id=?", -1, &put,
+                                 nullptr),
+              SQLITE_OK);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        sqlite3_bind_blob(put, 1, records[i].data(), static_cast<int>(records[i].size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_int64(put, 2, static_cast<sqlite3_int64>(i + 1));
+        ASSERT_EQ(sqlite3_step(put), SQLITE_DONE);
+        sqlite3_reset(put);
+    }
+    sqlite3_finalize(put);
+    ASSERT_EQ(sqlite3_exec(raw, "ALTER TABLE games DROP COLUMN packed; PRAGMA user_version=1",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    raw = nullptr;
+
+    h = OpenDataBase(path.c_str(), TAVX_OPEN_READONLY);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(TavxCheckDataBase(h, nullptr, nullptr), TAVX_OK);
+    ASSERT_EQ(SetCurrentDBPTR(h, 1), TAVX_OK);
+    EXPECT_EQ(readCurrent(h), records[0]);
+    CloseDataBase(h);
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(column("PRAGMA user_version")[0], 1);  // a reader changes nothing
+    sqlite3_close(raw);
+
+    h = OpenDataBase(path.c_str(), TAVX_OPEN_READWRITE);
+    ASSERT_NE(h, 0);
+    const TAVXDBPTR added = add(h, records[0]);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(SetCurrentDBPTR(h, static_cast<TAVXDBPTR>(i + 1)), TAVX_OK);
+        EXPECT_EQ(readCurrent(h), records[i]) << i;
+    }
+    ASSERT_EQ(SetCurrentDBPTR(h, added), TAVX_OK);
+    EXPECT_EQ(readCurrent(h), records[0]);
+    CloseDataBase(h);
+
+    // A packed record that no longer inflates is an error, not a game of garbage.
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(column("PRAGMA user_version")[0], 2);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE games SET record=x'00ff00ff00ff' WHERE packed=1", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    h = OpenDataBase(path.c_str(), TAVX_OPEN_READONLY);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(SetCurrentDBPTR(h, added), TAVX_OK);
+    std::uint16_t size = 0;
+    EXPECT_EQ(GetGameSize(h, &size), TAVX_E_INVALID_DATA);
+    std::vector<std::string> problems;
+    EXPECT_EQ(TavxCheckDataBase(
+                  h,
+                  [](const char* problem, void* out) {
+                      static_cast<std::vector<std::string>*>(out)->push_back(problem);
+                  },
+                  &problems),
+              TAVX_E_INVALID_DATA);
+    EXPECT_EQ(problems, std::vector<std::string>{"game " + std::to_string(added) +
+                                                 ": the stored record does not unpack"});
+    EXPECT_EQ(lastError(), std::make_pair(int{TAVX_FN_VALIDATE}, int{TAVX_E_INVALID_DATA}));
+    CloseDataBase(h);
+}
+
 TEST_F(ApiTest, RecordsThatAreNotChunkSequencesAreRefused) {
     const TAVXHANDLE h = createDb("bad.tdb");
     const Bytes good = makeRecord(game("A", "B"));

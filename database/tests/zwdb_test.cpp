@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -168,6 +169,104 @@ TEST(Zwdb, ImportKeepsEveryTagAndFindsOpeningsByTheirCode) {
     for (const char* kept :
          {"[ECO \"B12\"]", "[WhiteTitle \"GM\"]", "[TimeControl \"40/7200\"]", "{a b}"})
         EXPECT_NE(back.find(kept), std::string::npos) << kept << "\n" << back;
+}
+
+// The filters the key list cannot carry are tested on each record: names anywhere in
+// the text, result, both ratings and the ECO code (from its tag or an old opening text).
+TEST(Zwdb, FindFiltersByResultRatingsCodeAndTextsAnywhere) {
+    TempDir dir;
+    const std::string db = dir.file("filters.tdb"), in = dir.file("in.pgn");
+    auto game = [](const char* white, const char* black, const char* result, int whiteElo,
+                   int blackElo, const char* eco, const char* opening) {
+        std::string t = std::string("[Event \"Open ") + white + "\"]\n[White \"" + white +
+                        "\"]\n[Black \"" + black + "\"]\n[Result \"" + result + "\"]\n";
+        if (whiteElo) t += "[WhiteElo \"" + std::to_string(whiteElo) + "\"]\n";
+        if (blackElo) t += "[BlackElo \"" + std::to_string(blackElo) + "\"]\n";
+        if (*eco) t += std::string("[ECO \"") + eco + "\"]\n";
+        if (*opening) t += std::string("[Opening \"") + opening + "\"]\n";
+        return t + "\n1. e4 c5 " + result + "\n\n";
+    };
+    const std::string text =
+        game("Carlsen, Magnus", "Anand, Viswanathan", "1-0", 2850, 2780, "B90", "Sicilian") +
+        game("Anand, Viswanathan", "Carlsen, Magnus", "1/2-1/2", 2780, 2850, "C65", "Ruy Lopez") +
+        game("Karlsson, Nils", "Hansen, Per", "0-1", 2100, 0, "b99", "") +
+        game("Hansen, Per", "Bergsen, Ola", "*", 2300, 2350, "", "E60 King's");
+    writeFile(in, Bytes(text.begin(), text.end()));
+    ASSERT_EQ(zwdb("create " + db + " filters").status, 0);
+    ASSERT_EQ(zwdb("import " + db + " " + in).status, 0);
+    struct Case {
+        std::string args;
+        std::string numbers;  // of the games found, in order
+    };
+    const Case cases[] = {
+        {"--result 1/2-1/2", "2"},
+        {"--result '*'", "4"},
+        {"--elo 2800", ""},
+        {"--elo 2700", "1 2"},
+        {"--elo 2000-2400", "4"},  // game 3: Black is unrated
+        {"--eco B90", "1"},
+        {"--eco b9", "1 3"},
+        {"--eco B", "1 3"},
+        {"--eco C00-E99", "2 4"},  // game 4's code stands in its opening text
+        {"--player1 sen --substring", "1 2 3 4"},
+        {"--player1 sen --colour white --substring", "1 4"},
+        {"--player1 sen --colour black --player2 ANAND --substring", "2"},
+        {"--player1 sen --colour black", ""},  // without --substring: from the start only
+        {"--event 'n carl' --substring", "1"},
+        {"--opening lop --substring --result 1/2-1/2", "2"},
+        {"--player1 carlsen --colour white --elo 2750 --eco B90-B99 --result 1-0", "1"},
+    };
+    for (const auto& c : cases) {
+        const Output r = zwdb("find " + db + " " + c.args);
+        EXPECT_EQ(r.status, 0) << c.args;
+        std::string numbers;
+        for (std::size_t at = 0; at < r.out.size();) {
+            const std::size_t end = r.out.find('\n', at);
+            const std::string line = r.out.substr(at, end - at);
+            if (!line.starts_with("found"))
+                numbers += (numbers.empty() ? "" : " ") + line.substr(0, line.find('\t'));
+            at = end == std::string::npos ? r.out.size() : end + 1;
+        }
+        EXPECT_EQ(numbers, c.numbers) << c.args;
+    }
+    const std::string out = dir.file("out.pgn");
+    ASSERT_EQ(zwdb("export " + db + " " + out + " --eco C").status, 0);
+    const std::string exported = textOf(out);
+    EXPECT_EQ(exported.find("[Event \"Open Anand"), 0u) << exported;
+    EXPECT_EQ(exported.find("[Event", 1), std::string::npos) << exported;
+    for (const char* bad : {"--result 2-0", "--elo high", "--elo 2600-2400", "--elo 0", "--eco F00",
+                            "--eco B999", "--eco C00-B99", "--substring --elo"})
+        EXPECT_EQ(zwdb("find " + db + " " + bad).status, 2) << bad;
+}
+
+// check runs the storage's own check and compares every record with its search keys.
+TEST(Zwdb, CheckFindsKeysThatDisagreeWithTheirRecords) {
+    TempDir dir;
+    const std::string db = dir.file("check.tdb"), in = dir.file("in.pgn");
+    const std::string text =
+        "[White \"Tal, Mikhail\"]\n[Black \"Botvinnik\"]\n\n1. e4 *\n\n"
+        "[White \"Smyslov\"]\n[Black \"Tal, Mikhail\"]\n\n1. d4 *\n";
+    writeFile(in, Bytes(text.begin(), text.end()));
+    ASSERT_EQ(zwdb("create " + db + " check").status, 0);
+    ASSERT_EQ(zwdb("import " + db + " " + in).status, 0);
+    Output r = zwdb("check " + db);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "no problems found\n");
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE games SET white_key='petrosian' WHERE id=2", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    r = zwdb("check " + db);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "game 2: the search keys disagree with the record (zwdb reindex mends it)\n"
+              "1 problem found\n");
+    ASSERT_EQ(zwdb("reindex " + db).status, 0);
+    EXPECT_EQ(zwdb("check " + db).status, 0);
+    EXPECT_EQ(zwdb("check " + dir.file("none.tdb")).status, 1);
 }
 
 TEST(Zwdb, ImportStoresTheGameObjectsRecordsAndExportGivesTheGamesBack) {

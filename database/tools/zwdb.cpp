@@ -19,9 +19,11 @@ constexpr zw::program::Text kProgram{
     "usage: zwdb create DB \"description\"\n"
     "       zwdb import DB FILE.pgn...\n"
     "       zwdb find DB [--player1 TEXT --colour white|black|any] [--player2 TEXT]\n"
-    "                    [--opening TEXT] [--event TEXT] [--date TEXT]\n"
+    "                    [--opening TEXT] [--event TEXT] [--date TEXT] [--substring]\n"
+    "                    [--result 1-0|0-1|1/2-1/2|*] [--elo RANGE] [--eco RANGE]\n"
     "       zwdb export DB OUT.pgn [find options]\n"
     "       zwdb info DB\n"
+    "       zwdb check DB\n"
     "       zwdb compress DB\n"
     "       zwdb reindex DB\n",
     "The game databases (.tdb) from the command line.\n"
@@ -31,12 +33,16 @@ constexpr zw::program::Text kProgram{
     "  find      list the games that match: number, White, Black, date, result\n"
     "  export    write the matching games (all without options) to a PGN file\n"
     "  info      the description, dates and game counts\n"
+    "  check     check the file, every record and the search keys\n"
     "  compress  drop deleted games and reclaim their space\n"
     "  reindex   rebuild the search keys\n"
     "\n"
-    "Names match from their start, in any case: --player1 kasp finds Kasparov.\n"
+    "Names match from their start, in any case: --player1 kasp finds Kasparov;\n"
+    "with --substring the names, event and opening match anywhere (--player1 parov).\n"
     "--colour says which side player 1 had. --date takes a year (1997), a day\n"
-    "(24/12/1997) or a range of either (1990-1999).\n"
+    "(24/12/1997) or a range of either (1990-1999). --elo 2400 keeps games whose\n"
+    "players are both rated 2400 or more, --elo 2400-2600 both within the range.\n"
+    "--eco B90 keeps the code B90, B9 all of B90-B99, B20-B99 a range.\n"
     "\n"
     "Exit status: 0 done, 1 the database refused (the reason on standard error),\n"
     "2 usage error.\n"};
@@ -70,12 +76,13 @@ int create(const char* path, const char* description) {
 }
 
 int find(const char* path, int argc, char** argv) {
-    GamesFilter filter;
+    Filter filter;
     if (!parseFilter(argc, argv, filter)) return usage();
     const TAVXHANDLE h = OpenDataBase(path, TAVX_OPEN_READONLY);
     if (!h) return libraryError();
     std::vector<TAVXDBPTR> pointers;
-    std::vector<std::uint8_t> record;
+    std::vector<std::uint8_t> buffer;
+    std::span<const std::uint8_t> record;
     unsigned long found = 0;
     int status = findGames(h, filter, pointers) ? 0 : 1;
     for (std::size_t i = 0; status == 0 && i < pointers.size(); ++i) {
@@ -83,7 +90,7 @@ int find(const char* path, int argc, char** argv) {
             status = libraryError();
             break;
         }
-        if (!readCurrent(h, record)) {
+        if (!readCurrent(h, buffer, record)) {
             status = 1;
             break;
         }
@@ -115,6 +122,31 @@ int info(const char* path) {
     return 0;
 }
 
+int check(const char* path) {
+    const TAVXHANDLE h = OpenDataBase(path, TAVX_OPEN_READONLY);
+    if (!h) return libraryError();
+    SetProgressFunction(progress);
+    unsigned long problems = 0;
+    const int rc = TavxCheckDataBase(
+        h,
+        [](const char* problem, void* count) {
+            std::fprintf(stderr, "\r");
+            std::printf("%s\n", problem);
+            std::fflush(stdout);
+            ++*static_cast<unsigned long*>(count);
+        },
+        &problems);
+    SetProgressFunction(nullptr);
+    CloseDataBase(h);
+    if (rc == TAVX_E_INVALID_DATA) {
+        std::printf("%lu problem%s found\n", problems, problems == 1 ? "" : "s");
+        return 1;
+    }
+    if (rc != TAVX_OK) return libraryError();
+    std::printf("no problems found\n");
+    return 0;
+}
+
 int maintain(const char* path, bool compress) {
     const TAVXHANDLE h = OpenDataBase(path, TAVX_OPEN_READWRITE);
     if (!h) return libraryError();
@@ -133,6 +165,7 @@ int run(int argc, char** argv) {
     if (command == "create") return argc == 4 ? create(db, argv[3]) : usage();
     if (command == "find") return find(db, argc - 3, argv + 3);
     if (command == "info" && argc == 3) return info(db);
+    if (command == "check" && argc == 3) return check(db);
     if (command == "compress" && argc == 3) return maintain(db, true);
     if (command == "reindex" && argc == 3) return maintain(db, false);
     if (command == "import") {
@@ -141,7 +174,7 @@ int run(int argc, char** argv) {
         return argc >= 4 ? importPgn(db, argc - 3, argv + 3) : usage("import: no file given");
     }
     if (command == "export") {
-        GamesFilter filter;
+        Filter filter;
         if (argc < 4 || !parseFilter(argc - 4, argv + 4, filter)) return usage();
         return exportPgn(db, argv[3], filter);
     }

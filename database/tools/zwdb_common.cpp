@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "zw/tavxbase/record_fields.h"
+
 namespace zwdb {
 
 using namespace zw::tavx;
@@ -16,60 +18,9 @@ int libraryError() {
     return 1;
 }
 
-bool parseFilter(int argc, char** argv, GamesFilter& filter) {
-    for (int i = 0; i < argc; i += 2) {
-        if (i + 1 >= argc) return false;
-        const std::string_view opt = argv[i];
-        const char* value = argv[i + 1];
-        // The key list has room for so much of each text; a longer one, cut, would
-        // find games it does not name.
-        auto fits = [&](std::size_t limit) {
-            if (std::string_view(value).size() <= limit) return true;
-            std::fprintf(stderr, "zwdb: %s: at most %zu bytes\n", argv[i], limit);
-            return false;
-        };
-        if (opt == "--player1") {
-            if (!fits(kMaxPlayerText)) return false;
-            filter.player1 = value;
-        } else if (opt == "--player2") {
-            if (!fits(kMaxPlayerText)) return false;
-            filter.player2 = value;
-        } else if (opt == "--opening") {
-            if (!fits(kMaxOpeningText)) return false;
-            filter.opening = value;
-        } else if (opt == "--event") {
-            if (!fits(kMaxEventText)) return false;
-            filter.event = value;
-        } else if (opt == "--date") {
-            // An unreadable date would filter nothing and match every game.
-            if (parseFilterDate(value).empty()) {
-                std::fprintf(stderr,
-                             "zwdb: --date \"%s\": give a year (1990) or a day (12/4/1990), or "
-                             "two of them joined by \"-\"\n",
-                             value);
-                return false;
-            }
-            filter.date = value;
-        } else if (opt == "--colour" || opt == "--color") {
-            const std::string_view v = value;
-            if (v == "white")
-                filter.colour1 = kWhite;
-            else if (v == "black")
-                filter.colour1 = kBlack;
-            else if (v == "any")
-                filter.colour1 = kEitherColour;
-            else
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool findGames(TAVXHANDLE h, const GamesFilter& filter, std::vector<TAVXDBPTR>& out) {
-    const KeyList keys = buildKeyList(filter);
-    const void* keyList = filter.empty() ? nullptr : keys.data();
+bool findGames(TAVXHANDLE h, const Filter& filter, std::vector<TAVXDBPTR>& out) {
+    const KeyList keys = buildKeyList(filter.keys);
+    const void* keyList = filter.keys.empty() ? nullptr : keys.data();
     out.clear();
     int rc = FindFirstGame(h, keyList);
     for (; rc == TAVX_OK; rc = FindNextGame(h, keyList)) {
@@ -84,18 +35,34 @@ bool findGames(TAVXHANDLE h, const GamesFilter& filter, std::vector<TAVXDBPTR>& 
         libraryError();
         return false;
     }
+    if (!filter.record.active()) return true;
+    std::vector<std::uint8_t> buffer;
+    std::span<const std::uint8_t> record;
+    std::size_t kept = 0;
+    for (const TAVXDBPTR pointer : out) {
+        if (SetCurrentDBPTR(h, pointer) != TAVX_OK) {
+            libraryError();
+            return false;
+        }
+        if (!readCurrent(h, buffer, record)) return false;
+        RecordFields fields;
+        readRecordFields(record, fields);
+        if (filter.record.matches(fields)) out[kept++] = pointer;
+    }
+    out.resize(kept);
     return true;
 }
 
-bool readCurrent(TAVXHANDLE h, std::vector<std::uint8_t>& record) {
-    record.resize(TAVX_MAX_RECORD);
+bool readCurrent(TAVXHANDLE h, std::vector<std::uint8_t>& buffer,
+                 std::span<const std::uint8_t>& record) {
+    if (buffer.size() < TAVX_MAX_RECORD) buffer.resize(TAVX_MAX_RECORD);
     std::uint16_t length = 0;
-    if (ReadGame(h, 0, 0, record.data(), static_cast<std::uint32_t>(record.size()), &length) !=
+    if (ReadGame(h, 0, 0, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &length) !=
         TAVX_OK) {
         libraryError();
         return false;
     }
-    record.resize(length);
+    record = std::span<const std::uint8_t>(buffer.data(), length);
     return true;
 }
 

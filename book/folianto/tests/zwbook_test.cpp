@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "zw/folianto/foreign_handlers.h"
 
 namespace {
 
@@ -100,6 +103,43 @@ TEST_F(Zwbook, SelectTakesSelectionParametersAndRefusesBadOnes) {
         EXPECT_EQ(r.status, c.status) << c.param << ": " << r.err;
         EXPECT_NE(r.err.find(std::string(c.param).substr(0, 8)), std::string::npos) << r.err;
     }
+}
+
+// A move tree finds a position by the moves that led to it: a PGN file gives them,
+// a FEN alone cannot, and zwbook says what to give instead.
+TEST_F(Zwbook, MovesOfAMoveTreeBookFollowTheGameOfAPgnFile) {
+    auto sq = [](const char* s) { return (s[1] - '1') * 8 + (s[0] - 'a'); };
+    constexpr int kEnd = 0x80, kLast = 0x40, kPlay = 0x40;
+    // 1.e4 e5 and 1.e4 c5, both playable; 1.d4 gray.
+    const std::vector<std::pair<int, int>> codes = {{sq("e2"), sq("e4") | kPlay},
+                                                    {sq("e7") | kEnd, sq("e5") | kPlay},
+                                                    {sq("c7") | kEnd | kLast, sq("c5") | kPlay},
+                                                    {sq("d2") | kEnd | kLast, sq("d4")}};
+    std::string bytes = "Bookmoves";
+    bytes.resize(zw::folianto::kMoveTreeHeaderSize, '\0');
+    for (auto [o, d] : codes) {
+        bytes += static_cast<char>(o ^ zw::folianto::kMoveTreeMask);
+        bytes += static_cast<char>(d ^ zw::folianto::kMoveTreeMask);
+    }
+    const auto book = (dir_ / "tree.mvs").string();
+    std::ofstream(book, std::ios::binary) << bytes;
+    std::ofstream(dir_ / "e4.pgn") << "[Event \"a\"]\n\n1. e4 *\n";
+    std::ofstream(dir_ / "start.pgn") << "[Event \"b\"]\n\n*\n";
+
+    Outcome r = zwbook("moves " + book + " -- " + (dir_ / "e4.pgn").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("e5"), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nc5"), std::string::npos) << r.out;
+    r = zwbook("moves " + book + " -- " + (dir_ / "start.pgn").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("e4"), 0u) << r.out;
+    r = zwbook("select --seed 3 " + book + " -- " + (dir_ / "e4.pgn").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("e5") || r.out.starts_with("c5")) << r.out;
+
+    r = zwbook("moves " + book + " -- " + kStart);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("give a PGN file"), std::string::npos) << r.err;
 }
 
 }  // namespace

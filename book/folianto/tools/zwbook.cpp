@@ -1,6 +1,6 @@
 // zwbook: the book manager from the command line.
 //   zwbook moves [--learn BASE] [--param KEY=VALUE]... BOOK... -- FEN|PGN-FILE
-//   zwbook select [--seed N] [--param KEY=VALUE]... BOOK... -- FEN
+//   zwbook select [--seed N] [--param KEY=VALUE]... BOOK... -- FEN|PGN-FILE
 //   zwbook info BOOK
 //   zwbook add BOOK PGN-FILE [--max-plies N]
 // Books are consulted in the order given (the first one first).
@@ -29,14 +29,15 @@ namespace {
 constexpr zw::program::Text kProgram{
     "zwbook",
     "usage: zwbook moves [--learn BASE] [--param KEY=VALUE]... BOOK... -- FEN|PGN-FILE\n"
-    "       zwbook select [--seed N] [--param KEY=VALUE]... BOOK... -- FEN\n"
+    "       zwbook select [--seed N] [--param KEY=VALUE]... BOOK... -- FEN|PGN-FILE\n"
     "       zwbook info BOOK\n"
     "       zwbook add BOOK PGN-FILE [--max-plies N]\n",
     "The opening books (.bk, and the foreign formats the book manager reads) from the\n"
     "command line. Books are consulted in the order given, the first one first.\n"
     "\n"
     "  moves   the book moves of a position (a FEN, or the end of the first game of a\n"
-    "          PGN file) with their weights and marks; --learn BASE also consults\n"
+    "          PGN file, which move-tree books need) with their weights and marks;\n"
+    "          --learn BASE also consults\n"
     "          the learning books BASE.wht.bkl and BASE.blk.bkl\n"
     "  select  the move the book manager would play there (--seed N repeats a choice)\n"
     "  --param KEY=VALUE  a move selection parameter (MinSelectPriority, Variation,\n"
@@ -67,11 +68,14 @@ std::optional<std::vector<std::string>> pgnGames(const std::string& file) {
     return games;
 }
 
-// A FEN, or the final position of the first game of a PGN file.
-bool positionOf(const std::string& arg, std::string* fen) {
+// The position text of a FEN, or of the first game of a PGN file: its final
+// position's FEN, a line feed and the game, for the books that find a position by
+// the moves that led to it (move trees, own books of early revisions).
+bool positionOf(const std::string& arg, std::string* text, bool* withGame) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(arg, ec)) {
-        *fen = arg;
+    *withGame = std::filesystem::is_regular_file(arg, ec);
+    if (!*withGame) {
+        *text = arg;
         return true;
     }
     const auto games = pgnGames(arg);
@@ -80,7 +84,7 @@ bool positionOf(const std::string& arg, std::string* fen) {
     if (!setBoardFromGameText(board, games->front())) return false;
     CHSBRD snap{};
     board.getPosition(snap);
-    *fen = chess::writeFen(snap);
+    *text = chess::writeFen(snap) + "\n" + games->front();
     return true;
 }
 
@@ -122,7 +126,8 @@ int listOrSelect(bool select, int argc, char** argv) {
         }
     }
     if (i + 1 >= argc || books.empty()) return usage();
-    if (!positionOf(argv[i + 1], &position))
+    bool withGame = false;
+    if (!positionOf(argv[i + 1], &position, &withGame))
         return fail("no game in " + std::string(argv[i + 1]), E_FAIL);
     if (failed(openBooks(*f, books))) return 1;
     if (haveSeed) f->seedRandom(static_cast<std::uint32_t>(seed));
@@ -137,7 +142,15 @@ int listOrSelect(bool select, int argc, char** argv) {
     }
     std::string text;
     const Status s = select ? f->SelectBookMove(position, &text) : f->GetBookMoves(position, &text);
-    if (failed(s)) return fail(select ? "SelectBookMove" : "BookMoves", s);
+    if (failed(s)) {
+        // A move tree knows a position only by the moves that led to it.
+        if (!withGame)
+            std::fputs(
+                "zwbook: the book finds positions by their moves: give a PGN file instead of a "
+                "FEN\n",
+                stderr);
+        return fail(select ? "SelectBookMove" : "BookMoves", s);
+    }
     if (select && s == S_FALSE) {
         std::fputs("zwbook: no book move\n", stderr);
         return 1;

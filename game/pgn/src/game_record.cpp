@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
@@ -358,7 +359,7 @@ bool decodeMoveRecord(std::string_view rec, DecodedGame& out, int maxElements,
         std::int16_t ply;
     };
     std::vector<Open> open;
-    std::vector<const chess::MoveNode*> sorted;
+    std::vector<std::pair<std::uint32_t, const chess::MoveNode*>> sorted;
     auto& el = game.elements;
     el.reserve(n);
     auto prevIsOpen = [&] {
@@ -427,13 +428,17 @@ bool decodeMoveRecord(std::string_view rec, DecodedGame& out, int maxElements,
         std::uint8_t below = 0;
         if (h.format == 2) {
             if (code < list.count) {
+                // compareMoves' order as one number per move, compared inline: this
+                // selection runs once a ply for every game read from a record.
                 sorted.clear();
-                for (const chess::MoveNode* m = list.first; m; m = m->next) sorted.push_back(m);
+                for (const chess::MoveNode* m = list.first; m; m = m->next)
+                    sorted.push_back({static_cast<std::uint32_t>(
+                                          (m->move.from & 0x77) << 16 | (m->move.to & 0x77) << 8 |
+                                          (m->move.flags & chess::kPromoMask)),
+                                      m});
                 std::nth_element(sorted.begin(), sorted.begin() + code, sorted.end(),
-                                 [](const chess::MoveNode* a, const chess::MoveNode* b) {
-                                     return chess::compareMoves(a->move, b->move) < 0;
-                                 });
-                found = sorted[code];
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                found = sorted[code].second;
                 below = code;
             }
         } else {

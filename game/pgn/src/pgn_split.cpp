@@ -22,6 +22,26 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// The line's last word is a game result.
+bool endsWithResult(std::string_view line) {
+    line = trim(line);
+    for (std::string_view r : {"1-0", "0-1", "1/2-1/2", "*"}) {
+        if (!line.ends_with(r)) continue;
+        const std::size_t before = line.size() - r.size();
+        if (before == 0 || blank(line[before - 1]) || line[before - 1] == '}' ||
+            line[before - 1] == ')')
+            return true;
+    }
+    return false;
+}
+
+// A move number ("1." or "12...") begins the text.
+bool startsWithMoveNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > 0 && i < text.size() && text[i] == '.';
+}
+
 }  // namespace
 
 bool looksLikeTagLine(std::string_view line) {
@@ -49,6 +69,8 @@ bool PgnSplitter::next(std::string_view& game) {
     const std::size_t start = pos_;
     bool seenMoves = false;
     bool inComment = false;
+    // Games without tags: a result, a blank line and a move number start the next.
+    bool endedWithResult = false, blankAfterResult = false;
     // Comments open or close in movetext; a ";" ends what is read of the line.
     auto scanMoves = [&](std::string_view moves) {
         for (char d : moves) {
@@ -68,8 +90,15 @@ bool PgnSplitter::next(std::string_view& game) {
         std::string_view text = text_.substr(line, end - line);
         std::size_t first = 0;
         while (first < text.size() && blank(text[first])) ++first;
-        if (first < text.size()) {
+        if (first >= text.size()) {
+            blankAfterResult = endedWithResult;
+        } else {
             char c = text[first];
+            if (blankAfterResult && !inComment && startsWithMoveNumber(text.substr(first))) {
+                pos_ = line;
+                game = text_.substr(start, line - start);
+                return true;
+            }
             if (c == '[' && (!inComment || looksLikeTagLine(text))) {
                 if (seenMoves) {
                     pos_ = line;
@@ -94,6 +123,8 @@ bool PgnSplitter::next(std::string_view& game) {
                 seenMoves = true;
                 scanMoves(text.substr(first));
             }
+            endedWithResult = seenMoves && !inComment && c != '%' && endsWithResult(text);
+            blankAfterResult = false;
         }
         line = end + 1;
     }

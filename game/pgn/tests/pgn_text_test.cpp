@@ -322,6 +322,15 @@ TEST(PgnSplit, GamesStartAtTagSections) {
         {"the result on the last tag line",
          "[A \"1\"]\n[B \"x]\\\"\"] 0-1\n\n[A \"2\"] [B \"3\"]\n\n1. d4 *\n",
          {"[A \"1\"]\n[B \"x]\\\"\"] 0-1\n\n", "[A \"2\"] [B \"3\"]\n\n1. d4 *\n"}},
+        {"games without tags: a result, a blank line, a move number",
+         "1. e4 e5 1-0\n\n1. d4 d5 {x} 0-1\r\n\r\n12... Kf8 *\n",
+         {"1. e4 e5 1-0\n\n", "1. d4 d5 {x} 0-1\r\n\r\n", "12... Kf8 *\n"}},
+        {"no blank line, a comment or a word that only looks like a result",
+         "1. e4 1-0\n2. d4 {a\n1-0\n\n3. c4} e5\n\n4. f4 Rf1-0\n\n5. g4 *\n",
+         {"1. e4 1-0\n2. d4 {a\n1-0\n\n3. c4} e5\n\n4. f4 Rf1-0\n\n5. g4 *\n"}},
+        {"what follows a result and is no game stays with it",
+         "[A \"1\"]\n1. e4 1-0\n\n##game 2\n\x1a\n[A \"2\"]\n*",
+         {"[A \"1\"]\n1. e4 1-0\n\n##game 2\n\x1a\n", "[A \"2\"]\n*"}},
         {"nothing", " \r\n\n", {}},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 
 #include "source_file.h"
 #include "zw/folianto/foreign_handlers.h"
+#include "zw/pgn/pgn_split.h"
 #include "zw/tavxbase/tavxbase.h"
 #include "zw/transfol/messages.h"
 
@@ -61,9 +62,9 @@ bool readDatabase(Importer& im, const std::string& path) {
 bool readPgn(Importer& im, const std::string& path) {
     const MappedFile file(path.c_str());
     if (!checkSource(im, path, file)) return false;
-    PgnSplitter games(file.text());
+    pgn::PgnSplitter games(file.text());
     std::string_view game;
-    while (games.next(&game)) {
+    while (games.next(game)) {
         if (!feed(im, [&](ImportGame& g) { return g.loadPgn(game, 2 * im.options().moves); }))
             return false;
         if (!im.nextGame()) break;

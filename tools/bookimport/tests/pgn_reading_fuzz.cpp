@@ -5,17 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "zw/pgn/pgn_split.h"
 #include "zw/transfol/import_game.h"
 #include "zw/transfol/readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto game = zw::transfol::makePartiturGame();
-    zw::transfol::PgnSplitter games(text);
+    zw::pgn::PgnSplitter games(text);
     std::string_view one;
     std::size_t total = 0;
     std::string out;
-    while (games.next(&one)) {
+    while (games.next(one)) {
         total += one.size();
         if (one.empty() || total > size) std::abort();
         if (zw::succeeded(game->loadPgn(one))) {

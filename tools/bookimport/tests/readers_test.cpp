@@ -6,6 +6,7 @@
 #include "import_test_support.h"
 #include "tag_records.h"
 #include "zw/folianto/foreign_handlers.h"
+#include "zw/pgn/pgn_split.h"
 #include "zw/tavxbase/tavxbase.h"
 #include "zw/testdata/shared_data.h"
 #include "zw/transfol/messages.h"
@@ -17,6 +18,7 @@ using namespace testing;
 
 using Fixture = ImportFixture;
 
+// The book import reads PGN files with the game library's splitter; what it relies on.
 TEST(PgnSplitterTest, SplitsGamesAtTagsAndAfterResults) {
     struct Case {
         const char* text;
@@ -34,10 +36,10 @@ TEST(PgnSplitterTest, SplitsGamesAtTagsAndAfterResults) {
         {"  \n\n", {}},
     };
     for (const auto& c : cases) {
-        PgnSplitter s(c.text);
+        pgn::PgnSplitter s(c.text);
         std::vector<std::string> got;
         std::string_view g;
-        while (s.next(&g)) got.emplace_back(g);
+        while (s.next(g)) got.emplace_back(g);
         EXPECT_EQ(got, c.games) << c.text;
     }
 }

@@ -18,6 +18,7 @@ enum ChunkId : std::uint16_t {
     kChunkOpening = 1004,
     kChunkEvent = 1005,
     kChunkMoves1 = 1006,
+    kChunkElo = 1009,  // White's rating (16), Black's (16); 0 = none
     kChunkMoves2Alt = 1010,
     kChunkMoves2 = 1011,
     kChunkSite = 1014,
@@ -29,7 +30,9 @@ struct RecordFields {
     std::string white, black, event, opening, site, round;
     std::uint8_t day = 0, month = 0;
     std::uint16_t year = 0, time = 0;
-    int result = 0;  // 0 "*", 1 "1-0", 2 "0-1", 3 "1/2-1/2"
+    int result = 0;   // 0 "*", 1 "1-0", 2 "0-1", 3 "1/2-1/2"
+    std::string eco;  // the ECO tag
+    std::uint16_t whiteElo = 0, blackElo = 0;
 };
 
 // True when the record is a well-formed chunk sequence: every chunk at least its

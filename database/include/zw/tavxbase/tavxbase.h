@@ -160,6 +160,14 @@ TAVX_API int SetProgressFunction(TavxProgressFn progress);
 TAVX_API int CompressDataBase(TAVXHANDLE handle);
 TAVX_API int ReIndexDataBase(TAVXHANDLE handle);
 
+/* Checks a database: the storage's own integrity check, every record's chunks, and
+ * that the search keys agree with the records. Each problem is handed to `report`
+ * (may be null) as one line of text. 0 when none was found, TAVX_E_INVALID_DATA
+ * when some were (function code TAVX_FN_VALIDATE), another error when the check
+ * could not run. The progress function, when installed, is called as it goes. */
+typedef void (*TavxReportFn)(const char* problem, void* context);
+TAVX_API int TavxCheckDataBase(TAVXHANDLE handle, TavxReportFn report, void* context);
+
 /* The library's own texts for the codes, for command-line tools and logs. */
 TAVX_API const char* TavxErrorText(int errorCode);
 TAVX_API const char* TavxFunctionText(int functionCode);

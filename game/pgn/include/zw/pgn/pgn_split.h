@@ -1,6 +1,7 @@
 #pragma once
 // Splits the text of a PGN file into games without copying: a tag section after
-// movetext starts the next game. Copes with a UTF-8 byte-order mark, CR LF line
+// movetext starts the next game, and so does a move number after a blank line that
+// follows a result (games without tags). Copes with a UTF-8 byte-order mark, CR LF line
 // ends, blank lines anywhere and "[" lines inside multi-line comments.
 #include <cstddef>
 #include <string_view>

@@ -24,15 +24,4 @@ std::string moveListLineText(std::string_view line);
 // A game read only so far gives the same book text for up to `plies` plies.
 std::size_t mainLineCut(std::string_view game, int plies);
 
-// The games of PGN text one after the other.
-class PgnSplitter {
-  public:
-    explicit PgnSplitter(std::string_view text) : text_(text) {}
-    bool next(std::string_view* game);
-
-  private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
-
 }  // namespace zw::transfol
