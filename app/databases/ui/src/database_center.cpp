@@ -22,6 +22,7 @@
 #include "zw/databases_ui/database_window.h"
 #include "zw/databases_ui/dialogs.h"
 #include "zw/databases_ui/games_model.h"
+#include "zw/databases_ui/open_dialog.h"
 #include "zw/partitur/partitur.h"
 #include "zw/session/controller_session.h"
 
@@ -95,15 +96,15 @@ void DatabaseCenter::buildMenu() {
     add(
         "OpenDatabase", tr("&Open Database ..."),
         [this] {
-            const QString path =
-                QFileDialog::getOpenFileName(&frame_, tr("Open Database"), QString(), kFilters);
-            if (!path.isEmpty()) open(path);
+            OpenDatabaseDialog dialog(OpenDatabaseDialog::Open, kFilters, &frame_);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                open(dialog.selectedFiles().first());
         },
         QKeySequence(Qt::CTRL | Qt::Key_L));
     add("NewDatabase", tr("&New Database..."), [this] {
-        QString path =
-            QFileDialog::getSaveFileName(&frame_, tr("New Database"), QString(), kFilters);
-        if (path.isEmpty()) return;
+        OpenDatabaseDialog dialog(OpenDatabaseDialog::New, kFilters, &frame_);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        QString path = dialog.selectedFiles().first();
         if (QFileInfo(path).suffix().isEmpty()) path += ".tdb";
         bool ok = false;
         const QString description = QInputDialog::getText(&frame_, tr("Database comment"),

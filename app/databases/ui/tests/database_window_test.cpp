@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <fstream>
 
 #include "frame_fixture.h"
 #include "game_window.h"
@@ -22,7 +24,9 @@
 #include "zw/databases_ui/database_center.h"
 #include "zw/databases_ui/dialogs.h"
 #include "zw/databases_ui/games_model.h"
+#include "zw/databases_ui/open_dialog.h"
 #include "zw/partitur/ipartitur.h"
+#include "zw/partitur/partitur.h"
 #include "zw/session/controller_session.h"
 #include "zw/testdata/shared_data.h"
 
@@ -335,6 +339,34 @@ TEST_F(DatabaseWindowTest, APositionSearchListsItsGamesWhenReadyAndLoadsAtThePos
     std::string shown;
     session->controller().game()->get_Position(&shown);
     EXPECT_EQ(shown.substr(0, shown.find(' ')), fen.substr(0, fen.find(' ')));
+}
+
+TEST_F(DatabaseWindowTest, TheOpenDialogPreviewsTheSelectedCollection) {
+    const char* rel = "pgn/human/misc/pychess-world_matches.pgn";
+    ZW_NEED_SHARED_DATA(testdata::sharedData(rel));
+    makeFrame();
+    const fs::path pgn = collection(rel, "wm.pgn");
+    const fs::path junk = root_ / "home" / "junk.tdb";
+    std::ofstream(junk) << "no games here";
+    OpenDatabaseDialog dialog(OpenDatabaseDialog::Open, "All databases (*.tdb *.pgn *.epd)");
+    dialog.setDirectory(QString::fromStdString((root_ / "home").string()));
+    dialog.show();
+    QTreeWidget* games = dialog.preview()->firstGames();
+    dialog.selectFile(QString::fromStdString(pgn.string()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return games->topLevelItemCount() > 0; }, 10000));
+    EXPECT_EQ(games->topLevelItemCount(), 8);
+    auto doc = db::openDatabase(pgn);
+    ASSERT_TRUE(doc.doc);
+    CPartitur first;
+    ASSERT_EQ(doc.doc->findFirst(false), TAVX_OK);
+    ASSERT_TRUE(doc.doc->loadGame(0, first));
+    std::string white;
+    first.get_White(&white);
+    EXPECT_EQ(games->topLevelItem(0)->text(0).toStdString(), white);
+    // A file that is no collection empties the panel.
+    dialog.selectFile(QString::fromStdString(junk.string()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return games->topLevelItemCount() == 0; }, 10000));
+    EXPECT_TRUE(dialog.preview()->gamesText().isEmpty());
 }
 
 }  // namespace
