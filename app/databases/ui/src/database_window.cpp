@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <mutex>
 
 #include "zw/databases_ui/dialogs.h"
 #include "zw/databases_ui/doc_job.h"
@@ -198,7 +199,10 @@ void DatabaseWindow::openExport() {
 }
 
 void DatabaseWindow::openProperties() {
+    if (held_) return;
+    std::unique_lock lock(doc_->access());  // an export may be reading on its worker
     PropertiesDialog dialog(*doc_, this);
+    lock.unlock();
     dialog.exec();
 }
 
@@ -231,6 +235,8 @@ bool DatabaseWindow::runHeld(const QString& label,
     connect(&job, &DocJob::progressed, &progress,
             [&progress](int percent) { progress.setValue(std::clamp(percent, 0, 100)); });
     connect(&progress, &QProgressDialog::canceled, this, [&] {
+        // Closing the dialog at the end cancels it too.
+        if (!job.running()) return;
         if (QMessageBox::question(this, windowTitle(), tr("Are you sure you want to stop ?")) ==
             QMessageBox::Yes)
             job.cancel();

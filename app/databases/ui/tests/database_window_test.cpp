@@ -21,6 +21,7 @@
 #include "frame_fixture.h"
 #include "game_window.h"
 #include "main_frame.h"
+#include "zw/databases/export.h"
 #include "zw/databases_ui/database_center.h"
 #include "zw/databases_ui/dialogs.h"
 #include "zw/databases_ui/games_model.h"
@@ -218,6 +219,7 @@ TEST_F(DatabaseWindowTest, ExportShowsProgressAndWritesTheFilteredGames) {
     }
     ticker.stop();
     EXPECT_GT(reads, 2);
+    EXPECT_FALSE(seen.isEmpty());  // the timer fired while the export ran
     EXPECT_EQ(dialog->resultText(), "Export completed !");
     EXPECT_EQ(label->text(), "1667");
     auto exported = db::openDatabase(out);
@@ -339,6 +341,43 @@ TEST_F(DatabaseWindowTest, APositionSearchListsItsGamesWhenReadyAndLoadsAtThePos
     std::string shown;
     session->controller().game()->get_Position(&shown);
     EXPECT_EQ(shown.substr(0, shown.find(' ')), fen.substr(0, fen.find(' ')));
+}
+
+TEST_F(DatabaseWindowTest, ReindexAndCompressRunWhileTheWindowAnswers) {
+    const char* rel = "pgn/human/misc/chesscom-cancer0707.pgn";
+    ZW_NEED_SHARED_DATA(testdata::sharedData(rel));
+    DatabaseCenter& center = makeFrame();
+    const fs::path tdb = root_ / "home" / "cc.tdb";
+    {
+        auto source = db::openDatabase(collection(rel, "cc.pgn"));
+        ASSERT_TRUE(source.doc);
+        ASSERT_FALSE(db::exportTo(*source.doc, tdb, false, {}, [] {
+                         return std::string("cc");
+                     }).error.failed());
+    }
+    DatabaseWindow* w = center.open(QString::fromStdString(tdb.string()));
+    ASSERT_NE(w, nullptr);
+    const QStringList row3 = w->model().rowTexts(3);
+    for (const char* command : {"Reindex", "Compress"}) {
+        // Runs inside the operation's wait: the window's own event loop goes on.
+        struct Seen {
+            bool called = false, held = false, saveRefused = false;
+        } seen;
+        QTimer::singleShot(0, [&] {
+            seen.called = true;
+            seen.held = w->held();
+            w->model().rowTexts(1500);  // not read while held: no wait for the worker
+            seen.saveRefused =
+                !w->command("DeleteGames")->isEnabled() && !w->command("GamesFilter")->isEnabled();
+        });
+        w->command(command)->trigger();
+        EXPECT_TRUE(seen.called) << command;
+        EXPECT_TRUE(seen.held) << command;
+        EXPECT_TRUE(seen.saveRefused) << command;
+        EXPECT_FALSE(w->held());
+        EXPECT_EQ(w->model().rowTexts(3), row3) << command;
+        EXPECT_EQ(w->doc().countHint(), 1667) << command;
+    }
 }
 
 TEST_F(DatabaseWindowTest, TheOpenDialogPreviewsTheSelectedCollection) {
