@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <algorithm>
-#include <limits>
 
 #include "zw/databases_ui/doc_job.h"
 #include "zw/partitur/partitur.h"
