@@ -37,6 +37,10 @@ struct Database {
     std::uint64_t searchVersion = 0;
     std::vector<std::uint32_t> searchIds;
     bool searchValid = false;
+    // Every id, for listing pages of the whole collection after the first one.
+    std::vector<std::uint32_t> allIds;
+    std::uint64_t allVersion = 0;
+    bool allValid = false;
 };
 
 struct Converter {
@@ -202,6 +206,26 @@ int find(Database& db, const void* keyList, bool first, int function) {
     if (it == ids.end()) return result(function, first ? TAVX_RECORD_NOT_FOUND : TAVX_END_OF_INDEX);
     db.current = *it;
     return TAVX_OK;
+}
+
+// A rebuild of one database must not stop every other handle, possibly used by
+// other threads, for its whole length: the handle is marked busy (its own calls,
+// closing included, answer TAVX_E_IN_USE) and the API lock is let go meanwhile.
+template <class Op>
+int longOperation(TAVXHANDLE handle, int fn, Op op) {
+    Database* db = nullptr;
+    TavxProgressFn progress = nullptr;
+    {
+        std::lock_guard lock(gMutex);
+        db = writable(handle, fn);
+        if (!db) return lastCode();
+        db->busy = true;
+        progress = gProgress;
+    }
+    const int rc = op(*db->store, progress);
+    std::lock_guard lock(gMutex);
+    db->busy = false;
+    return rc == TAVX_OK ? TAVX_OK : result(fn, rc);
 }
 
 void closeDatabase(std::map<TAVXHANDLE, std::unique_ptr<Database>>::iterator it) {
@@ -410,9 +434,24 @@ int TavxFindGames(TAVXHANDLE handle, const void* keyList, TAVXDBPTR after, TAVXD
     if (!pointers || !count || max == 0) return result(fn, TAVX_E_PARAMETER);
     *count = 0;
     std::vector<std::uint32_t> ids;
-    if (!keyList) {
+    if (!keyList && after == 0) {
+        // The first page: a short walk of the table, without reading every id.
+        db->allValid = false;
         if (const int rc = db->store->nextMany(after, max, ids); rc != TAVX_OK)
             return result(fn, rc);
+    } else if (!keyList) {
+        // Later pages: one list of all ids, kept until this handle changes the games;
+        // other processes' commits are seen from the next first page on.
+        const std::uint64_t version = db->store->localVersion();
+        if (!db->allValid || db->allVersion != version) {
+            if (const int rc = db->store->allIds(db->allIds); rc != TAVX_OK) return result(fn, rc);
+            db->allVersion = version;
+            db->allValid = true;
+        }
+        const auto& all = db->allIds;
+        for (auto it = std::upper_bound(all.begin(), all.end(), after);
+             it != all.end() && ids.size() < max; ++it)
+            ids.push_back(*it);
     } else {
         // One step as FindNextGame takes it leaves the search's result list valid.
         db->current = after;
@@ -552,25 +591,13 @@ int SetProgressFunction(TavxProgressFn progress) {
 }
 
 int CompressDataBase(TAVXHANDLE handle) {
-    std::lock_guard lock(gMutex);
-    constexpr int fn = TAVX_FN_COMPRESS;
-    Database* db = writable(handle, fn);
-    if (!db) return lastCode();
-    db->busy = true;
-    const int rc = db->store->compress(gProgress);
-    db->busy = false;
-    return rc == TAVX_OK ? TAVX_OK : result(fn, rc);
+    return longOperation(handle, TAVX_FN_COMPRESS,
+                         [](Store& s, TavxProgressFn p) { return s.compress(p); });
 }
 
 int ReIndexDataBase(TAVXHANDLE handle) {
-    std::lock_guard lock(gMutex);
-    constexpr int fn = TAVX_FN_REINDEX;
-    Database* db = writable(handle, fn);
-    if (!db) return lastCode();
-    db->busy = true;
-    const int rc = db->store->reindex(gProgress);
-    db->busy = false;
-    return rc == TAVX_OK ? TAVX_OK : result(fn, rc);
+    return longOperation(handle, TAVX_FN_REINDEX,
+                         [](Store& s, TavxProgressFn p) { return s.reindex(p); });
 }
 
 int TavxCheckDataBase(TAVXHANDLE handle, TavxReportFn report, void* context) {

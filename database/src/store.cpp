@@ -576,6 +576,12 @@ int Store::nextMany(std::uint32_t after, std::uint32_t max, std::vector<std::uin
     return rc == SQLITE_DONE ? TAVX_OK : error("next games");
 }
 
+int Store::allIds(std::vector<std::uint32_t>& ids) {
+    // Without an order the planner scans the smallest covering index; walking the
+    // games table itself would read every record.
+    return search(SqlQuery{"SELECT id FROM games", {}}, ids);
+}
+
 int Store::search(const SqlQuery& query, std::vector<std::uint32_t>& ids) {
     ids.clear();
     sqlite3_stmt* s = nullptr;

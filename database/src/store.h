@@ -48,6 +48,8 @@ class Store {
     int next(std::uint32_t after, std::uint32_t& id);  // 0, or TAVX_END_OF_INDEX
     // Up to `max` ids after `after`, in order, appended to `ids`.
     int nextMany(std::uint32_t after, std::uint32_t max, std::vector<std::uint32_t>& ids);
+    // Every game's id in order, read from an index rather than from the records.
+    int allIds(std::vector<std::uint32_t>& ids);
     int search(const SqlQuery& query, std::vector<std::uint32_t>& ids);
     int info(TAVXDBINFO& info);
     int compress(TavxProgressFn progress);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 
 #include "test_util.h"
 
@@ -684,6 +685,47 @@ TEST_F(ApiTest, ProgressIsReportedAndAStopLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(findAll(h, buildKeyList(f).data()),
               (std::vector<TAVXDBPTR>{p[39], p[391], p[393], p[395], p[397], p[399]}));
     CloseDataBase(h);
+}
+
+// While one database is rebuilt, other threads reach other handles at once, and
+// the busy handle answers "in use" instead of waiting for the whole rebuild.
+struct OtherThreadProbe {
+    static inline TAVXHANDLE other = 0, busy = 0;
+    // Kept until the rebuild returns: a blocked call must not be waited for inside it.
+    static inline std::vector<std::future<std::pair<int, int>>> calls;
+    static inline bool answeredInTime = false;
+    static int fn(int) {
+        if (!calls.empty()) return 1;
+        calls.push_back(std::async(std::launch::async, [] {
+            return std::make_pair(FindFirstGame(other, nullptr), FindFirstGame(busy, nullptr));
+        }));
+        // A rebuild holding the API lock would block the other thread until it ends.
+        answeredInTime =
+            calls.back().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        return 1;
+    }
+};
+
+TEST_F(ApiTest, ARebuildLeavesOtherHandlesFreeForOtherThreads) {
+    const TAVXHANDLE h = createDb("rebuilt.tdb");
+    const TAVXHANDLE other = createDb("other.tdb");
+    for (int i = 0; i < 50; ++i) add(h, makeRecord(game("A", "B")));
+    add(other, makeRecord(game("C", "D")));
+    OtherThreadProbe::other = other;
+    OtherThreadProbe::busy = h;
+    for (int (*op)(TAVXHANDLE) : {ReIndexDataBase, CompressDataBase}) {
+        OtherThreadProbe::calls.clear();
+        SetProgressFunction(OtherThreadProbe::fn);
+        EXPECT_EQ(op(h), TAVX_OK);
+        SetProgressFunction(nullptr);
+        ASSERT_EQ(OtherThreadProbe::calls.size(), 1u);
+        EXPECT_TRUE(OtherThreadProbe::answeredInTime);
+        EXPECT_EQ(OtherThreadProbe::calls[0].get(),
+                  std::make_pair(int{TAVX_OK}, int{TAVX_E_IN_USE}));
+    }
+    EXPECT_EQ(findAll(h, nullptr).size(), 50u);
+    CloseDataBase(h);
+    CloseDataBase(other);
 }
 
 TEST_F(ApiTest, ConverterModulesOpenForeignCollectionsReadOnly) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 
 #include "test_util.h"
@@ -141,6 +142,30 @@ TEST_F(SearchTest, BatchesOfPointersAreWhatTheSearchFindsOneByOne) {
             EXPECT_EQ(got, expected) << max;
         }
     }
+}
+
+TEST_F(SearchTest, PagesOfTheWholeCollectionFollowThisHandlesChanges) {
+    // Later pages come from a kept list of ids; a change by this handle renews it.
+    std::vector<TAVXDBPTR> page(3);
+    std::uint32_t n = 0;
+    ASSERT_EQ(TavxFindGames(h, nullptr, 0, page.data(), 3, &n), TAVX_OK);
+    ASSERT_EQ(TavxFindGames(h, nullptr, page[2], page.data(), 3, &n), TAVX_OK);
+    const TAVXDBPTR after = page[n - 1];
+    ASSERT_EQ(DeleteGameAbs(h, pointers[8]), TAVX_OK);
+    RecordSpec s;
+    s.white = "Late, Arrival";
+    const TAVXDBPTR added = add(h, makeRecord(s));
+    std::vector<TAVXDBPTR> rest;
+    std::vector<TAVXDBPTR> batch(4);
+    for (TAVXDBPTR from = after; TavxFindGames(h, nullptr, from, batch.data(), 4, &n) == TAVX_OK;
+         from = rest.back())
+        rest.insert(rest.end(), batch.begin(), batch.begin() + n);
+    std::vector<TAVXDBPTR> expected;
+    for (TAVXDBPTR p : findAll(h, nullptr))
+        if (p > after) expected.push_back(p);
+    EXPECT_EQ(rest, expected);
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), pointers[8]), 0);
+    EXPECT_EQ(rest.back(), added);
 }
 
 TEST_F(SearchTest, ASearchSeesGamesAddedWhileItRuns) {

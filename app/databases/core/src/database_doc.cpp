@@ -93,9 +93,12 @@ bool DatabaseDoc::compress(const Progress&) {
 bool DatabaseDoc::matchesPosition() {
     if (positionFen_.empty()) return true;
     if (!positionGame_) positionGame_ = std::make_unique<CPartitur>();
-    if (!loadGame(0, *positionGame_)) return false;
+    return loadGame(0, *positionGame_) && reachesPosition(*positionGame_, positionFen_);
+}
+
+bool reachesPosition(CPartitur& game, const std::string& fen) {
     std::int32_t index = -2;
-    return positionGame_->FindPosition(-1, positionFen_, &index) == S_OK;
+    return game.FindPosition(-1, fen, &index) == S_OK;
 }
 
 }  // namespace zw::db

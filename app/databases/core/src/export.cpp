@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "zw/file_io.h"
@@ -59,6 +60,47 @@ std::string headerLines(Kind kind, const std::string& description) {
     return lead + "%DESC: " + description + "\r\n" + lead + "%DATE: " + date + "\r\n";
 }
 
+// The games a search finds, in pages, holding the document for one step at a
+// time: the window's thread reads its rows in between.
+class GameWalk {
+  public:
+    GameWalk(DatabaseDoc& doc, bool useFilter) : doc_(doc), useFilter_(useFilter) {}
+    // 0 with the next game in `game`, 2 at the end, negative an error (error()).
+    int next(CPartitur& game) {
+        if (at_ == page_.size()) {
+            page_.clear();
+            at_ = 0;
+            std::lock_guard lock(doc_.access());
+            const int rc = doc_.findMany(useFilter_, last_, 256, page_);
+            if (rc < 0) {
+                error_ = {kFn, rc, doc_.lastError().detail};
+                return rc;
+            }
+            if (page_.empty()) return TAVX_END_OF_INDEX;
+        }
+        last_ = page_[at_++];
+        std::lock_guard lock(doc_.access());
+        if (!doc_.loadGame(last_, game)) {
+            error_ = {kFn, TAVX_E_READ, doc_.lastError().detail};
+            return TAVX_E_READ;
+        }
+        return TAVX_OK;
+    }
+    const DbError& error() const { return error_; }
+
+  private:
+    DatabaseDoc& doc_;
+    bool useFilter_;
+    std::vector<TAVXDBPTR> page_;
+    std::size_t at_ = 0;
+    TAVXDBPTR last_ = 0;
+    DbError error_;
+};
+
+void removeLibraryFiles(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+}
+
 // A text target: its old bytes (or a new header) and the exported games go to a
 // file beside it that replaces it at the end.
 ExportResult exportText(DatabaseDoc& source, const std::filesystem::path& target, Kind kind,
@@ -103,15 +145,9 @@ ExportResult exportText(DatabaseDoc& source, const std::filesystem::path& target
     ::fchmod(fd, 0644);
     bool ok = writeAll(fd, existing.data(), existing.size());
     CPartitur game;
-    TAVXDBPTR remembered = 0;
-    source.currentPointer(remembered);
-    int rc = ok ? source.findFirst(useFilter) : -1;
+    GameWalk walk(source, useFilter);
+    int rc = ok ? walk.next(game) : -1;
     while (ok && rc == TAVX_OK) {
-        if (!source.loadGame(0, game)) {
-            r.error = {kFn, TAVX_E_READ, source.lastError().detail};
-            ok = false;
-            break;
-        }
         std::string text;
         if (kind == Kind::Pgn) {
             std::string pgn;
@@ -133,13 +169,12 @@ ExportResult exportText(DatabaseDoc& source, const std::filesystem::path& target
             ok = false;
             break;
         }
-        rc = source.findNext(useFilter);
+        rc = walk.next(game);
     }
     if (ok && rc < 0) {
-        r.error = {kFn, rc, source.lastError().detail};
+        r.error = walk.error();
         ok = false;
     }
-    if (remembered) source.setCurrentPointer(remembered);
     if (ok && ::fsync(fd) != 0) {
         r.error = {kFn, TAVX_E_WRITE, std::strerror(errno)};
         ok = false;
@@ -162,6 +197,9 @@ ExportResult exportLibrary(DatabaseDoc& source, const std::filesystem::path& tar
     ExportResult r;
     initLibrary();
     TAVXHANDLE h = OpenDataBase(target.c_str(), TAVX_OPEN_READWRITE);
+    // A new target is built under a name of its own and takes the target's name at
+    // the end, so a stopped or failed export leaves no half-filled database behind.
+    std::string building;
     if (!h) {
         const int code = TavxErrorOf(GetErrorCode());
         if (code == TAVX_E_IN_USE || code == TAVX_E_ACCESS || std::filesystem::exists(target)) {
@@ -173,14 +211,25 @@ ExportResult exportLibrary(DatabaseDoc& source, const std::filesystem::path& tar
             r.stopped = true;
             return r;
         }
-        if (const DbError e = createDatabase(target, *description); e.failed()) {
-            r.error = e;
+        building = target.string() + ".XXXXXX";
+        const int fd = ::mkostemp(building.data(), O_CLOEXEC);
+        if (fd < 0) {
+            r.error = {TAVX_FN_CREATE, TAVX_E_CREATE,
+                       target.string() + ": " + std::strerror(errno)};
             return r;
         }
-        h = OpenDataBase(target.c_str(), TAVX_OPEN_READWRITE);
+        ::close(fd);
+        ::unlink(building.c_str());
+        if (const DbError e = createDatabase(building, *description); e.failed()) {
+            r.error = e;
+            r.error.detail = target.string();
+            return r;
+        }
+        h = OpenDataBase(building.c_str(), TAVX_OPEN_READWRITE);
         if (!h) {
             const std::int64_t code2 = GetErrorCode();
             r.error = {TavxFunctionOf(code2), TavxErrorOf(code2), target.string()};
+            removeLibraryFiles(building);
             return r;
         }
     }
@@ -201,15 +250,14 @@ ExportResult exportLibrary(DatabaseDoc& source, const std::filesystem::path& tar
         if (rc != TAVX_OK) r.error = {kFn, TAVX_E_WRITE, target.string()};
         return rc == TAVX_OK;
     };
-    TAVXDBPTR remembered = 0;
-    source.currentPointer(remembered);
     bool ok = true;
     std::size_t pending = 0;
-    int rc = source.findFirst(useFilter);
+    GameWalk walk(source, useFilter);
+    int rc = walk.next(game);
     while (rc == TAVX_OK) {
         std::string record;
-        if (!source.loadGame(0, game) || game.saveRecord(&record) != S_OK) {
-            r.error = {kFn, TAVX_E_READ, source.lastError().detail};
+        if (game.saveRecord(&record) != S_OK) {
+            r.error = {kFn, TAVX_E_READ, "a game could not be stored"};
             ok = false;
             break;
         }
@@ -229,10 +277,10 @@ ExportResult exportLibrary(DatabaseDoc& source, const std::filesystem::path& tar
             r.games += pending;
             pending = 0;
         }
-        rc = source.findNext(useFilter);
+        rc = walk.next(game);
     }
     if (ok && !r.stopped && rc < 0) {
-        r.error = {kFn, rc, source.lastError().detail};
+        r.error = walk.error();
         ok = false;
     }
     if (ok && !r.stopped && flush()) {
@@ -240,8 +288,16 @@ ExportResult exportLibrary(DatabaseDoc& source, const std::filesystem::path& tar
     } else {
         batch.clear();
     }
-    if (remembered) source.setCurrentPointer(remembered);
     CloseDataBase(h);
+    if (!building.empty()) {
+        if (ok && !r.stopped && !r.error.failed() &&
+            std::rename(building.c_str(), target.c_str()) != 0)
+            r.error = {kFn, TAVX_E_WRITE, target.string() + ": " + std::strerror(errno)};
+        if (r.stopped || r.error.failed()) {
+            removeLibraryFiles(building);
+            r.games = 0;
+        }
+    }
     return r;
 }
 

@@ -8,9 +8,9 @@
 namespace zw::db {
 namespace {
 
-// The library takes a plain function; the one long operation that runs at a time
-// reaches its caller's progress through this.
-const Progress* gProgress = nullptr;
+// The library takes a plain function and calls it on the thread running the
+// operation; each thread's operation reaches its caller's progress through this.
+thread_local const Progress* gProgress = nullptr;
 
 int progressTrampoline(int percent) {
     return (gProgress && *gProgress && !(*gProgress)(percent)) ? 0 : 1;

@@ -101,6 +101,16 @@ TEST_F(SameResultsTest, ExportRefusesItsOwnSourceAndAStoppedExportChangesNothing
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(read(target), pgnGame("Kept", "K"));
 
+    // A stopped export into a new database leaves nothing behind, not even its
+    // temporary file.
+    const auto stoppedTdb = file("stopped.tdb");
+    r = exportTo(
+        *doc, stoppedTdb, false, [](std::size_t n) { return n < 10; },
+        [] { return std::string("never kept"); });
+    EXPECT_TRUE(r.stopped);
+    for (const auto& e : std::filesystem::directory_iterator(stoppedTdb.parent_path()))
+        EXPECT_EQ(e.path().filename().string().find("stopped.tdb"), std::string::npos) << e.path();
+
     r = exportTo(*doc, target, false, {}, {});
     ASSERT_FALSE(r.error.failed()) << r.error.message();
     EXPECT_EQ(r.games, 50u);

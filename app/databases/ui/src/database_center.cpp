@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <fstream>
+#include <mutex>
 
 #include "game_window.h"
 #include "main_frame.h"
@@ -21,7 +22,9 @@
 #include "zw/databases_ui/database_window.h"
 #include "zw/databases_ui/dialogs.h"
 #include "zw/databases_ui/games_model.h"
+#include "zw/databases_ui/open_dialog.h"
 #include "zw/partitur/partitur.h"
+#include "zw/session/controller_session.h"
 
 namespace zw::dbui {
 namespace {
@@ -93,15 +96,15 @@ void DatabaseCenter::buildMenu() {
     add(
         "OpenDatabase", tr("&Open Database ..."),
         [this] {
-            const QString path =
-                QFileDialog::getOpenFileName(&frame_, tr("Open Database"), QString(), kFilters);
-            if (!path.isEmpty()) open(path);
+            OpenDatabaseDialog dialog(OpenDatabaseDialog::Open, kFilters, &frame_);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                open(dialog.selectedFiles().first());
         },
         QKeySequence(Qt::CTRL | Qt::Key_L));
     add("NewDatabase", tr("&New Database..."), [this] {
-        QString path =
-            QFileDialog::getSaveFileName(&frame_, tr("New Database"), QString(), kFilters);
-        if (path.isEmpty()) return;
+        OpenDatabaseDialog dialog(OpenDatabaseDialog::New, kFilters, &frame_);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        QString path = dialog.selectedFiles().first();
         if (QFileInfo(path).suffix().isEmpty()) path += ".tdb";
         bool ok = false;
         const QString description = QInputDialog::getText(&frame_, tr("Database comment"),
@@ -289,6 +292,20 @@ void DatabaseCenter::setLink(frame::GameWindow* w, GameLink l) {
     links_[w] = l;
 }
 
+QString DatabaseCenter::busyText(DatabaseWindow* w) {
+    return tr("%1 is busy with a long operation; try again when it has ended.")
+        .arg(q(w->doc().path().filename().string()));
+}
+
+bool DatabaseCenter::saveInto(DatabaseWindow* w, TAVXDBPTR pointer, CPartitur& game) {
+    // A search or sort of the list may be reading the document on its worker.
+    w->model().stopWork();
+    std::lock_guard lock(w->doc().access());
+    if (w->doc().saveGame(pointer, game)) return true;
+    showError(q(w->doc().lastError().message()));
+    return false;
+}
+
 GameLink DatabaseCenter::link(frame::GameWindow* w) const {
     const auto it = links_.find(w);
     return it == links_.end() ? GameLink{} : it->second;
@@ -298,11 +315,18 @@ void DatabaseCenter::loadInto(DatabaseWindow* window, TAVXDBPTR pointer) {
     frame::GameWindow* target = frame_.currentGameWindow();
     if (!target) target = frame_.openGameWindow();
     if (!target) return;
-    CPartitur game;
-    if (!window->doc().loadGame(pointer, game)) {
-        showError(q(window->doc().lastError().message()));
+    if (window->held()) {
+        showError(busyText(window));
         return;
     }
+    CPartitur game;
+    bool loaded;
+    {
+        std::lock_guard lock(window->doc().access());
+        loaded = window->doc().loadGame(pointer, game);
+        if (!loaded) showError(q(window->doc().lastError().message()));
+    }
+    if (!loaded) return;
     std::string record;
     Status st = game.saveRecord(&record) == S_OK ? target->session().setRawGame(record) : E_FAIL;
     if (st == E_NOTIMPL || failed(st)) {
@@ -313,6 +337,13 @@ void DatabaseCenter::loadInto(DatabaseWindow* window, TAVXDBPTR pointer) {
     if (failed(st)) {
         showError(tr("The game could not be loaded into the game window."));
         return;
+    }
+    // A game found by a position search opens at that position.
+    const std::string& fen = window->doc().positionFilter();
+    std::int32_t index = -2;
+    if (!fen.empty() && game.FindPosition(-1, fen, &index) == S_OK) {
+        if (auto* s = dynamic_cast<session::ControllerSession*>(&target->session()))
+            s->controller().goToMove(index);
     }
     setLink(target, {window->doc().id(), pointer});
     window->selectRow(window->model().rowOf(pointer));
@@ -325,12 +356,13 @@ bool DatabaseCenter::saveGame() {
     DatabaseWindow* window = l.databaseId ? windowOf(l.databaseId) : nullptr;
     if (!window || window->doc().readOnly() || window->doc().queryCap(27) != 0 || !l.pointer)
         return saveGameAs();
-    CPartitur game;
-    if (!gameOfWindow(w, game)) return false;
-    if (!window->doc().saveGame(l.pointer, game)) {
-        showError(q(window->doc().lastError().message()));
+    if (window->busy()) {
+        showError(busyText(window));
         return false;
     }
+    CPartitur game;
+    if (!gameOfWindow(w, game)) return false;
+    if (!saveInto(window, l.pointer, game)) return false;
     setLink(w, {window->doc().id(), window->doc().lastSavedPointer()});
     window->restart();
     return true;
@@ -379,10 +411,11 @@ bool DatabaseCenter::saveGameAs(DatabaseWindow* target, bool askDetails) {
         showError(tr("The database does not support saving of games !"));
         return false;
     }
-    if (!target->doc().saveGame(0, game)) {
-        showError(q(target->doc().lastError().message()));
+    if (target->busy()) {
+        showError(busyText(target));
         return false;
     }
+    if (!saveInto(target, 0, game)) return false;
     setLink(w, {target->doc().id(), target->doc().lastSavedPointer()});
     target->restart();
     return true;
@@ -407,10 +440,11 @@ bool DatabaseCenter::appendToPgn(const QString& path) {
     // its next save neither loses nor repeats it.
     for (DatabaseWindow* w : windows()) {
         if (db::sameFile(w->doc().path(), s(path))) {
-            if (!w->doc().saveGame(0, game)) {
-                showError(q(w->doc().lastError().message()));
+            if (w->busy()) {
+                showError(busyText(w));
                 return false;
             }
+            if (!saveInto(w, 0, game)) return false;
             w->restart();
             return true;
         }

@@ -3,14 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <mutex>
 
 #include "zw/databases_ui/dialogs.h"
+#include "zw/databases_ui/doc_job.h"
 #include "zw/databases_ui/games_model.h"
 
 namespace zw::dbui {
@@ -62,6 +65,8 @@ DatabaseWindow::DatabaseWindow(std::unique_ptr<db::DatabaseDoc> doc, QWidget* pa
     add(maintenanceMenu, "Compress", tr("&Compress"), [this] { maintenance(true); });
     add(menu_, "SaveDocument", tr("&Save Changes"), [this] { saveDocument(); });
     auto* refresh = add(menu_, "Refresh", tr("Refresh\tF5"), [this] {
+        if (busy()) return;
+        model_->stopWork();
         if (doc_->changedOnDisk()) reloadChanged();
         restart();
     });
@@ -78,14 +83,27 @@ DatabaseWindow::DatabaseWindow(std::unique_ptr<db::DatabaseDoc> doc, QWidget* pa
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const Qt::SortOrder order = table_->horizontalHeader()->sortIndicatorOrder();
         model_->sort(column, order);
+        updateTitle();
     });
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this] { emit widthsChanged(this); });
+    connect(model_, &GamesModel::listReady, this, &DatabaseWindow::listed);
     updateTitle();
     restart();
 }
 
-DatabaseWindow::~DatabaseWindow() = default;
+DatabaseWindow::~DatabaseWindow() {
+    // Workers use the document, which goes before the child objects do.
+    for (ExportDialog* d : findChildren<ExportDialog*>()) delete d;
+    model_->stopWork();
+}
+
+bool DatabaseWindow::busy() const {
+    if (held_) return true;
+    for (const ExportDialog* d : findChildren<ExportDialog*>())
+        if (d->running()) return true;
+    return false;
+}
 
 QAction* DatabaseWindow::command(const char* name) const {
     return findChild<QAction*>(name);
@@ -97,6 +115,7 @@ void DatabaseWindow::updateTitle() {
     if (doc_->modified()) title += QStringLiteral(" *");
     const long long n = doc_->countHint();
     if (n >= 0) title += tr(" - %1 games").arg(n);
+    if (model_->working()) title += tr(" (searching...)");
     setWindowTitle(title);
     // Other parts (the book import) find the active database's file here.
     setWindowFilePath(q(doc_->path().string()));
@@ -105,12 +124,16 @@ void DatabaseWindow::updateTitle() {
 void DatabaseWindow::updateCommands() {
     const bool row = selectedRow() >= 0;
     const bool library = doc_->kind() == db::Kind::Library;
-    command("LoadGame")->setEnabled(row);
-    command("DeleteGames")->setEnabled(!doc_->readOnly() && doc_->queryCap(6) == 0 && row);
-    command("Properties")->setEnabled(!busy_);
-    command("Reindex")->setEnabled(library && !busy_ && doc_->queryCap(22) == 0);
-    command("Compress")->setEnabled(library && !busy_ && doc_->queryCap(3) == 0);
-    command("SaveDocument")->setEnabled(doc_->modified());
+    const bool free = !busy();
+    command("LoadGame")->setEnabled(row && !held_);
+    command("GamesFilter")->setEnabled(free);
+    command("DeleteGames")->setEnabled(free && !doc_->readOnly() && doc_->queryCap(6) == 0 && row);
+    command("Export")->setEnabled(!held_);
+    command("Properties")->setEnabled(!held_);
+    command("Reindex")->setEnabled(library && free && doc_->queryCap(22) == 0);
+    command("Compress")->setEnabled(library && free && doc_->queryCap(3) == 0);
+    command("SaveDocument")->setEnabled(free && doc_->modified());
+    command("Refresh")->setEnabled(free);
     updateTitle();
 }
 
@@ -128,7 +151,12 @@ void DatabaseWindow::selectRow(int row) {
 }
 
 void DatabaseWindow::restart() {
+    if (held_) return;
     model_->restart();
+    listed();
+}
+
+void DatabaseWindow::listed() {
     if (model_->rowCount() > 0) selectRow(0);
     if (!model_->searchError().isEmpty())
         QMessageBox::warning(this, windowTitle(), model_->searchError());
@@ -136,8 +164,10 @@ void DatabaseWindow::restart() {
 }
 
 void DatabaseWindow::openFilter() {
+    if (busy()) return;  // an export reads by this filter
     FilterDialog dialog(doc_->filter(), !doc_->positionFilter().empty(), this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted || busy()) return;
+    model_->stopWork();
     doc_->setFilter(dialog.filter());
     doc_->setPositionFilter(dialog.positionSearch() && currentPosition ? currentPosition()
                                                                        : std::string());
@@ -145,11 +175,12 @@ void DatabaseWindow::openFilter() {
 }
 
 void DatabaseWindow::deleteSelected() {
-    if (doc_->readOnly() || doc_->queryCap(6) != 0) return;
+    if (busy() || doc_->readOnly() || doc_->queryCap(6) != 0) return;
     std::vector<TAVXDBPTR> pointers;
     for (const QModelIndex& i : table_->selectionModel()->selectedRows())
         pointers.push_back(model_->pointer(i.row()));
     if (pointers.empty()) return;
+    model_->stopWork();
     for (TAVXDBPTR p : pointers) {
         if (doc_->deleteGame(p) != TAVX_OK) {
             QMessageBox::warning(this, windowTitle(), q(doc_->lastError().message()));
@@ -164,54 +195,70 @@ void DatabaseWindow::openExport() {
     auto* dialog = new ExportDialog(
         *doc_, [this] { openFilter(); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ExportDialog::started, this, &DatabaseWindow::updateCommands);
+    connect(dialog, &ExportDialog::finished, this, &DatabaseWindow::updateCommands);
     dialog->show();
 }
 
 void DatabaseWindow::openProperties() {
+    if (held_) return;
+    std::unique_lock lock(doc_->access());  // an export may be reading on its worker
     PropertiesDialog dialog(*doc_, this);
+    lock.unlock();
     dialog.exec();
 }
 
 void DatabaseWindow::maintenance(bool compress) {
-    if (busy_) return;
-    busy_ = true;
-    QProgressDialog progress(compress ? tr("Compressing...") : tr("Re-indexing..."), tr("Stop"), 0,
-                             100, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    unsigned long calls = 0;
-    const db::Progress step = [&](int percent) {
-        progress.setLabelText(QString::number(++calls));
-        progress.setValue(std::clamp(percent, 0, 100));
-        QApplication::processEvents();
-        if (!progress.wasCanceled()) return true;
-        const bool stop =
-            QMessageBox::question(this, windowTitle(), tr("Are you sure you want to stop ?")) ==
-            QMessageBox::Yes;
-        if (!stop) progress.reset();
-        return !stop;
-    };
-    const bool ok = compress ? doc_->compress(step) : doc_->reindex(step);
-    progress.close();
-    busy_ = false;
-    if (!ok) QMessageBox::warning(this, windowTitle(), q(doc_->lastError().message()));
-    restart();
+    runHeld(compress ? tr("Compressing...") : tr("Re-indexing..."),
+            [this, compress](const db::Progress& p) {
+                return compress ? doc_->compress(p) : doc_->reindex(p);
+            });
 }
 
 bool DatabaseWindow::saveDocument() {
     if (!doc_->modified()) return true;
-    QProgressDialog progress(tr("Saving %1").arg(q(doc_->path().string())), tr("Stop"), 0, 100,
-                             this);
+    return runHeld(tr("Saving %1").arg(q(doc_->path().string())),
+                   [this](const db::Progress& p) { return doc_->save(p); });
+}
+
+bool DatabaseWindow::runHeld(const QString& label,
+                             const std::function<bool(const db::Progress&)>& operation) {
+    if (busy()) return false;
+    model_->stopWork();
+    model_->setHeld(true);
+    held_ = true;
+    updateCommands();
+    QProgressDialog progress(label, tr("Stop"), 0, 100, this);
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    const bool ok = doc_->save([&](int percent) {
-        progress.setValue(std::clamp(percent, 0, 100));
-        QApplication::processEvents();
-        if (!progress.wasCanceled()) return true;
-        return QMessageBox::question(this, windowTitle(), tr("Are you sure you want to stop ?")) !=
-               QMessageBox::Yes;
+    progress.setMinimumDuration(300);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    DocJob job;
+    connect(&job, &DocJob::progressed, &progress,
+            [&progress](int percent) { progress.setValue(std::clamp(percent, 0, 100)); });
+    connect(&progress, &QProgressDialog::canceled, this, [&] {
+        // Closing the dialog at the end cancels it too.
+        if (!job.running()) return;
+        if (QMessageBox::question(this, windowTitle(), tr("Are you sure you want to stop ?")) ==
+            QMessageBox::Yes)
+            job.cancel();
+        else if (job.running())
+            progress.show();
     });
+    bool ok = false;
+    // The window's own event loop goes on; this one only waits for the end.
+    QEventLoop loop;
+    connect(&job, &DocJob::finished, &loop, &QEventLoop::quit);
+    job.start([&ok, &operation](DocJob& j) {
+        ok = operation([&j](int percent) {
+            j.report(percent);
+            return !j.cancelled();
+        });
+    });
+    loop.exec();
     progress.close();
+    held_ = false;
+    model_->setHeld(false);
     if (!ok) QMessageBox::warning(this, windowTitle(), q(doc_->lastError().message()));
     restart();
     return ok;
@@ -236,7 +283,8 @@ bool DatabaseWindow::maySafelyClose() {
 }
 
 void DatabaseWindow::closeEvent(QCloseEvent* event) {
-    if (!maySafelyClose()) {
+    // A re-index, compression or save in progress ends first (its Stop button).
+    if (held_ || !maySafelyClose()) {
         event->ignore();
         return;
     }

@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -16,9 +15,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "zw/databases/export.h"
+#include "zw/databases_ui/doc_job.h"
 #include "zw/partitur/partitur.h"
 
 namespace zw::dbui {
@@ -283,6 +285,13 @@ ExportDialog::ExportDialog(db::DatabaseDoc& source, std::function<void()> filter
         if (filterDialog) filterDialog();
     });
     connect(start_, &QPushButton::clicked, this, &ExportDialog::start);
+    job_ = new DocJob(this);
+    connect(job_, &DocJob::finished, this, &ExportDialog::ended);
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(250);
+    connect(ticker_, &QTimer::timeout, this, [this] {
+        if (outcome_) progress_->setText(QString::number(outcome_->games.load()));
+    });
     connect(cancel, &QPushButton::clicked, this, &ExportDialog::reject);
 }
 
@@ -292,7 +301,7 @@ void ExportDialog::setDestination(const QString& path) {
 
 void ExportDialog::reject() {
     if (running_) {
-        cancel_ = true;  // stops after the current game
+        job_->cancel();  // stops after the current game
         return;
     }
     QDialog::reject();
@@ -300,36 +309,50 @@ void ExportDialog::reject() {
 
 void ExportDialog::start() {
     if (running_) return;
-    running_ = true;
-    cancel_ = false;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{destination_, useFilter_, start_, browse_, filter_})
-        w->setEnabled(false);
-    QElapsedTimer shown;
-    shown.start();
-    const auto perGame = [&](std::size_t n) {
-        if (shown.elapsed() >= 250) {
-            progress_->setText(QString::number(n));
-            shown.restart();
-        }
-        QApplication::processEvents();
-        return !cancel_.load();
-    };
-    const auto describe = [this]() -> std::optional<std::string> {
+    const std::string target = s(destination_->text());
+    // A new target's description is asked here: the export runs on a worker.
+    std::optional<std::string> description = std::string();
+    std::error_code ec;
+    if (!std::filesystem::exists(target, ec)) {
         bool ok = false;
         const QString text = QInputDialog::getText(this, tr("Database comment"),
                                                    tr("Short description of the database"),
                                                    QLineEdit::Normal, QString(), &ok);
-        if (!ok) return std::nullopt;
-        return s(text.left(TAVX_MAX_DESCRIPTION));
-    };
-    const db::ExportResult r = db::exportTo(source_, s(destination_->text()).c_str(),
-                                            useFilter_->isChecked(), perGame, describe);
-    progress_->setText(QString::number(r.games));
-    running_ = false;
+        if (!ok) return;
+        description = s(text.left(TAVX_MAX_DESCRIPTION));
+    }
+    running_ = true;
+    setControlsEnabled(false);
+    emit started();
+    auto state = std::make_shared<Outcome>();
+    outcome_ = state;
+    const bool useFilter = useFilter_->isChecked();
+    db::DatabaseDoc& source = source_;
+    job_->start([state, target, useFilter, description, &source](DocJob& job) {
+        state->result = db::exportTo(
+            source, target, useFilter,
+            [state, &job](std::size_t n) {
+                state->games = n;
+                return !job.cancelled();
+            },
+            [description] { return description; });
+    });
+    ticker_->start();
+}
+
+void ExportDialog::setControlsEnabled(bool on) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{destination_, useFilter_, start_, browse_, filter_})
-        w->setEnabled(true);
+        w->setEnabled(on);
+}
+
+void ExportDialog::ended() {
+    ticker_->stop();
+    const db::ExportResult r = outcome_ ? outcome_->result : db::ExportResult{};
+    outcome_.reset();
+    progress_->setText(QString::number(r.games));
+    running_ = false;
+    setControlsEnabled(true);
     if (r.error.failed()) {
         result_ = q(r.error.message());
     } else if (r.stopped) {

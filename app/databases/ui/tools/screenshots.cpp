@@ -1,8 +1,9 @@
 // Pictures of the database window over a real collection, and of its filter,
-// properties and export dialogs.
+// properties, export and open dialogs.
 // usage: zwdatabases_screenshots OUTDIR
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -13,6 +14,7 @@
 #include "zw/databases_ui/database_window.h"
 #include "zw/databases_ui/dialogs.h"
 #include "zw/databases_ui/games_model.h"
+#include "zw/databases_ui/open_dialog.h"
 
 namespace {
 
@@ -74,5 +76,17 @@ int main(int argc, char** argv) {
     exporter.findChild<QCheckBox*>("UseFilter")->setChecked(true);
     exporter.findChild<QLabel*>("Progress")->setText("57");
     ok = save(exporter, out, "database-export.png") && ok;
+
+    zw::dbui::OpenDatabaseDialog opener(zw::dbui::OpenDatabaseDialog::Open,
+                                        "All databases (*.tdb *.pgn *.epd)");
+    opener.resize(1100, 480);
+    opener.setDirectory(QString::fromStdString(source.parent_path().string()));
+    opener.show();
+    opener.selectFile(QString::fromStdString(source.string()));
+    // The folder's list fills in the background.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ok = save(opener, out, "database-open.png") && ok;
     return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ class DatabaseDoc {
     // The number of games when known without a search (-1: still counting).
     virtual long long countHint() const { return -1; }
 
+    // Held around each call while a worker thread uses the document too: the
+    // window's thread then reads rows between the worker's steps.
+    std::mutex& access() const { return access_; }
+
     bool matchesPosition();
     TAVXDBPTR lastSavedPointer() const { return lastSaved_; }
     void setFilter(const tavx::GamesFilter& filter);
@@ -113,7 +118,11 @@ class DatabaseDoc {
 
   private:
     std::unique_ptr<CPartitur> positionGame_;
+    mutable std::mutex access_;
 };
+
+// True when the game reaches the position `fen` (its start or after a move).
+bool reachesPosition(CPartitur& game, const std::string& fen);
 
 struct OpenResult {
     std::unique_ptr<DatabaseDoc> doc;

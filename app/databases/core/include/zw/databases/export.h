@@ -20,7 +20,10 @@ struct ExportResult {
 // export. `describe` gives the description of a target that must be created
 // (nullopt: the user cancelled). Text targets are written beside and renamed
 // over the target at the end, so a stopped or failed export leaves them as they
-// were; a library target keeps the games committed before a stop, in batches.
+// were; so is a new library target. An existing library target keeps the games
+// committed before a stop, in batches. The source is held (access()) for one step
+// at a time, so this may run on a worker thread while the window reads rows;
+// `perGame` and `describe` are then called on that thread.
 ExportResult exportTo(DatabaseDoc& source, const std::filesystem::path& target, bool useFilter,
                       const std::function<bool(std::size_t)>& perGame,
                       const std::function<std::optional<std::string>()>& describe);

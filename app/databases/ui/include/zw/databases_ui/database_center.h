@@ -66,6 +66,9 @@ class DatabaseCenter : public QObject {
     bool gameOfWindow(frame::GameWindow* w, CPartitur& game) const;
     std::string currentFen() const;
     void showError(const QString& text) const;
+    static QString busyText(DatabaseWindow* w);
+    // Saves through the window's document; a failure is shown.
+    bool saveInto(DatabaseWindow* w, TAVXDBPTR pointer, CPartitur& game);
 
     frame::MainFrame& frame_;
     QMenu* menu_ = nullptr;

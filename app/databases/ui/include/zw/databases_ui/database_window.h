@@ -45,6 +45,10 @@ class DatabaseWindow : public QWidget {
     void applyColumnWidths(const std::vector<int>& widths);
     // Asks whether to save a modified text collection; false when the user cancels.
     bool maySafelyClose();
+    // An export, re-index, compression or save runs: the games must not change.
+    bool busy() const;
+    // A re-index, compression or save holds the whole document.
+    bool held() const { return held_; }
 
   signals:
     void loadRequested(DatabaseWindow* window, TAVXDBPTR pointer);
@@ -58,13 +62,17 @@ class DatabaseWindow : public QWidget {
     void updateCommands();
     void updateTitle();
     bool saveDocument();
+    // Runs an operation that holds the whole document on a worker, with a
+    // progress dialog; returns when it ends, the window answering meanwhile.
+    bool runHeld(const QString& label, const std::function<bool(const db::Progress&)>& operation);
+    void listed();
     void reloadChanged();
 
     std::unique_ptr<db::DatabaseDoc> doc_;
     GamesModel* model_ = nullptr;
     QTableView* table_ = nullptr;
     QMenu* menu_ = nullptr;
-    bool busy_ = false;  // a progress dialog is open
+    bool held_ = false;
 };
 
 }  // namespace zw::dbui

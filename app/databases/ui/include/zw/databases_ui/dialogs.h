@@ -3,9 +3,11 @@
 #include <QDialog>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "zw/databases/database_doc.h"
+#include "zw/databases/export.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -13,8 +15,11 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace zw::dbui {
+
+class DocJob;
 
 class FilterDialog : public QDialog {
     Q_OBJECT
@@ -49,32 +54,45 @@ class GameDetailsDialog : public QDialog {
     QButtonGroup* result_;
 };
 
+// The export runs on a worker thread; the source is held for one game at a time,
+// so its window keeps painting. The progress label follows every 250 ms.
 class ExportDialog : public QDialog {
     Q_OBJECT
   public:
-    // `filterDialog` opens the source's filter; `describe` asks for a new target's description.
+    // `filterDialog` opens the source's filter.
     ExportDialog(db::DatabaseDoc& source, std::function<void()> filterDialog,
                  QWidget* parent = nullptr);
     void setDestination(const QString& path);
-    // Runs the export with the message loop alive; the result text is shown.
+    // Starts the export (a new target's description is asked first); finished()
+    // follows, with the result text shown unless the property "quiet" is set.
     void start();
     bool running() const { return running_; }
     QString resultText() const { return result_; }
 
   signals:
+    void started();
     void finished(bool ok);
 
   protected:
     void reject() override;
 
   private:
+    struct Outcome {
+        std::atomic<std::size_t> games{0};
+        db::ExportResult result;
+    };
+    void ended();
+    void setControlsEnabled(bool on);
+
     db::DatabaseDoc& source_;
     QLineEdit* destination_;
     QCheckBox* useFilter_;
     QLabel* progress_;
     QPushButton *start_, *browse_, *filter_;
+    DocJob* job_ = nullptr;
+    QTimer* ticker_ = nullptr;
+    std::shared_ptr<Outcome> outcome_;
     bool running_ = false;
-    std::atomic<bool> cancel_{false};
     QString result_;
 };
 
