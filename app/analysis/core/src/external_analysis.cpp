@@ -6,6 +6,10 @@
 
 namespace zw::analysis {
 
+std::string positionPgn(const std::string& fen) {
+    return "[Event \"Position\"]\n[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n*\n";
+}
+
 std::vector<std::string> externalArguments(const ExternalProgram& p, const std::string& gameFile,
                                            const std::string& answerFile) {
     std::vector<std::string> out;
@@ -45,12 +49,13 @@ bool ExternalAnalysis::running() const {
 }
 
 bool ExternalAnalysis::start(const std::string& pgn) {
-    error_.clear();
-    answer_.clear();
     if (running()) {
         error_ = "The external analysis is still running.";
         return false;
     }
+    error_.clear();
+    answer_.clear();
+    output_.clear();
     dir_ = std::make_unique<QTemporaryDir>();
     if (!dir_->isValid()) {
         error_ = "Cannot create a folder for the external analysis.";
@@ -89,6 +94,8 @@ void ExternalAnalysis::cancel() {
 }
 
 void ExternalAnalysis::ended(int code, QProcess::ExitStatus status) {
+    const QByteArray printed = process_.readAll();
+    if (program_.showOutput) output_ = printed.toStdString();
     QFile f(dir_->filePath(QStringLiteral("test.ana")));
     if (status == QProcess::NormalExit && code == 0 && f.open(QIODevice::ReadOnly)) {
         answer_ = f.readAll().toStdString();

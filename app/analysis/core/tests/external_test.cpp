@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "zw/analysis/external_analysis.h"
+#include "zw/analysis/external_settings.h"
 
 namespace zw::analysis {
 namespace {
@@ -51,6 +52,36 @@ TEST(ExternalAnalysis, GameInAnswerOutThroughAPrivateFolder) {
     EXPECT_EQ(job.answer().substr(0, job.answer().find('\n')), "[Event \"x y\"]");
     EXPECT_NE(job.answer().find("$(touch${IFS}"), std::string::npos) << job.answer();
     EXPECT_FALSE(std::filesystem::exists(marker));  // no shell ever saw the words
+}
+
+TEST(ExternalAnalysis, StoredChoiceRunsOnThePositionWithItsSecondsAndOutput) {
+    ensureApp();
+    const std::string script =
+        std::string(ZW_SOURCE_DIR) + "/app/analysis/core/tests/fake_external.py";
+    struct Case {
+        bool show;
+        const char* printed;
+    };
+    for (const Case c : {Case{true, "fake external: answered"}, Case{false, ""}}) {
+        std::string error;
+        const ExternalProgram p = externalProgramFor(
+            ExternalEntry{"/usr/bin/python3", script + " %1 3 %2", script + " %1 4 %2 %3", c.show},
+            ExternalChoice{1, 2, 5, 1}, &error);
+        ASSERT_EQ(error, "");
+        ExternalAnalysis job(p);
+        bool done = false, ok = false;
+        QObject::connect(&job, &ExternalAnalysis::finished, [&](bool r) {
+            done = true;
+            ok = r;
+        });
+        ASSERT_TRUE(job.start(positionPgn("8/8/8/8/8/8/k7/K7 w - - 0 1"))) << job.error();
+        ASSERT_TRUE(waitFor(done));
+        ASSERT_TRUE(ok) << job.error();
+        EXPECT_EQ(job.answer().substr(0, job.answer().find('\n')), "[Event \"Position\"]");
+        EXPECT_NE(job.answer().find("4|"), std::string::npos) << job.answer();
+        EXPECT_NE(job.answer().find("test.ana|5"), std::string::npos) << job.answer();
+        EXPECT_EQ(job.output().substr(0, job.output().find('\n')), c.printed);
+    }
 }
 
 TEST(ExternalAnalysis, ProgramsThatFailAreReported) {

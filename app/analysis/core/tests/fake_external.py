@@ -7,3 +7,4 @@ with open(game) as f:
     first = f.readline().strip()
 with open(answer, "w") as f:
     f.write(first + "\n" + "|".join(sys.argv[2:]) + "\n")
+print("fake external: answered", flush=True)

@@ -16,12 +16,16 @@ struct ExternalProgram {
     // Blank-separated words; %1 the game file, %2 the answer file, %3 the seconds.
     std::string parameters = "%1 3 %2";
     int seconds = 10;
+    bool showOutput = false;  // keep what the program printed, for the user
 };
 
 inline constexpr const char* kCannotStartText = "Unable to start external engine !";
 
 // The argument words with the placeholders filled in; a placeholder inside a
 // word is replaced there, nothing is split again or interpreted.
+// A game of the position alone, for a program asked about the current position.
+std::string positionPgn(const std::string& fen);
+
 std::vector<std::string> externalArguments(const ExternalProgram& program,
                                            const std::string& gameFile,
                                            const std::string& answerFile);
@@ -40,6 +44,8 @@ class ExternalAnalysis : public QObject {
     bool running() const;
     const std::string& error() const { return error_; }
     const std::string& answer() const { return answer_; }
+    // What the program printed; kept only with showOutput.
+    const std::string& output() const { return output_; }
 
   signals:
     // ok: the program ended normally and left an answer.
@@ -51,7 +57,7 @@ class ExternalAnalysis : public QObject {
     ExternalProgram program_;
     std::unique_ptr<QTemporaryDir> dir_;
     QProcess process_;
-    std::string error_, answer_;
+    std::string error_, answer_, output_;
     bool starting_ = false;
 };
 
