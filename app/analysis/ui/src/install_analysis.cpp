@@ -1,8 +1,6 @@
 #include "zw/analysisui/install_analysis.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +15,7 @@
 #include "zw/analysis/external_analysis.h"
 #include "zw/analysisui/analysis_dialogs.h"
 #include "zw/analysisui/annotation_view.h"
+#include "zw/analysisui/external_dialog.h"
 #include "zw/atomic_file.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/enginehost/engine_text.h"
@@ -233,30 +232,70 @@ void analysePosition(frame::MainFrame& f) {
         });
 }
 
-void analyseExternal(frame::MainFrame& f) {
-    GameController* ctl = currentController(f);
-    if (!ctl) return;
-    const QString program =
-        QFileDialog::getOpenFileName(&f, QObject::tr("External analysis program"));
-    if (program.isEmpty()) return;
-    bool ok = false;
-    const QString parameters = QInputDialog::getText(
-        &f, QObject::tr("Analyze External"),
-        QObject::tr("Parameters (%1 the game file, %2 the answer file, %3 the seconds):"),
-        QLineEdit::Normal, QStringLiteral("%1 3 %2"), &ok);
-    if (!ok) return;
+ExternalEntries readEntries(const SettingsRoot& root) {
+    ExternalEntries entries;
+    for (int i = 0; i < analysis::kExternalPrograms; ++i)
+        entries[static_cast<std::size_t>(i)] = analysis::readExternalEntry(root, i + 1);
+    return entries;
+}
+
+void runExternal(frame::MainFrame& f, GameController& ctl, const analysis::ExternalEntry& entry,
+                 const analysis::ExternalChoice& choice) {
+    std::string why;
+    const analysis::ExternalProgram program = analysis::externalProgramFor(entry, choice, &why);
+    if (!why.empty()) {
+        tell(&f, QString::fromStdString(why) + '\n' +
+                     QObject::tr("Choose the program with Analyze External..."));
+        return;
+    }
     std::string pgn;
-    ctl->game()->get_PGN(&pgn);
-    auto* job = new analysis::ExternalAnalysis(
-        analysis::ExternalProgram{program.toStdString(), parameters.toStdString(), 10}, &f);
+    if (choice.scope == 1) {
+        std::string fen;
+        ctl.game()->get_Position(&fen);
+        pgn = analysis::positionPgn(fen);
+    } else {
+        ctl.game()->get_PGN(&pgn);
+    }
+    auto* job = new analysis::ExternalAnalysis(program, &f);
     QObject::connect(job, &analysis::ExternalAnalysis::finished, &f, [&f, job](bool done) {
-        tell(&f, QString::fromStdString(done ? job->answer() : job->error()));
+        QString text = QString::fromStdString(done ? job->answer() : job->error());
+        if (!job->output().empty())
+            text += '\n' + QObject::tr("The program printed:") + '\n' +
+                    QString::fromStdString(job->output());
+        tell(&f, text);
         job->deleteLater();
     });
     if (!job->start(pgn)) {
         tell(&f, QString::fromStdString(job->error()));
         delete job;
     }
+}
+
+void analyseExternal(frame::MainFrame& f) {
+    GameController* ctl = currentController(f);
+    if (!ctl) return;
+    const SettingsRoot& root = f.context().root;
+    ExternalAnalysisDialog dialog(readEntries(root), analysis::readExternalChoice(root), &f);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const ExternalEntries entries = dialog.entries();
+    const analysis::ExternalChoice choice = dialog.choice();
+    bool saved = succeeded(analysis::writeExternalChoice(root, choice));
+    for (int i = 0; i < analysis::kExternalPrograms; ++i)
+        saved = succeeded(analysis::writeExternalEntry(root, i + 1,
+                                                       entries[static_cast<std::size_t>(i)])) &&
+                saved;
+    // The run goes ahead; only its repetition with "Now" depends on the settings.
+    if (!saved) tell(&f, QObject::tr("The external program's settings could not be saved."));
+    runExternal(f, *ctl, entries[static_cast<std::size_t>(choice.program - 1)], choice);
+}
+
+// The last choice again, without asking.
+void analyseExternalNow(frame::MainFrame& f) {
+    GameController* ctl = currentController(f);
+    if (!ctl) return;
+    const SettingsRoot& root = f.context().root;
+    const analysis::ExternalChoice choice = analysis::readExternalChoice(root);
+    runExternal(f, *ctl, analysis::readExternalEntry(root, choice.program), choice);
 }
 
 }  // namespace
@@ -273,6 +312,7 @@ void installAnalysis() {
         menu->addAction(QObject::tr("Analyze &EPD..."), &f, [&f] { analyseEpd(f); });
         menu->addAction(QObject::tr("Analyze &Position..."), &f, [&f] { analysePosition(f); });
         menu->addAction(QObject::tr("Analyze E&xternal..."), &f, [&f] { analyseExternal(f); });
+        menu->addAction(QObject::tr("Analyze External &Now"), &f, [&f] { analyseExternalNow(f); });
         menu->addSeparator();
         menu->addAction(QObject::tr("Annotation &View"), &f, [&f] { showAnnotationView(f); });
     });

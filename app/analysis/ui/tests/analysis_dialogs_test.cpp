@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "zw/analysisui/annotation_view.h"
+#include "zw/analysisui/external_dialog.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/engine/level_ms.h"
 #include "zw/qt/qt_apartment.h"
@@ -180,6 +181,50 @@ TEST(AnalysisDialogs, EpdWizardLevels) {
         if (r->text().contains("depth")) r->setChecked(true);
     EXPECT_EQ(w.level().mode, LEVEL_DEPTH);
     EXPECT_EQ(w.level().depth1, 12);
+}
+
+TEST(AnalysisDialogs, ExternalProgramsEditedPerEntryAndUnusableOnesRefused) {
+    ensureApp();
+    ExternalEntries entries;
+    entries[0].pathname = "/bin/true";
+    entries[0].par1 = "first %1";
+    ExternalAnalysisDialog d(entries, analysis::ExternalChoice{1, 2, 2, 0});
+    auto* program = d.findChild<QComboBox*>("program");
+    auto* path = d.findChild<QLineEdit*>("pathname");
+    auto* par2 = d.findChild<QLineEdit*>("par2");
+    ASSERT_TRUE(program && path && par2);
+    EXPECT_EQ(path->text(), "/bin/true");
+
+    // Editing the second entry leaves the first as it was, and switching back shows it.
+    program->setCurrentIndex(1);
+    EXPECT_EQ(path->text(), "");
+    EXPECT_EQ(par2->text(), "%1 4 %2 %3");
+    par2->setText("%2 %1 -t %3");
+    d.findChild<QComboBox*>("parameters")->setCurrentIndex(0);
+    d.findChild<QSpinBox*>("seconds")->setValue(30);
+    d.findChild<QComboBox*>("scope")->setCurrentIndex(1);
+
+    QStringList refused;
+    d.refuse = [&](const QString& why) { refused << why; };
+    for (const char* bad : {"", "relative/program", "/no/such/program", "/tmp"}) {
+        path->setText(bad);
+        d.accept();
+        EXPECT_EQ(d.result(), QDialog::Rejected) << bad;
+    }
+    EXPECT_EQ(refused.size(), 4);
+    path->setText("/bin/echo");
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+
+    const ExternalEntries got = d.entries();
+    EXPECT_EQ(got[0].pathname, "/bin/true");
+    EXPECT_EQ(got[0].par1, "first %1");
+    EXPECT_EQ(got[1].pathname, "/bin/echo");
+    EXPECT_EQ(got[1].par2, "%2 %1 -t %3");
+    EXPECT_EQ(analysis::formatExternalChoice(d.choice()), "2,1,30,1");
+    program->setCurrentIndex(0);
+    EXPECT_EQ(path->text(), "/bin/true");
+    EXPECT_EQ(d.entries()[1].par2, "%2 %1 -t %3");
 }
 
 }  // namespace
