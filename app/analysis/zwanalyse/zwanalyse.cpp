@@ -1,6 +1,7 @@
 // zwanalyse: test suites and games analysed by an engine without a display.
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "engine_argument.h"
+#include "zw/analysis/database_analysis.h"
 #include "zw/analysis/epd_analysis.h"
 #include "zw/analysis/game_analysis.h"
 #include "zw/atomic_file.h"
@@ -16,7 +18,6 @@
 #include "zw/engine/level_ms.h"
 #include "zw/epd/epd.h"
 #include "zw/persist_stream.h"
-#include "zw/pgn/pgn_split.h"
 #include "zw/program_help.h"
 #include "zw/qt/qt_apartment.h"
 
@@ -132,38 +133,52 @@ int runSuite(const Options& o, GameController& ctl, EngineHost& host) {
     return 0;
 }
 
-int runGames(const Options& o, GameController& ctl, EngineHost& host) {
-    std::string text;
-    if (!readFile(o.pgn, text)) return fail("cannot read " + o.pgn);
-    pgn::PgnSplitter split(text);
-    std::string_view one;
-    std::string out;
-    int games = 0, moves = 0, annotated = 0;
-    while (split.next(one)) {
-        ComPtr<IPartitur4> game = createGame();
-        if (!game || game->put_PGN(one) < 0) {
-            std::fprintf(stderr, "zwanalyse: game %d does not read; skipped\n", games + 1);
-            continue;
-        }
-        ctl.replaceGame(game);
-        analysis::GameAnalysisOptions options;
-        options.level = o.level;
-        options.deltaCentipawns = o.deltaCentipawns;
-        analysis::GameAnalysis job(ctl, host, options);
-        if (!runJob(job) && !job.error().empty()) {
-            std::fprintf(stderr, "zwanalyse: game %d: %s\n", games + 1, job.error().c_str());
-        }
-        ++games;
-        moves += job.stats(true).moves + job.stats(false).moves;
-        annotated += job.annotated();
-        std::string pgnText;
-        ctl.game()->get_PGN(&pgnText);
-        out += pgnText;
-        if (!out.empty() && out.back() != '\n') out += '\n';
-        out += '\n';
+bool isPgn(const fs::path& p) {
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".pgn";
+}
+
+// The games go through the same database run as the program's own: a PGN output
+// is built in the private folder and then replaces OUT in one step; a library
+// database output gets the games added, as the program's run does.
+int runGames(const Options& o, GameController& ctl, EngineHost& host, const fs::path& tmp) {
+    const bool pgnOut = isPgn(o.out);
+    const fs::path target = pgnOut ? tmp / "analysed.pgn" : fs::path(o.out);
+    analysis::DatabaseAnalysisOptions options;
+    options.databases = {o.pgn};
+    options.output = target;
+    options.game.level = o.level;
+    options.game.deltaCentipawns = o.deltaCentipawns;
+    if (pgnOut) {
+        std::error_code ec;
+        if (fs::exists(o.out, ec) && fs::equivalent(o.out, o.pgn, ec))
+            return fail("the output cannot be the games read: " + o.out);
     }
-    if (writeFileAtomically(o.out, out) != S_OK) return fail("cannot write " + o.out);
-    std::printf("games %d moves %d annotated %d\n", games, moves, annotated);
+    analysis::DatabaseAnalysis job(ctl, host, std::move(options));
+    QObject::connect(&job, &analysis::DatabaseAnalysis::gameStarted,
+                     [](int n, const QString&, const QString& players) {
+                         std::fprintf(stderr, "zwanalyse: game %d: %s\n", n,
+                                      players.toUtf8().constData());
+                     });
+    QEventLoop loop;
+    bool cancelled = true;
+    QObject::connect(&job, &analysis::DatabaseAnalysis::finished, &loop, [&](bool c) {
+        cancelled = c;
+        loop.quit();
+    });
+    if (!job.start()) return fail(job.error());
+    loop.exec();
+    // Games finished before a failure are kept.
+    if (pgnOut) {
+        std::string text;
+        if (!readFile(target.string(), text) || writeFileAtomically(o.out, text) != S_OK)
+            return fail("cannot write " + o.out);
+    }
+    if (cancelled || !job.error().empty())
+        return fail(job.error().empty() ? "the analysis stopped" : job.error());
+    std::printf("games %d moves %d annotated %d\n", job.gamesAnalysed() + job.gamesSkipped(),
+                job.movesAnalysed(), job.movesAnnotated());
     return 0;
 }
 
@@ -276,7 +291,7 @@ int main(int argc, char** argv) {
         ComPtr<IPartitur4> game = createGame();
         GameController ctl(host, game);
         ctl.setPlayMode(MODE_PLAYER, MODE_PLAYER);
-        rc = o.epd.empty() ? runGames(o, ctl, host) : runSuite(o, ctl, host);
+        rc = o.epd.empty() ? runGames(o, ctl, host, tmp) : runSuite(o, ctl, host);
         host.release();
     }
     return rc;

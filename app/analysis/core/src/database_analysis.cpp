@@ -101,7 +101,7 @@ bool DatabaseAnalysis::start() {
     output_ = std::move(out.doc);
     source_ = 0;
     first_ = true;
-    analysed_ = skipped_ = annotated_ = number_ = 0;
+    analysed_ = skipped_ = annotated_ = moves_ = number_ = 0;
     std::string record;
     if (!loadNext(record)) {
         if (error_.empty()) error_ = "The databases hold no game.";
@@ -191,6 +191,7 @@ void DatabaseAnalysis::gameDone(bool cancelled) {
         }
         ++analysed_;
         annotated_ += job->annotated();
+        moves_ += job->stats(true).moves + job->stats(false).moves;
         if (!saveCurrentGame()) {
             finish(true);
             return;

@@ -107,6 +107,63 @@ TEST_F(DatabaseAnalysisTest, GamesAreAnalysedIntoTheOutputDatabase) {
     EXPECT_NE(log.str().find("[White \"w2\"]"), std::string::npos) << log.str();
 }
 
+// The command line runs the same database analysis: a PGN output is replaced
+// whole, a library database gets the games, and the games read are never the output.
+TEST_F(DatabaseAnalysisTest, CommandLineGamesIntoPgnAndLibrary) {
+    std::ofstream(dir_ / "games.pgn") << kTwoGames;
+    auto zwanalyse = [&](const QStringList& args, std::string* out) {
+        QProcess p;
+        p.setWorkingDirectory(QString::fromStdString(dir_.string()));
+        p.start(
+            QString::fromStdString(std::string(ZW_STAGE_DIR) + "/zwanalyse"),
+            QStringList{"--pgn", "games.pgn", "--engine", "exe:/usr/games/stockfish:16", "--depth",
+                        QString::number(kDepth), "--threads", "1", "--delta", "1.5"} +
+                args);
+        EXPECT_TRUE(p.waitForFinished(300000));
+        if (out) *out = p.readAllStandardOutput().toStdString();
+        return p.exitCode();
+    };
+    struct Case {
+        const char* name;
+        const char* before;  // the output's text before the run; null: no file
+    } cases[] = {{"old.pgn", "[White \"old\"]\n\n1. c4 *\n"}, {"cli.tdb", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before) std::ofstream(dir_ / c.name) << c.before;
+        std::string out;
+        ASSERT_EQ(zwanalyse({"--out", c.name}, &out), 0) << out;
+        int games = -1, moves = -1, annotated = -1;
+        const auto last = out.rfind("games ");
+        ASSERT_NE(last, std::string::npos) << out;
+        ASSERT_EQ(std::sscanf(out.c_str() + last, "games %d moves %d annotated %d", &games, &moves,
+                              &annotated),
+                  3)
+            << out;
+        EXPECT_EQ(games, 2);
+        EXPECT_EQ(moves, 12);  // 7 plies and 5 plies
+        EXPECT_EQ(annotated, 2);
+        const auto back = readBack(dir_ / c.name);
+        ASSERT_EQ(back.size(), 2u);  // the old PGN game is gone, not kept before them
+        EXPECT_EQ(back[0].white, "w1");
+        EXPECT_EQ(back[0].annotations, 1);
+        EXPECT_NE(back[0].pgn.find("Nf6 {"), std::string::npos) << back[0].pgn;
+        EXPECT_EQ(back[1].annotations, 1);
+        EXPECT_NE(back[1].pgn.find("Ke7 {"), std::string::npos) << back[1].pgn;
+    }
+    const std::string games = [&] {
+        std::ifstream in(dir_ / "games.pgn");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }();
+    EXPECT_EQ(zwanalyse({"--out", "games.pgn"}, nullptr), 1);
+    EXPECT_EQ(zwanalyse({"--out", "missing-folder/out.pgn"}, nullptr), 1);
+    std::ifstream in(dir_ / "games.pgn");
+    std::stringstream again;
+    again << in.rdbuf();
+    EXPECT_EQ(again.str(), games);  // the refused runs left the games alone
+}
+
 TEST_F(DatabaseAnalysisTest, RefusesWhatCannotWork) {
     struct Case {
         const char* what;

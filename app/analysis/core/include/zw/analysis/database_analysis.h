@@ -44,6 +44,8 @@ class DatabaseAnalysis : public QObject {
     // Games copied unchanged because no move of them was in the range.
     int gamesSkipped() const { return skipped_; }
     int movesAnnotated() const { return annotated_; }
+    // Moves compared with the engine's, over the games finished.
+    int movesAnalysed() const { return moves_; }
 
   signals:
     // A game is loaded: its number from 1, the database and the game's players.
@@ -70,7 +72,7 @@ class DatabaseAnalysis : public QObject {
     std::size_t source_ = 0;
     bool first_ = true;  // the current source has not been searched yet
     std::string savedGame_;
-    int analysed_ = 0, skipped_ = 0, annotated_ = 0, number_ = 0;
+    int analysed_ = 0, skipped_ = 0, annotated_ = 0, moves_ = 0, number_ = 0;
     GameAnalysis* job_ = nullptr;
     QPointer<GameController> alive_;
 };
