@@ -1,7 +1,7 @@
 // Pictures of the analysis windows for the documentation: the game analysis
 // options (with a list of databases), the EPD wizard's pages, the position
-// analysis choice, the progress window and the annotation view. usage: analysis_screenshots
-// [FOLDER]
+// analysis choice, the progress window, the external programs and the annotation view. usage:
+// analysis_screenshots [FOLDER]
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +12,7 @@
 
 #include "zw/analysisui/analysis_dialogs.h"
 #include "zw/analysisui/annotation_view.h"
+#include "zw/analysisui/external_dialog.h"
 #include "zw/controller/game_record_io.h"
 #include "zw/qt/qt_apartment.h"
 
@@ -68,6 +69,11 @@ int main(int argc, char** argv) {
     analysisui::AnalysisProgress progress("Analyzing EPD");
     progress.setProgress(12, 20, "WAC.012: solved");
     ok &= shoot(progress, dir, "analysis-progress.png");
+    analysisui::ExternalEntries entries;
+    entries[0].pathname = "/usr/local/bin/deep-annotator";
+    entries[0].show = true;
+    analysisui::ExternalAnalysisDialog external(entries, analysis::ExternalChoice{1, 2, 30, 0});
+    ok &= shoot(external, dir, "analysis-external.png");
     {
         auto apartment = QtApartment::create();
         EngineHost host(apartment);
