@@ -360,8 +360,13 @@ void CChessEngine::joinPumping(std::thread& thread) {
         thread.join();
         done = true;
     });
-    for (int i = 0; i < 8 && !done; ++i) waitPumping([&] { return done.load(); }, 1000);
-    if (!done) std::fprintf(stderr, "relayon: the worker thread is slow to end\n");
+    // Pump until the worker has ended, never block in join() before that: a worker
+    // handing the host a callback waits for this very thread, and a blocked join
+    // would stop the host's timers too.
+    for (int i = 0; !done; ++i) {
+        waitPumping([&] { return done.load(); }, 1000);
+        if (i == 8 && !done) std::fprintf(stderr, "relayon: the worker thread is slow to end\n");
+    }
     joiner.join();
 }
 

@@ -227,6 +227,7 @@ std::string MatchRunner::start(bool resume) {
         slots_.back()->index = i;
     }
     nextGame_ = 0;
+    ++runs_;
     active_ = true;
     stopping_ = false;
     stopReason_.clear();
@@ -897,6 +898,20 @@ void MatchRunner::stopAll(MatchState end, const std::string& text) {
     stopping_ = true;
     stopState_ = end;
     log_.add(text);
+    // Asked from inside the runner's own work (a hook, or a timer or window event
+    // pumped while an engine call waits): the engines are stopped and freed once
+    // that work has returned, never under a call still on the stack.
+    if (busy_ > 0) {
+        enqueue([this, run = runs_] {
+            if (run == runs_) stopSlots();
+        });
+        return;
+    }
+    stopSlots();
+}
+
+void MatchRunner::stopSlots() {
+    if (!active_) return;
     for (auto& s : slots_) abandon(*s);
     finishMatch();
 }

@@ -6,6 +6,7 @@
 #   hang     never answers, ignores "stop" and SIGTERM
 #   overrun  plays a legal move after 1.5 s
 #   claim    (xboard) claims "1-0" instead of moving
+#   slowstart (uci) answers "uci" after 2 s, then plays like "overrun" without the wait
 import os, signal, sys, time
 
 proto, mode = sys.argv[1], sys.argv[2]
@@ -37,6 +38,8 @@ def uci():
         if not cmd:
             continue
         if cmd[0] == "uci":
+            if mode == "slowstart":
+                time.sleep(2)
             say("id name Scripted " + mode)
             say("uciok")
         elif cmd[0] == "isready":

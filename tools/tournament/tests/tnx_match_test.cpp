@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <deque>
+#include <memory>
 #include <numeric>
 #include <thread>
 
@@ -35,6 +37,37 @@ const fs::path kEpd = "/work/shared/data/epd/sarona-EPD-sets/kaufman.epd";
         if (!fs::exists(path)) GTEST_SKIP() << (path) << " is not present"; \
     } while (0)
 
+// A match of these tests takes seconds; the bounds leave room for a loaded machine.
+constexpr auto kMatchBound = std::chrono::minutes(3);
+constexpr auto kTestBound = std::chrono::minutes(5);
+constexpr TimerId kBoundTimer = 99;
+
+// Pumps until the match ends. A match that stalls while the thread still pumps is
+// aborted here and fails with the log's last lines; a thread stuck in a call is
+// left to the test's Watchdog.
+void runMatch(Apartment& apartment, MatchRunner& runner, MatchLog& log) {
+    auto tail = std::make_shared<std::deque<std::string>>();
+    log.addListener([tail](const std::string& line) {
+        tail->push_back(line);
+        if (tail->size() > 12) tail->pop_front();
+    });
+    bool stalled = false;
+    apartment.setTimer(kBoundTimer, kMatchBound, [&] {
+        stalled = true;
+        apartment.quit();
+    });
+    apartment.run();
+    apartment.killTimer(kBoundTimer);
+    if (!stalled) return;
+    std::string lines;
+    for (const auto& l : *tail) lines += "  " + l + "\n";
+    ADD_FAILURE() << "the match did not end within " << kMatchBound.count()
+                  << " minutes; its last log lines:\n"
+                  << lines;
+    // Outside any engine call now: the engines stop before the runner goes.
+    runner.abort();
+}
+
 std::string script() {
     return std::string(ZW_SOURCE_DIR) + "/tools/tournament/tests/scripted_engine.py";
 }
@@ -59,6 +92,7 @@ class MatchTest : public ::testing::Test {
     // Plays `doc` to its end (or until `onGame` pauses it) on this thread's apartment.
     void play(MatchRun& run, bool resume = false,
               std::function<void(MatchRunner&, const GameRecord&)> onGame = {}) {
+        Watchdog dog(kTestBound);
         std::vector<std::string> dirs;
         ASSERT_EQ(writeEngineProfiles(run.doc, home_, dirs), "");
         Apartment apartment;
@@ -69,13 +103,8 @@ class MatchTest : public ::testing::Test {
             if (onGame) onGame(runner, g);
         };
         runner.hooks.matchEnded = [&] { apartment.quit(); };
-        apartment.setTimer(99, std::chrono::minutes(8), [&] {
-            ADD_FAILURE() << "the match did not end";
-            runner.abort();
-            apartment.quit();
-        });
         ASSERT_EQ(runner.start(resume), "");
-        apartment.run();
+        runMatch(apartment, runner, log);
         run.timeLosses = runner.timeLosses();
     }
 
@@ -355,6 +384,62 @@ TEST_F(MatchTest, MisbehavingEnginesLoseAndTheMatchGoesOn) {
     }
 }
 
+// The operator stops the match while the runner waits in an engine call (here for a
+// slow "uciok", with the thread pumping): the engines are stopped once that call has
+// returned, not freed under it, and the match ends in the asked state without a game.
+TEST_F(MatchTest, StopAskedDuringAnEngineCallEndsTheMatchAfterIt) {
+    REQUIRE_FILE(kStockfish);
+    const struct Case {
+        bool pause;
+        MatchState end;
+    } cases[] = {{false, MatchState::Idle}, {true, MatchState::Paused}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pause ? "pause" : "abort");
+        Watchdog dog(kTestBound);
+        MatchRun run;
+        run.doc = parse({"--engine", std::string("cmd=") + kStockfish, "proto=uci", "depth=1",
+                         "name=SF", "--engine", "cmd=/usr/bin/python3", "arg=" + script(),
+                         "arg=uci", "arg=slowstart", "proto=uci", "depth=1", "name=Slow"})
+                      .doc;
+        std::vector<std::string> dirs;
+        ASSERT_EQ(writeEngineProfiles(run.doc, home_, dirs), "");
+        Apartment apartment;
+        MatchLog log;
+        bool slowLoading = false, asked = false;
+        std::vector<std::string> lines;
+        log.addListener([&](const std::string& l) {
+            lines.push_back(l);
+            slowLoading = slowLoading || l.find("Loading Engine Slow") != std::string::npos;
+        });
+        MatchRunner runner(run.doc, log, dirs);
+        int ended = 0;
+        runner.hooks.gameFinished = [&](const GameRecord& g) { run.games.push_back(g); };
+        runner.hooks.matchEnded = [&] {
+            ++ended;
+            apartment.quit();
+        };
+        // Runs from the pump inside the slow engine's start.
+        apartment.setTimer(7, std::chrono::milliseconds(50), [&] {
+            if (!slowLoading || asked) return;
+            asked = true;
+            c.pause ? runner.pause() : runner.abort();
+            EXPECT_TRUE(runner.running()) << "nothing is stopped under the engine call";
+        });
+        ASSERT_EQ(runner.start(false), "");
+        runMatch(apartment, runner, log);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(runner.running());
+        EXPECT_EQ(run.doc.state, c.end);
+        EXPECT_TRUE(run.games.empty());
+        EXPECT_TRUE(run.doc.finished.empty()) << "the abandoned game is played on resume";
+        std::string all;
+        for (const auto& l : lines) all += l + "\n";
+        EXPECT_NE(all.find("Loading Engine Slow"), std::string::npos) << all;
+        EXPECT_EQ(all.find("started SF - Slow"), std::string::npos) << all;
+    }
+}
+
 TEST_F(MatchTest, PauseAndResumeGiveTheUninterruptedTotals) {
     REQUIRE_FILE(kStockfish);
     const std::vector<std::string> args = {"--engine",
@@ -451,26 +536,32 @@ TEST_F(MatchTest, InterruptedProgramResumesToTheEnd) {
     REQUIRE_FILE(kStockfish);
     ASSERT_TRUE(fs::exists(fs::path(ZW_STAGE_DIR) / "tnx"));
     const fs::path saved = home_ / "m.tnx", pgn = home_ / "m.pgn";
-    Child c = spawnTnx(home_, {"--engine",
-                               std::string("cmd=") + kStockfish,
-                               "proto=uci",
-                               "depth=4",
-                               "name=A",
-                               "--engine",
-                               std::string("cmd=") + kStockfish,
-                               "proto=uci",
-                               "depth=2",
-                               "name=B",
-                               "--rounds",
-                               "3",
-                               "--games",
-                               "2",
-                               "--maxmoves",
-                               "60",
-                               "--save",
-                               saved.string(),
-                               "--pgnout",
-                               pgn.string()});
+    // Reads and waits below have no bound of their own; the children go with the test.
+    Child c, r;
+    Watchdog dog(kTestBound, [&] {
+        for (pid_t pid : {c.pid, r.pid})
+            if (pid > 0) kill(pid, SIGKILL);
+    });
+    c = spawnTnx(home_, {"--engine",
+                         std::string("cmd=") + kStockfish,
+                         "proto=uci",
+                         "depth=4",
+                         "name=A",
+                         "--engine",
+                         std::string("cmd=") + kStockfish,
+                         "proto=uci",
+                         "depth=2",
+                         "name=B",
+                         "--rounds",
+                         "3",
+                         "--games",
+                         "2",
+                         "--maxmoves",
+                         "60",
+                         "--save",
+                         saved.string(),
+                         "--pgnout",
+                         pgn.string()});
     ASSERT_GT(c.pid, 0);
     std::string out = readUntil(c, "Started game 2 of 6");
     ASSERT_NE(out.find("Finished game 1 (A vs B)"), std::string::npos) << out;
@@ -487,7 +578,7 @@ TEST_F(MatchTest, InterruptedProgramResumesToTheEnd) {
     const std::size_t done = doc.finished.size();
     EXPECT_GE(done, 1u);
 
-    Child r = spawnTnx(home_, {"--run", saved.string(), "--resume"});
+    r = spawnTnx(home_, {"--run", saved.string(), "--resume"});
     const std::string rest = readUntil(r, "");
     EXPECT_EQ(waitExit(r), 0) << rest;
     EXPECT_NE(rest.find("Finished match"), std::string::npos) << rest;
@@ -503,6 +594,10 @@ TEST_F(MatchTest, InterruptedProgramResumesToTheEnd) {
 TEST_F(MatchTest, ReportsEscapeNamesAndUploadByFtp) {
     REQUIRE_FILE(kStockfish);
     REQUIRE_FILE("/usr/bin/python3");
+    pid_t server = -1;
+    Watchdog dog(kTestBound, [&] {
+        if (server > 0) kill(server, SIGKILL);
+    });
     // The loopback server.
     const fs::path served = home_ / "served", html = home_ / "html";
     fs::create_directories(served);
@@ -520,7 +615,6 @@ TEST_F(MatchTest, ReportsEscapeNamesAndUploadByFtp) {
                 srv = std::string(ZW_SOURCE_DIR) + "/tools/tournament/tests/ftp_server.py",
                 s = served.string(), pw = "pa ss";
     char* argv[] = {py.data(), srv.data(), s.data(), pw.data(), nullptr};
-    pid_t server = -1;
     ASSERT_EQ(posix_spawn(&server, argv[0], &fa, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&fa);
     close(toServer[0]);
@@ -570,7 +664,7 @@ TEST_F(MatchTest, ReportsEscapeNamesAndUploadByFtp) {
             apartment.quit();
         };
         ASSERT_EQ(runner.start(false), "");
-        apartment.run();
+        runMatch(apartment, runner, log);
         for (const auto& l : logged) EXPECT_EQ(l.find("Error"), std::string::npos) << l;
     }
     close(toServer[1]);

@@ -110,6 +110,7 @@ class MatchRunner {
     void abandon(Slot& s);
     void finishMatch();
     void stopAll(MatchState end, const std::string& text);
+    void stopSlots();
     void writePgn(const GameRecord& g);
     EnginePlayer* player(Slot& s, int side);
     const LEVEL& levelOf(int engine) const;
@@ -125,6 +126,7 @@ class MatchRunner {
     std::vector<std::unique_ptr<Slot>> slots_;
     std::int64_t nextGame_ = 0;
     bool active_ = false;
+    std::uint64_t runs_ = 0;  // starts and resumes: a stop queued for one spares the next
     bool stopping_ = false;
     MatchState stopState_ = MatchState::Idle;
     std::string stopReason_;
