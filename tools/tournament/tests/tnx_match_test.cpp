@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <numeric>
@@ -267,8 +268,6 @@ TEST_F(MatchTest, GamesStartWithBookMovesAndLearn) {
                      "name=FM",
                      "--games",
                      "2",
-                     "--maxmoves",
-                     "25",
                      "--book",
                      book.string(),
                      "bookdepth=6",
@@ -301,19 +300,25 @@ TEST_F(MatchTest, GamesStartWithBookMovesAndLearn) {
     EXPECT_EQ(legalGames(readAll(home_ / "book.pgn")), 2);
     const std::string log = readAll(home_ / "book.log");
     EXPECT_EQ(log.find("learning"), std::string::npos) << log;
-    // The games reached the learning files: together they hold more than new
-    // ones (what a game adds depends on its result and the lines already kept).
+    // The games reached the learning files: some differ from new ones (the files
+    // are tables of a fixed size, so their length tells nothing). Draws may teach
+    // nothing, so this needs a decided game; without a move limit depth 3
+    // against depth 2 nearly always decides one.
+    const bool decided = std::any_of(run.games.begin(), run.games.end(), [](const auto& g) {
+        return g.result == GameResult::WhiteWins || g.result == GameResult::BlackWins;
+    });
+    if (!decided) GTEST_SKIP() << "both games drawn: nothing to learn from";
     fs::create_directories(home_ / "empty");
     EngineBooks fresh;
     EXPECT_EQ(fresh.setup(EngineEntry{}, learningBase((home_ / "empty").string(), "X")), "");
-    const auto emptySize = fs::file_size(home_ / "empty" / "tnx_X.wht.bkl");
-    std::uintmax_t total = 0;
+    const std::string empty = readAll(home_ / "empty" / "tnx_X.wht.bkl");
+    int taught = 0;
     for (const char* file :
          {"tnx_SF.wht.bkl", "tnx_SF.blk.bkl", "tnx_FM.wht.bkl", "tnx_FM.blk.bkl"}) {
         ASSERT_TRUE(fs::exists(learn / file)) << file;
-        total += fs::file_size(learn / file);
+        taught += readAll(learn / file) != empty;
     }
-    EXPECT_GT(total, 4 * emptySize);
+    EXPECT_GT(taught, 0);
 }
 
 // Pondering engines get "go ponder" (UCI) and "hard" (WinBoard) and lose no time by it.
