@@ -214,6 +214,25 @@ TEST_F(AnalysisEngineTest, SuiteSwitchesEachRecordToItsVariant) {
     EXPECT_TRUE(host_->playsChess960());
 }
 
+// A Chess960 game's castling is read as played and as the engine's choice alike.
+TEST_F(AnalysisEngineTest, GameAnalysisOfAChess960Game) {
+    loadPgn(
+        "[Event \"t\"]\n[White \"w\"]\n[Black \"b\"]\n[Result \"1-0\"]\n"
+        "[Variant \"Chess960\"]\n[FEN \"4rkr1/4p1p1/8/8/8/8/6PP/6KR w H - 0 1\"]\n\n"
+        "1. O-O# 1-0\n");
+    ASSERT_TRUE(isChess960Game(ctl_->game()));
+    GameAnalysisOptions o;
+    o.level = depthLevel(6);
+    GameAnalysis job(*ctl_, *host_, o);
+    ASSERT_TRUE(run(job)) << job.error();
+    EXPECT_TRUE(host_->playsChess960());
+    EXPECT_EQ(job.stats(true).moves, 1);
+    EXPECT_EQ(job.stats(true).agreed, 1);
+    ASSERT_EQ(job.verdicts().size(), 1u);
+    EXPECT_EQ(job.verdicts()[0].played.substr(0, 3), "O-O");
+    EXPECT_EQ(job.verdicts()[0].best.substr(0, 3), "O-O");
+}
+
 // Analysing a Chess960 game's position: the castling offered for choosing and the
 // engine's line both read as Chess960.
 TEST_F(AnalysisEngineTest, PositionAnalysisOfAChess960Game) {
