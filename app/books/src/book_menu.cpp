@@ -15,6 +15,7 @@
 #include "zw/books/book_import_dialog.h"
 #include "zw/books/book_open_dialog.h"
 #include "zw/books/book_window.h"
+#include "zw/controller/game_record_io.h"
 #include "zw/enginehost/engine_choice.h"
 #include "zw/session/controller_session.h"
 #include "zw/settings/default_directories.h"
@@ -87,7 +88,7 @@ void showBookWindow(frame::MainFrame& f) {
     auto* view = new BookWindow(*books, [&controller] {
         BookWindow::Position p;
         controller.game()->get_Position(&p.fen);
-        controller.game()->GetPGNSpecial(14, &p.gameText);
+        p.gameText = bookGameText(controller.game());
         return p;
     });
     EngineHost& host = s->program().host();

@@ -164,13 +164,14 @@ void BookWindow::refresh() {
     }
     moves_->resizeColumnsToContents();
 
-    // Information books: asked apart, with the position alone.
+    // Information books: asked apart. The game text goes along only for its
+    // Variant tag: a Chess960 board can look like a normal one.
     info_->setRowCount(0);
     if (session_.useFlags() & kUseGuiBooks) {
         folianto::IZWFolianto* m = session_.manager();
         std::string infoText;
         if (succeeded(m->PutBookInfo(0, "RetrieveInfoBooks", "1"))) {
-            if (failed(m->GetBookMoves(p.fen, &infoText))) infoText.clear();
+            if (failed(m->GetBookMoves(positionText_, &infoText))) infoText.clear();
             m->PutBookInfo(0, "RetrieveInfoBooks", "0");
         }
         for (const BookMoveRow& row : parseBookText(infoText)) {

@@ -34,6 +34,21 @@ QApplication& app() {
     return *a;
 }
 
+// The normal start's board in a Chess960 game shows none of the book's moves.
+TEST_F(BooksTest, AChess960GameShowsNoNormalChessMoves) {
+    app();
+    const fs::path book = buildBook("window960");
+    auto s = session();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->openBook(book), S_OK);
+    for (const auto& [gameText, moves] :
+         {std::pair<std::string, bool>{"", true}, {"[Variant \"Chess960\"]\n\n*", false}}) {
+        BookWindow w(*s, [gameText] { return BookWindow::Position{kStartFen, gameText}; });
+        w.refresh();
+        EXPECT_EQ(w.rowOfMove("e4") >= 0, moves) << gameText;
+    }
+}
+
 TEST_F(BooksTest, TheWindowShowsTheBooksMovesAndTakesEdits) {
     app();
     const fs::path book = buildBook("window");

@@ -445,13 +445,9 @@ bool GameController::tryBookMove() {
     bookList_.clear();
     auto* brain = config_ ? config_->find<CConfigBrain>() : nullptr;
     if (!brain || !(brain->byte(CConfigBrain::BookOptions) & 0x01)) return false;
-    std::string fen, special;
+    std::string fen;
     game_->get_Position(&fen);
-    game_->GetPGNSpecial(14, &special);
-    // The books must know the variant: a Chess960 board can look like a normal one.
-    if (isChess960Game(game_.get()) && special.find("[Variant ") == std::string::npos)
-        special.insert(0, "[Variant \"Chess960\"]\n");
-    bookList_ = book_->selectBookMove(fen + "\n" + special);
+    bookList_ = book_->selectBookMove(fen + "\n" + bookGameText(game_.get()));
     if (bookList_.empty()) return false;
     const std::size_t eol = bookList_.find('\n');
     const std::string first = bookList_.substr(0, eol);

@@ -63,4 +63,13 @@ bool isChess960Game(IPartitur4* game) {
            chess::readFen960(fen, b, files) == 0;
 }
 
+std::string bookGameText(IPartitur4* game) {
+    std::string text;
+    if (!game) return text;
+    game->GetPGNSpecial(14, &text);
+    if (isChess960Game(game) && text.find("[Variant ") == std::string::npos)
+        text.insert(0, "[Variant \"Chess960\"]\n");
+    return text;
+}
+
 }  // namespace zw

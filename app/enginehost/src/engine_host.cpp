@@ -306,7 +306,9 @@ std::string EngineHost::bookMovesText() const {
     W_BOOKMOVES moves{};
     if (engine_->GetBookMoves(&moves) != S_OK) return {};
     chess::ChessPosition pos;
-    const bool havePos = pos.setPosition(board_) == 0;
+    // A Chess960 engine names castling as the king taking its rook.
+    const bool havePos = (playsChess960() ? pos.setPosition(board_, chess::filesFromBoard(board_))
+                                          : pos.setPosition(board_)) == 0;
     std::string out;
     const int n = std::min<int>(moves.NmbrOfMoves, 32);
     for (int i = 0; i < n; ++i) {

@@ -240,7 +240,8 @@ bool CZWFolianto::useBook(const Slot& s, bool retrieveInfo) const {
 Status CZWFolianto::learningBookMoves(std::string_view position, bool black, MoveRecords& list,
                                       LearningMode mode) {
     const int index = learnIndex_[black ? 1 : 0];
-    if (index < 0 || params_.distribution != 1 || list.size() < 2 || params_.learningStrength < 1)
+    if (index < 0 || params_.distribution != 1 || list.size() < 2 || params_.learningStrength < 1 ||
+        isChess960Position(position))
         return S_OK;
     MoveRecords learned;
     const Status s = own_->getMoves(index, position, kMaxBookMoves, learned);
@@ -381,6 +382,9 @@ Status CZWFolianto::openLearningBooks(const std::string& base) {
 }
 
 Status CZWFolianto::UpdateLearning(const std::string& game, int weight) {
+    // The learning books hold normal chess: a Chess960 game teaches them nothing,
+    // and that is no failure.
+    if (namesChess960(game)) return S_FALSE;
     Status s = S_OK;
     for (int side = 0; side < 2; ++side) {
         if (!(weight & (1 << side)) || learnIndex_[side] < 0) continue;

@@ -235,8 +235,11 @@ bool isChess960Position(std::string_view positionText) {
         if (rights.find_first_not_of("KQkq-") != std::string_view::npos) return true;
     }
     const auto game = gameTextOf(positionText);
-    if (!game) return false;
-    std::string_view text = *game;
+    return game && namesChess960(*game);
+}
+
+bool namesChess960(std::string_view gameText) {
+    std::string_view text = gameText;
     while (true) {
         const std::size_t begin = text.find_first_not_of(" \t\r\n");
         if (begin == std::string_view::npos || text[begin] != '[') return false;

@@ -105,6 +105,9 @@ Status CMyBookHandler::getMoves(int index, std::string_view positionText, int ma
                                 MoveRecords& out) {
     book::CBook* b = bookAt(index);
     if (!b) return E_FAIL;
+    // Lines begin at the normal start and keys carry normal castling: the same
+    // board in a Chess960 game is another position.
+    if (isChess960Position(positionText)) return S_OK;
     chess::ChessPosition board;
     Status s = setBoard(*b, positionText, board);
     if (failed(s)) return s;

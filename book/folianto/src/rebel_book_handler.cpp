@@ -50,6 +50,8 @@ Status CRebelBookHandler::getMoves(int index, std::string_view positionText, int
     const Book& b = *book;
     const auto game = gameTextOf(positionText);
     if (!game) return E_FAIL;
+    // The tree is normal chess from the normal start.
+    if (isChess960Position(positionText)) return S_OK;
 
     // Replay the game: the tree starts from the normal start position.
     chess::ChessPosition board;

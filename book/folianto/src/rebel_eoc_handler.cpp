@@ -157,6 +157,8 @@ Status CRebelEOCHandler::getMoves(int index, std::string_view positionText, int 
     const Book* book = books_.at(index);
     if (!book) return E_FAIL;
     const Book& b = *book;
+    // Keys of normal chess positions: the same board in a Chess960 game is another.
+    if (isChess960Position(positionText)) return S_OK;
     chess::ChessPosition board;
     if (!setBoardFromFen(board, positionText)) return E_FAIL;
     const bool white = board.sideToMove() == chess::kWhiteSide;

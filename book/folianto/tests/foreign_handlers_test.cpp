@@ -167,6 +167,49 @@ TEST(EocBook, ReadsRecordsExtendedRecordsAndTheirTexts) {
     EXPECT_EQ(f->OpenBook((dir / "Set.EOC").string(), 0, &h2), E_FAIL);
 }
 
+// The move tree and the EOC statistics are normal chess: a Chess960 game gets
+// nothing from them, named by its Variant tag or its rook-file castling.
+TEST(ForeignBooks, Chess960PositionsGetNoMoves) {
+    const auto dir = test::scratchDir("foreign960");
+    writeBytes(dir / "t.mvs", moveTree({{sq("e2") | 0x80 | 0x40, sq("e4") | 0x40}}));
+    const EocKeys e4 = keysAfter("e4");
+    std::vector<std::uint8_t> records;
+    putU32(records, e4.first);
+    putU32(records, e4.second);
+    records.insert(records.end(), {15, 9, 6});
+    writeBytes(dir / "Set.EOC", records);
+    writeBytes(dir / "set.wbi", std::vector<std::uint8_t>(65536 * 4, 0));
+    for (const char* ext : {".wbx", ".wbe", ".wbp", ".wbo", ".bal", ".bbi", ".bbx", ".bbe"})
+        writeBytes(dir / ("set" + std::string(ext)), {});
+    CRebelBookHandler rebel;
+    CRebelEOCHandler eoc;
+    struct Handler {
+        CBookHandler* h;
+        std::filesystem::path file;
+    };
+    const std::string start = kStartFen;
+    const std::string tags = "\n[Event \"e\"]\n[Variant \"Chess960\"]\n\n";
+    for (const Handler& hd : {Handler{&rebel, dir / "t.mvs"}, Handler{&eoc, dir / "Set.EOC"}}) {
+        SCOPED_TRACE(hd.file.string());
+        int index = -1;
+        ASSERT_EQ(hd.h->open(hd.file.string(), 0, &index), S_OK);
+        const struct {
+            std::string text;
+            bool moves;
+        } cases[] = {
+            {start + "\n", true},
+            {start + tags + "*", false},
+            {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1\n", false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            MoveRecords moves;
+            ASSERT_EQ(hd.h->getMoves(index, c.text, 10, moves), S_OK);
+            EXPECT_EQ(moves.size(), c.moves ? 1u : 0u);
+        }
+    }
+}
+
 TEST(PolyglotBook, KeysMatchThePublishedExamples) {
     struct Case {
         const char* moves;

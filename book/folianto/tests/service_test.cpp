@@ -219,6 +219,52 @@ TEST_F(Service, SelectionFollowsBookOrderAndPriority) {
     EXPECT_EQ(t, "Nf3");
 }
 
+// A Chess960 game whose board matches a normal one gets no normal-chess move from
+// the own books or the learning books, and its end teaches the learning books
+// nothing, quietly.
+TEST_F(Service, Chess960QueriesGetNoNormalChessMoves) {
+    const int h = create("rep.bk");
+    ASSERT_EQ(f->UpdateBookMoves(h, kStartFen, "e4\nd4"), S_OK);
+    ASSERT_EQ(f->PutMoveSelectionParameters("LearningBookFile", path("learn")), S_OK);
+    for (auto [k, val] :
+         {std::pair{"Distribution", "1"}, {"Variation", "100"}, {"LearningStrength", "100"}})
+        ASSERT_EQ(f->PutMoveSelectionParameters(k, val), S_OK);
+    const std::string start = kStartFen;
+    const std::string c960 = "\n[Event \"e\"]\n[Variant \"Chess960\"]\n\n";
+    EXPECT_EQ(f->UpdateLearning("[Variant \"Chess960\"]\n[Result \"1-0\"]\n1. e4 e5 1-0",
+                                kLearnWhite | kLearnBlack),
+              S_FALSE);
+    ASSERT_EQ(f->UpdateLearning("[Result \"1-0\"]\n1. d4 d5 2. c4 1-0", kLearnWhite), S_OK);
+    const struct {
+        std::string query;
+        bool moves;
+    } cases[] = {
+        {start + "\n", true},
+        {start + c960 + "*", false},
+        {start + c960 + "1. e4 e5 *", false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::string text;
+        ASSERT_EQ(f->GetBookMoves(c.query, &text), S_OK);
+        EXPECT_EQ(text.empty(), !c.moves) << text;
+        if (c.moves) {
+            EXPECT_NE(text.find("learning="), std::string::npos) << text;
+        }
+        EXPECT_EQ(f->SelectBookMove(c.query, &text), c.moves ? S_OK : S_FALSE);
+    }
+    // Nothing of the Chess960 game reached the learning book.
+    f.reset();
+    ComPtr<CZWFolianto> g = makeObject<CZWFolianto>();
+    int lh = -1;
+    ASSERT_EQ(g->OpenBook(path("learn.wht.bkl"), 0, &lh), S_OK);
+    std::string learned;
+    ASSERT_EQ(g->GetBookMoves(kStartFen, &learned), S_OK);
+    EXPECT_EQ(byMove(learned).count("e4"), 0u) << learned;
+    EXPECT_EQ(byMove(learned).count("d4"), 1u) << learned;
+}
+
 TEST_F(Service, LearningFromWonAndLostGamesChangesTheChoice) {
     const int h = create("rep.bk");
     ASSERT_EQ(f->UpdateBookMoves(h, kStartFen, "e4\nd4"), S_OK);

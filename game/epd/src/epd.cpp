@@ -6,6 +6,7 @@
 #include <fstream>
 #include <istream>
 
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 
 namespace zw::epd {
@@ -157,8 +158,12 @@ std::optional<Record> parseRecord(std::string_view line, std::string* error) {
         }
         CHSBRD board{};
         // The fields are checked as a FEN of their own: readFen stops at the first
-        // word that is no counter, so operations never reach it.
-        if ((fields[1] != "w" && fields[1] != "b") || chess::readFen(r.fen(), board) != 0) {
+        // word that is no counter, so operations never reach it. Chess960 suites
+        // name their castling rooks by file.
+        chess::CastlingFiles files{};
+        if ((fields[1] != "w" && fields[1] != "b") ||
+            (chess::readFen(r.fen(), board) != 0 &&
+             chess::readFen960(r.fen(), board, files) != 0)) {
             fail(error, "not a position: " + r.position);
             return std::nullopt;
         }

@@ -1,5 +1,6 @@
 #include "zw/epd/epd_moves.h"
 
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
 
@@ -22,12 +23,29 @@ std::vector<std::string> movesOf(const Operation* op) {
     return out;
 }
 
-bool load(chess::ChessPosition& pos, const std::string& fen) {
+bool load(chess::ChessPosition& pos, const std::string& fen, bool chess960) {
     CHSBRD board{};
-    return chess::readFen(fen, board) == 0 && pos.setPosition(board) == 0;
+    if (!chess960 && !chess960Fen(fen))
+        return chess::readFen(fen, board) == 0 && pos.setPosition(board) == 0;
+    chess::CastlingFiles files{};
+    return chess::readFen960(fen, board, files) == 0 && pos.setPosition(board, files) == 0;
 }
 
 }  // namespace
+
+bool chess960Fen(const std::string& fen) {
+    CHSBRD normal{}, wide{};
+    chess::CastlingFiles files{};
+    if (chess::readFen960(fen, wide, files) != 0) return false;
+    if (chess::readFen(fen, normal) != 0) return true;  // rook files
+    // The normal reading silently drops a right whose king or rook is elsewhere.
+    for (int side = 0; side < 2; ++side)
+        for (int wing = 0; wing < 2; ++wing)
+            if (chess::mayCastle(wide.castle, side, wing) &&
+                !chess::mayCastle(normal.castle, side, wing))
+                return true;
+    return false;
+}
 
 std::string squareMoveText(const EVAR& m) {
     auto square = [](int sq) {
@@ -39,10 +57,10 @@ std::string squareMoveText(const EVAR& m) {
     return s;
 }
 
-ScoredMoves scoredMoves(const Record& record) {
+ScoredMoves scoredMoves(const Record& record, bool chess960) {
     ScoredMoves out;
     chess::ChessPosition pos;
-    const bool loaded = load(pos, record.fen());
+    const bool loaded = load(pos, record.fen(), chess960);
     auto collect = [&](const char* opcode, std::vector<std::string>& into) {
         for (const auto& text : movesOf(record.find(opcode))) {
             // Suites disagree on check marks and add judgement marks: the move is
@@ -60,10 +78,11 @@ ScoredMoves scoredMoves(const Record& record) {
     return out;
 }
 
-std::vector<LineMove> readLine(const std::string& fen, const std::vector<std::string>& moves) {
+std::vector<LineMove> readLine(const std::string& fen, const std::vector<std::string>& moves,
+                               bool chess960) {
     std::vector<LineMove> out;
     chess::ChessPosition pos;
-    if (!load(pos, fen)) return out;
+    if (!load(pos, fen, chess960)) return out;
     for (const auto& text : moves) {
         EVAR m{};
         if (chess::matchMoveText(pos, text, m) != 1) break;

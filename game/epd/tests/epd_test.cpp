@@ -98,7 +98,7 @@ TEST(EpdRecord, MalformedLinesAreReportedWithTheirNumberAndSkipped) {
         "4k3/8/8/8/8/8/8/4K3 x - - bm Kd2;\n"                          // side to move
         "4k3/8/8/8 w\n"                                                // fields missing
         "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2\n"
-        "startpos ;4 3; bm e4;\n");                                     // opcode no letter
+        "startpos ;4 3; bm e4;\n");  // opcode no letter
     const Suite s = readSuite(in);
     ASSERT_EQ(s.records.size(), 2u);
     EXPECT_EQ(s.lines, (std::vector<int>{3, 9}));
@@ -126,6 +126,54 @@ TEST(EpdLine, EngineLinesBecomeSanUntilAnIllegalMove) {
     EXPECT_EQ(line[0].san, "Qg6");
     EXPECT_EQ(line[1].squares, "h6h5");
     EXPECT_EQ(line[2].san.substr(0, 3), "Qh7");
+}
+
+// Chess960 castling fields: rook files always, "KQkq" only when the king or rook
+// stands where normal chess has none; a Chess960 line then castles king-takes-rook.
+TEST(EpdLine, Chess960PositionsCastleAsTheKingTakingItsRook) {
+    struct Case {
+        const char* fen;
+        bool chess960;  // what the castling field alone says
+        bool asked;     // the caller knows it is a Chess960 game
+        const char* move;
+        const char* squares;  // "" when the move is no legal move there
+        const char* san;
+    } cases[] = {
+        // King already on g1: the rook alone moves, named by file or as X-FEN.
+        {"4rkr1/4p1p1/8/8/8/8/6PP/6KR w H - 0 1", true, false, "O-O", "g1h1", "O-O"},
+        {"4rkr1/4p1p1/8/8/8/8/6PP/6KR w K - 0 1", true, false, "g1h1", "g1h1", "O-O"},
+        {"4rkr1/4p1p1/8/8/8/8/6PP/6KR w - - 0 1", false, false, "O-O", "", ""},
+        // Inner rook on b1 named by its file, king on c1.
+        {"1r1k4/8/8/8/8/8/8/RRK5 w B - 0 1", true, false, "O-O-O", "c1b1", "O-O-O"},
+        // A normal board: only the caller can tell that it is Chess960.
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", false, false, "e1g1", "e1g1", "O-O"},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", false, true, "e1h1", "e1h1", "O-O"},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", false, true, "e1g1", "", ""},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, false, "e2e4", "e2e4",
+         "e4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        EXPECT_EQ(chess960Fen(c.fen), c.chess960);
+        const auto line = readLine(c.fen, {c.move}, c.asked);
+        if (!*c.squares) {
+            EXPECT_TRUE(line.empty());
+            continue;
+        }
+        ASSERT_EQ(line.size(), 1u);
+        EXPECT_EQ(line[0].squares, c.squares);
+        EXPECT_EQ(line[0].san.substr(0, std::string(c.san).size()), c.san);
+    }
+}
+
+TEST(EpdLine, Chess960RecordsReadWithTheirScoredMoves) {
+    const auto r = parseRecord("4rkr1/4p1p1/8/8/8/8/6PP/6KR w H - bm O-O; am Kf1; id \"c\";");
+    ASSERT_TRUE(r);
+    const ScoredMoves m = scoredMoves(*r);
+    EXPECT_EQ(m.best, std::vector<std::string>{"g1h1"});
+    EXPECT_EQ(m.avoid, std::vector<std::string>{"g1f1"});
+    EXPECT_TRUE(m.unreadable.empty());
+    EXPECT_FALSE(parseRecord("4rkr1/4p1p1/8/8/8/8/6PP/6KR w Z - id \"c\";"));
 }
 
 // Every suite of the shared collection reads without a crash; the deliberately broken

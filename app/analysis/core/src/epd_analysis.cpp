@@ -2,6 +2,8 @@
 
 #include "zw/analysis/played_move.h"
 #include "zw/analysis/scores.h"
+#include "zw/chess/castling.h"
+#include "zw/controller/game_record_io.h"
 #include "zw/epd/epd_moves.h"
 
 namespace zw::analysis {
@@ -58,8 +60,9 @@ void EpdAnalysis::analyseNext() {
     }
     const epd::Record& r = records_[next_];
     fen_ = r.fen();
-    clock_.emplace(epd::scoredMoves(r));
-    if (!ctl_.loadPosition(fen_)) {
+    chess960_ = epd::chess960Fen(fen_);
+    clock_.emplace(epd::scoredMoves(r, chess960_));
+    if (!loadRecordPosition()) {
         awaiting_ = true;
         onResult(0, {});
         return;
@@ -76,6 +79,21 @@ void EpdAnalysis::analyseNext() {
     onResult(ctl_.hasState(STATE_MATED) ? (whiteToMove ? -SCORE_MATE : SCORE_MATE) : 0, {});
 }
 
+// The game, and with it the engine, takes the record's variant: a Chess960 game
+// left by the record before would read a normal KQkq as Chess960 rooks, and a
+// normal game drops the rights of an X-FEN whose king stands off the e file.
+bool EpdAnalysis::loadRecordPosition() {
+    if (!chess960_) {
+        if (isChess960Game(ctl_.game()) && ctl_.replaceGame(createGame()) != S_OK) return false;
+        return ctl_.loadPosition(fen_);
+    }
+    CHSBRD board{};
+    chess::CastlingFiles files{};
+    if (chess::readFen960(fen_, board, files) != 0) return false;
+    // Rook files make any game read the position as Chess960.
+    return ctl_.loadPosition(chess::writeFen960(board, files, true)) && isChess960Game(ctl_.game());
+}
+
 void EpdAnalysis::onUpdate(View*, int code, const Hint* hint) {
     if (!awaiting_ || code != VIEW_MAIN_LINE || !clock_) return;
     const auto* h = dynamic_cast<const HintMainVar*>(hint);
@@ -88,7 +106,7 @@ void EpdAnalysis::onResult(int score, const QString& text) {
     awaiting_ = false;
     const long long ms = elapsedMs();
     epd::Record& r = records_[next_];
-    const auto line = epd::readLine(fen_, words(text.toStdString()));
+    const auto line = epd::readLine(fen_, words(text.toStdString()), chess960_);
     PositionResult res;
     res.id = r.id();
     res.scored = r.scored();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zw/analysis/played_move.h"
+#include "zw/controller/game_record_io.h"
 #include "zw/enginehost/engine_text.h"
 #include "zw/epd/epd_moves.h"
 #include "zw/settings/config.h"
@@ -56,11 +57,13 @@ int GameAnalysis::pliesInBook(const std::vector<std::int32_t>& line) const {
         game->get_Position(&before);
         game->put_CurrentMoveIndex(line[static_cast<std::size_t>(k)]);
         game->get_Position(&after);
-        const auto played = moveBetween(before, after);
+        const auto played = moveBetween(before, after, chess960_);
         if (!played) break;
         bool inBook = false;
-        for (const auto& text : words(book->selectBookMove(before + "\n"))) {
-            const auto m = epd::readLine(before, {text});
+        // The books must know the variant: a Chess960 board can look like a normal one.
+        const std::string query = before + (chess960_ ? "\n[Variant \"Chess960\"]\n" : "\n");
+        for (const auto& text : words(book->selectBookMove(query))) {
+            const auto m = epd::readLine(before, {text}, chess960_);
             if (!m.empty() && m.front().squares == played->squares) inBook = true;
         }
         if (!inBook) break;
@@ -101,6 +104,7 @@ bool GameAnalysis::start() {
         return false;
     }
     IPartitur4* game = ctl_.game();
+    chess960_ = isChess960Game(game);
     game->get_CurrentMoveIndex(&savedIndex_);
     const std::vector<std::int32_t> line = mainLine();
     savedPly_ = savedIndex_ == -1 ? -1 : -2;
@@ -236,8 +240,8 @@ void GameAnalysis::judge(std::size_t j) {
     if (options_.sides != GameAnalysisOptions::Both &&
         (options_.sides == GameAnalysisOptions::WhiteOnly) != v.white)
         return;
-    const auto played = moveBetween(before.fen, after.fen);
-    const auto engine = epd::readLine(before.fen, before.line);
+    const auto played = moveBetween(before.fen, after.fen, chess960_);
+    const auto engine = epd::readLine(before.fen, before.line, chess960_);
     v.played = played ? played->san : std::string("?");
     v.best = engine.empty() ? std::string() : engine.front().san;
     v.beforeWhite = before.score;

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "zw/chess/castling.h"
 #include "zw/chess/notation.h"
 #include "zw/chess/position.h"
 
@@ -19,10 +20,16 @@ std::string firstFields(const std::string& fen, int n) {
 
 }  // namespace
 
-std::optional<epd::LineMove> moveBetween(const std::string& before, const std::string& after) {
+std::optional<epd::LineMove> moveBetween(const std::string& before, const std::string& after,
+                                         bool chess960) {
     CHSBRD board{};
     chess::ChessPosition pos;
-    if (chess::readFen(before, board) != 0 || pos.setPosition(board) != 0) return std::nullopt;
+    chess::CastlingFiles files{};
+    const bool loaded =
+        chess960
+            ? chess::readFen960(before, board, files) == 0 && pos.setPosition(board, files) == 0
+            : chess::readFen(before, board) == 0 && pos.setPosition(board) == 0;
+    if (!loaded) return std::nullopt;
     const std::string target = firstFields(after, 3);
     std::vector<EVAR> moves;
     for (const chess::MoveNode* n = pos.legalMoves().first; n; n = n->next)
@@ -32,8 +39,10 @@ std::optional<epd::LineMove> moveBetween(const std::string& before, const std::s
         CHSBRD now{};
         pos.getPosition(now);
         pos.undoMove();
-        if (firstFields(chess::writeFen(now), 3) != target) continue;
-        const auto line = epd::readLine(before, {epd::squareMoveText(m)});
+        const std::string fen =
+            chess960 ? chess::writeFen960(now, pos.castlingFiles()) : chess::writeFen(now);
+        if (firstFields(fen, 3) != target) continue;
+        const auto line = epd::readLine(before, {epd::squareMoveText(m)}, chess960);
         if (!line.empty()) return line.front();
     }
     return std::nullopt;

@@ -178,6 +178,81 @@ TEST_F(AnalysisEngineTest, PositionAnalysisKeepsToTheChosenMoves) {
     EXPECT_NE(log.str().find(fen), std::string::npos);
 }
 
+// A suite mixing variants: each record switches the game and Stockfish to its own
+// variant, and the Chess960 mate (the king already on g1, only the rook moves) is
+// found as castling whether the record names the rook by file or as X-FEN.
+TEST_F(AnalysisEngineTest, SuiteSwitchesEachRecordToItsVariant) {
+    const char* lines[] = {
+        "4rkr1/4p1p1/8/8/8/8/6PP/6KR w H - bm O-O; id \"file\";",
+        "4rkr1/4p1p1/8/8/8/8/6PP/4K2R w K - bm O-O Rf1; id \"normal\";",
+        "4rkr1/4p1p1/8/8/8/8/6PP/6KR w K - bm O-O; id \"xfen\";",
+    };
+    std::vector<epd::Record> records;
+    for (const char* l : lines) {
+        std::string error;
+        auto r = epd::parseRecord(l, &error);
+        ASSERT_TRUE(r) << l << ": " << error;
+        records.push_back(*r);
+    }
+    EpdAnalysis job(*ctl_, *host_, records, depthLevel());
+    bool normalSeenAsNormal = false;
+    QObject::connect(&job, &EpdAnalysis::positionDone, [&](int i, const PositionResult&) {
+        if (i == 1) normalSeenAsNormal = !host_->playsChess960() && !isChess960Game(ctl_->game());
+    });
+    ASSERT_TRUE(run(job)) << job.error();
+    const auto& s = job.summary();
+    ASSERT_EQ(s.positions(), 3);
+    for (int i : {0, 2}) {
+        const auto& r = s.results[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(r.solved) << r.id;
+        EXPECT_EQ(r.move.substr(0, 3), "O-O") << r.id;
+        EXPECT_EQ(job.records()[static_cast<std::size_t>(i)].operand("ce"), "32766")
+            << r.id;  // mate in one
+    }
+    EXPECT_TRUE(s.results[1].solved);
+    EXPECT_TRUE(normalSeenAsNormal);
+    EXPECT_TRUE(host_->playsChess960());
+}
+
+// A Chess960 game's castling is read as played and as the engine's choice alike.
+TEST_F(AnalysisEngineTest, GameAnalysisOfAChess960Game) {
+    loadPgn(
+        "[Event \"t\"]\n[White \"w\"]\n[Black \"b\"]\n[Result \"1-0\"]\n"
+        "[Variant \"Chess960\"]\n[FEN \"4rkr1/4p1p1/8/8/8/8/6PP/6KR w H - 0 1\"]\n\n"
+        "1. O-O# 1-0\n");
+    ASSERT_TRUE(isChess960Game(ctl_->game()));
+    GameAnalysisOptions o;
+    o.level = depthLevel(6);
+    GameAnalysis job(*ctl_, *host_, o);
+    ASSERT_TRUE(run(job)) << job.error();
+    EXPECT_TRUE(host_->playsChess960());
+    EXPECT_EQ(job.stats(true).moves, 1);
+    EXPECT_EQ(job.stats(true).agreed, 1);
+    ASSERT_EQ(job.verdicts().size(), 1u);
+    EXPECT_EQ(job.verdicts()[0].played.substr(0, 3), "O-O");
+    EXPECT_EQ(job.verdicts()[0].best.substr(0, 3), "O-O");
+}
+
+// Analysing a Chess960 game's position: the castling offered for choosing and the
+// engine's line both read as Chess960.
+TEST_F(AnalysisEngineTest, PositionAnalysisOfAChess960Game) {
+    ASSERT_TRUE(ctl_->loadPosition("4rkr1/4p1p1/8/8/8/8/6PP/6KR w H - 0 1"));
+    ASSERT_TRUE(isChess960Game(ctl_->game()));
+    host_->putLevel(depthLevel(6));
+    std::string fen;
+    ctl_->game()->get_Position(&fen);
+    const auto legal = legalMoves(fen, true);
+    std::string error;
+    const auto skip = movesToSkip(legal, {"g1h1"}, MoveChoice::Only, &error);
+    ASSERT_TRUE(skip) << error;
+    EXPECT_EQ(skip->size() + 1, legal.size());
+    PositionAnalysis job(*ctl_, *skip);
+    ASSERT_TRUE(run(job)) << job.error();
+    EXPECT_TRUE(host_->playsChess960());
+    ASSERT_FALSE(job.line().empty());
+    EXPECT_EQ(job.line().front().substr(0, 3), "O-O");
+}
+
 TEST_F(AnalysisEngineTest, CommandLineSuiteOfTwenty) {
     const auto file = testdata::sharedData("epd/sarona-EPD-sets/wac.epd");
     ZW_NEED_SHARED_DATA(file);

@@ -1,6 +1,7 @@
 // Score arithmetic, solving times and the suite summary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -138,6 +139,24 @@ TEST(PlayedMove, FoundBetweenTwoPositions) {
     ASSERT_TRUE(castles);
     EXPECT_EQ(castles->san, "O-O-O");
     EXPECT_FALSE(moveBetween(start, start));
+}
+
+// A Chess960 game's X-FEN: castling is found and offered only in its own reading.
+TEST(PlayedMove, Chess960CastlingInTheGamesReading) {
+    const std::string before = "4rkr1/4p1p1/8/8/8/8/6PP/6KR w K - 0 1";
+    const std::string after = "4rkr1/4p1p1/8/8/8/8/6PP/5RK1 b - - 1 1";
+    const auto castles = moveBetween(before, after, true);
+    ASSERT_TRUE(castles);
+    EXPECT_EQ(castles->squares, "g1h1");
+    EXPECT_EQ(castles->san.substr(0, 3), "O-O");
+    EXPECT_FALSE(moveBetween(before, after, false));
+    auto offers = [&](bool chess960) {
+        const auto legal = legalMoves(before, chess960);
+        return std::any_of(legal.begin(), legal.end(),
+                           [](const LegalMove& m) { return m.squares == "g1h1"; });
+    };
+    EXPECT_TRUE(offers(true));
+    EXPECT_FALSE(offers(false));
 }
 
 TEST(PositionChoice, MovesLeftOutForEachChoice) {

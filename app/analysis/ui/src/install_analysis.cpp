@@ -213,7 +213,8 @@ void analysePosition(frame::MainFrame& f) {
     if (!ctl) return;
     std::string fen;
     ctl->game()->get_Position(&fen);
-    PositionAnalysisDialog dialog(analysis::legalMoves(fen), QString(), &f);
+    PositionAnalysisDialog dialog(analysis::legalMoves(fen, isChess960Game(ctl->game())), QString(),
+                                  &f);
     if (dialog.exec() != QDialog::Accepted) return;
     auto* job =
         new analysis::PositionAnalysis(*ctl, dialog.skip(), dialog.logFile().toStdString(), ctl);

@@ -16,5 +16,9 @@ Status saveGameRecord(IPartitur4* game, std::string* out);
 Status loadGameRecord(IPartitur4* game, const std::string& bytes);
 // Whether the game is Chess960: its castling is the king taking its own rook.
 bool isChess960Game(IPartitur4* game);
+// The game text up to the current position as the books are asked with it: a
+// Chess960 game names its variant even when its tags do not, since its board can
+// look like a normal one.
+std::string bookGameText(IPartitur4* game);
 
 }  // namespace zw

@@ -84,5 +84,7 @@ std::optional<std::string_view> gameTextOf(std::string_view positionText);
 // in the game text's tag lines, or castling rights by rook file in the FEN.
 // The FEN alone cannot say so when the rooks stand outermost ("KQkq").
 bool isChess960Position(std::string_view positionText);
+// Whether a game text's tag lines hold a Variant tag naming Chess960.
+bool namesChess960(std::string_view gameText);
 
 }  // namespace zw::folianto

@@ -16,9 +16,15 @@ struct ScoredMoves {
     std::vector<std::string> unreadable;  // operands that are no legal move here
 };
 
+// Whether a FEN's castling field only a Chess960 reading can hold: rook files,
+// or a right whose king or rook stands off its square in normal chess (X-FEN).
+bool chess960Fen(const std::string& fen);
+
 // Check and annotation marks written apart from their move ("Qd1 +", "Nxb6 + ?")
-// belong to the move before them.
-ScoredMoves scoredMoves(const Record& record);
+// belong to the move before them. `chess960` reads the position as Chess960 even
+// when its castling field looks normal (a Chess960 game's X-FEN); castling then
+// is the king taking its rook ("b1a1").
+ScoredMoves scoredMoves(const Record& record, bool chess960 = false);
 
 std::string squareMoveText(const EVAR& move);
 
@@ -29,6 +35,7 @@ struct LineMove {
 
 // A line of move texts (coordinate, long or SAN) played from `fen`; it stops at
 // the first text that is not exactly one legal move.
-std::vector<LineMove> readLine(const std::string& fen, const std::vector<std::string>& moves);
+std::vector<LineMove> readLine(const std::string& fen, const std::vector<std::string>& moves,
+                               bool chess960 = false);
 
 }  // namespace zw::epd

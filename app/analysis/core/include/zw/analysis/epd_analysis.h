@@ -39,6 +39,7 @@ class EpdAnalysis : public QObject, private View {
   private:
     void onUpdate(View* sender, int code, const Hint* hint) override;
     void analyseNext();
+    bool loadRecordPosition();
     void onResult(int score, const QString& line);
     void finish(bool cancelled);
     long long elapsedMs() const;
@@ -52,6 +53,7 @@ class EpdAnalysis : public QObject, private View {
     std::size_t next_ = 0;
     std::optional<SolveClock> clock_;
     std::string fen_;
+    bool chess960_ = false;
     std::chrono::steady_clock::time_point started_{};
     SuiteSummary summary_;
     LEVEL savedLevel_{};

@@ -97,6 +97,7 @@ class GameAnalysis : public QObject {
     bool haveClocks_ = false;
     int firstPly_ = 0, startMove_ = 1;
     bool startWhite_ = true;
+    bool chess960_ = false;
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     std::vector<MoveVerdict> verdicts_;

@@ -18,7 +18,7 @@ struct LegalMove {
     std::string squares, san;
     EVAR move{};
 };
-std::vector<LegalMove> legalMoves(const std::string& fen);
+std::vector<LegalMove> legalMoves(const std::string& fen, bool chess960 = false);
 
 inline constexpr const char* kNoMovesText = "No moves to analyze, please change your selections.";
 
@@ -51,6 +51,7 @@ class PositionAnalysis : public QObject {
     std::vector<EVAR> skip_;
     std::filesystem::path logFile_;
     std::string error_, fen_;
+    bool chess960_ = false;
     bool running_ = false;
     int score_ = 0;
     std::vector<std::string> line_;
