@@ -94,7 +94,7 @@ bool parsePlacement(const std::string& text, std::uint8_t out[64]) {
         }
         const char* letters = "PNBRQKpnbrqk";
         const char* at = std::strchr(letters, c);
-        if (!at || file > 7) return false;
+        if (c == '\0' || !at || file > 7) return false;  // strchr finds the NUL too
         const int i = static_cast<int>(at - letters);
         out[rank * 8 + file++] = static_cast<std::uint8_t>(i < 6 ? i + 1 : i - 6 + 9);
     }

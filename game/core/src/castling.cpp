@@ -27,8 +27,10 @@ std::vector<std::string_view> fields(std::string_view text) {
 
 bool castlingField(std::string_view f) {
     if (f.empty()) return false;
+    // Not strchr: it finds a NUL byte at the end of its own string.
+    constexpr std::string_view kLetters = "-KQkqABCDEFGHabcdefgh";
     for (char c : f)
-        if (!std::strchr("-KQkqABCDEFGHabcdefgh", c)) return false;
+        if (kLetters.find(c) == std::string_view::npos) return false;
     // An en-passant square has a digit, so "e3" never gets here; a lone file
     // letter is a castling right.
     return true;

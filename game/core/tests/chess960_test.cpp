@@ -275,6 +275,14 @@ TEST(Chess960, CastlingFieldsReadAndWrite) {
         EXPECT_EQ(readFen960(fen, s, files), 1) << fen;
         EXPECT_EQ(s.ply_no, 77) << fen;
     }
+    // A NUL byte is no castling letter: it once indexed the back rank at -65
+    // (the sanitizer build sees that); whatever it reads, no rook off the board.
+    static constexpr char kNul[] = "r3kr2/8/8/8/8/8/8/R3K2R w K\0Qkq - 0 1";
+    CHSBRD s{};
+    CastlingFiles files;
+    (void)readFen960(std::string_view(kNul, sizeof kNul - 1), s, files);
+    for (const auto& side : files.rook)
+        for (int rook : side) EXPECT_TRUE(rook >= -1 && rook < 8) << rook;
 }
 
 TEST(Chess960, StartNumbersGiveTheKnownPositions) {
