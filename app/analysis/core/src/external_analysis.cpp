@@ -41,7 +41,9 @@ ExternalAnalysis::ExternalAnalysis(ExternalProgram program, QObject* parent)
 }
 
 ExternalAnalysis::~ExternalAnalysis() {
-    cancel();
+    // No "finished" from a half-destroyed job; QProcess's own destructor kills
+    // and reaps the program.
+    process_.disconnect(this);
 }
 
 bool ExternalAnalysis::running() const {
@@ -87,10 +89,9 @@ bool ExternalAnalysis::start(const std::string& pgn) {
     return true;
 }
 
+// The end arrives through ended(), never waited for on the window's thread.
 void ExternalAnalysis::cancel() {
-    if (!running()) return;
-    process_.kill();
-    process_.waitForFinished(5000);
+    if (running()) process_.kill();
 }
 
 void ExternalAnalysis::ended(int code, QProcess::ExitStatus status) {
